@@ -1,0 +1,81 @@
+#include "cli_options.h"
+
+#include <CLI/CLI.hpp>
+#include <cstdint>
+#include <iostream>
+
+#include "size_text.h"
+
+namespace disktest::cli {
+namespace {
+
+struct CommandInfo {
+  const char* name;
+  const char* help;
+};
+
+constexpr CommandInfo commands[] = {
+    {"write", "the sequential write test in the current directory"},
+    {"verify", "the verify test of the check file in the current directory"},
+    {"random", "the random read test against --target"},
+    {"replay", "the trace replay test of \"KubDiskTest.Log\" against --target"},
+    {"cycle",
+     "the unattended cycle as the window program runs it with a size (--size needed): write if "
+     "there is no check file, verify (unbuffered after a write), restart step"},
+    {"drives", "the device names and drive letters that the platform layer knows, with sizes"},
+};
+
+// Checks what the window would refuse only at the start of a test, before anything is touched.
+std::optional<std::string> CheckSizes(const CliOptions& options) {
+  const auto block = static_cast<std::int32_t>(
+      static_cast<std::uint32_t>(ParseSizeText(options.block.substr(0, 511))));
+  if (block <= 0) {
+    return "--block \"" + options.block + "\" gives " + std::to_string(block) +
+           ": a block size must be from 1 to 2,147,483,647 bytes";
+  }
+  if (options.command == "cycle" && (!options.size || ParseSizeText(*options.size) == 0)) {
+    return "cycle needs --size with a size that is not 0";
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+ParsedOptions ParseOptions(int argc, const char* const* argv) {
+  CliOptions options;
+  CLI::App app{"disktest-cli: the disktest storage tests without a window", "disktest-cli"};
+  app.require_subcommand(1);
+  app.fallthrough();
+  for (const CommandInfo& command : commands) {
+    app.add_subcommand(command.name, command.help)->fallthrough();
+  }
+  app.add_option("--block", options.block, "block size, default 64K");
+  app.add_option("--increment", options.increment, "value increment, default 1");
+  app.add_option("--request", options.request, "random request size, default 8M");
+  app.add_option("--target", options.target, "target, default \\\\.\\PHYSICALDRIVE2");
+  app.add_option("--size", options.size,
+                 "the size the window program takes on its command line: unattended mode");
+  app.add_flag("--unbuffered", options.unbuffered, "read and write without the system cache");
+  app.add_flag("--write-through", options.writeThrough, "write through the cache");
+  app.add_flag("--random-access", options.randomAccess, "random-access hint");
+  app.add_option("--seconds", options.seconds, "press Stop after N seconds");
+  app.add_flag("--no-restart", options.noRestart,
+               "the restart step decides as usual, says what it decided, restarts nothing");
+  app.add_flag("--json", options.json, "a JSON summary on stdout at the end");
+  app.add_option("-C", options.directory, "run in DIR (where the check file and the trace log are)")
+      ->type_name("DIR");
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& error) {
+    const int status = app.exit(error);
+    return {std::nullopt, status == 0 ? 0 : 2};
+  }
+  for (const CLI::App* sub : app.get_subcommands()) options.command = sub->get_name();
+  if (const auto problem = CheckSizes(options)) {
+    std::cerr << "disktest-cli: " << *problem << "\n";
+    return {std::nullopt, 2};
+  }
+  return {options, 0};
+}
+
+}  // namespace disktest::cli

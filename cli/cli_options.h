@@ -1,0 +1,34 @@
+// disktest-cli's command and options.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace disktest::cli {
+
+struct CliOptions {
+  std::string command;
+  std::string block = "64K";
+  std::string increment = "1";
+  std::string request = "8M";
+  std::string target = "\\\\.\\PHYSICALDRIVE2";
+  std::optional<std::string> size;
+  bool unbuffered = false;
+  bool writeThrough = false;
+  bool randomAccess = false;
+  std::optional<unsigned> seconds;
+  bool noRestart = false;
+  bool json = false;
+  std::optional<std::string> directory;
+};
+
+struct ParsedOptions {
+  std::optional<CliOptions> options;  // none: leave with exitStatus
+  int exitStatus = 0;
+};
+
+// Reads the command line; on --help prints the usage (status 0), on bad usage says what is wrong
+// on stderr (status 2).
+ParsedOptions ParseOptions(int argc, const char* const* argv);
+
+}  // namespace disktest::cli

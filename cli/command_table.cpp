@@ -1,0 +1,21 @@
+#include "command_table.h"
+
+#include "sequential_write_worker.h"
+
+namespace disktest::cli {
+namespace {
+
+constexpr CommandEntry entries[] = {
+    {"write", SequentialWriteWorker},
+};
+
+}  // namespace
+
+const CommandEntry* FindCommand(std::string_view name) {
+  for (const CommandEntry& entry : entries) {
+    if (entry.name == name) return &entry;
+  }
+  return nullptr;
+}
+
+}  // namespace disktest::cli

@@ -1,0 +1,66 @@
+#include "terminal_output.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+
+namespace disktest::cli {
+
+TerminalOutput::TerminalOutput(bool quietStdout)
+    : quietStdout_(quietStdout), stderrIsTerminal_(::isatty(STDERR_FILENO) == 1) {}
+
+void TerminalOutput::EndProgressLine() {
+  if (progressOpen_) std::fputc('\n', stderr);
+  progressOpen_ = false;
+}
+
+void TerminalOutput::Line(const std::string& line) {
+  std::lock_guard lock(mutex_);
+  lines_.push_back(line);
+  if (quietStdout_) return;
+  EndProgressLine();
+  std::fprintf(stdout, "%s\n", line.c_str());
+  std::fflush(stdout);
+}
+
+void TerminalOutput::Box(const char* text, const char* caption) {
+  std::lock_guard lock(mutex_);
+  boxes_.push_back({caption != nullptr ? caption : "", text != nullptr ? text : ""});
+  EndProgressLine();
+  if (caption != nullptr) {
+    std::fprintf(stderr, "%s: %s\n", caption, text);
+  } else {
+    std::fprintf(stderr, "%s\n", text);
+  }
+}
+
+void TerminalOutput::Progress(const std::string& size, const std::string& moved,
+                              const std::string& speed) {
+  std::lock_guard lock(mutex_);
+  if (stderrIsTerminal_) {
+    std::fprintf(stderr, "\rsize %s  moved %s  speed %s bytes/s\033[K", size.c_str(),
+                 moved.c_str(), speed.c_str());
+    progressOpen_ = true;
+  } else {
+    std::fprintf(stderr, "size %s  moved %s  speed %s bytes/s\n", size.c_str(), moved.c_str(),
+                 speed.c_str());
+  }
+}
+
+void TerminalOutput::Note(const std::string& text) {
+  std::lock_guard lock(mutex_);
+  EndProgressLine();
+  std::fprintf(stderr, "%s\n", text.c_str());
+}
+
+std::vector<std::string> TerminalOutput::Lines() const {
+  std::lock_guard lock(mutex_);
+  return lines_;
+}
+
+std::vector<ShownBox> TerminalOutput::Boxes() const {
+  std::lock_guard lock(mutex_);
+  return boxes_;
+}
+
+}  // namespace disktest::cli

@@ -1,0 +1,44 @@
+// The terminal's side of a test: the window's lines on stdout, boxes and progress on stderr.
+// Shared by the worker and the main thread.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace disktest::cli {
+
+struct ShownBox {
+  std::string caption;  // empty for a box with no caption
+  std::string text;
+};
+
+class TerminalOutput {
+ public:
+  explicit TerminalOutput(bool quietStdout);
+
+  // A line the window would add to its list.
+  void Line(const std::string& line);
+  // A message box: "caption: text", or the text alone.
+  void Box(const char* text, const char* caption);
+  // The once-a-second progress line: redrawn in place on a terminal, one line each otherwise.
+  void Progress(const std::string& size, const std::string& moved, const std::string& speed);
+  // A note of the tool's own on stderr.
+  void Note(const std::string& text);
+
+  std::vector<std::string> Lines() const;
+  std::vector<ShownBox> Boxes() const;
+
+ private:
+  void EndProgressLine();
+
+  mutable std::mutex mutex_;
+  bool quietStdout_;
+  bool progressOpen_ = false;
+  bool stderrIsTerminal_;
+  std::vector<std::string> lines_;
+  std::vector<ShownBox> boxes_;
+};
+
+}  // namespace disktest::cli

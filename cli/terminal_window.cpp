@@ -1,0 +1,58 @@
+#include "terminal_window.h"
+
+namespace disktest::cli {
+
+TerminalWindow::TerminalWindow(std::shared_ptr<TerminalOutput> output)
+    : output_(std::move(output)) {}
+
+void TerminalWindow::SetComboText(Control combo, std::string text) {
+  std::lock_guard lock(mutex_);
+  texts_[combo] = std::move(text);
+}
+
+void TerminalWindow::SetText(Control edit, const std::string& text) {
+  std::string size;
+  std::string moved;
+  {
+    std::lock_guard lock(mutex_);
+    texts_[edit] = text;
+    if (edit != Control::Speed || text.empty()) return;
+    size = texts_[Control::Total_Size];
+    moved = texts_[Control::Total_Bytes];
+  }
+  // Speed is the last text of each progress report.
+  output_->Progress(size, moved, text);
+}
+
+void TerminalWindow::AppendLine(const std::string& line) { output_->Line(line); }
+
+void TerminalWindow::ClearLines() {}
+
+void TerminalWindow::SetEnabled(Control, bool) {}
+
+std::string TerminalWindow::ReadComboText(Control combo, std::size_t maxChars) {
+  std::lock_guard lock(mutex_);
+  std::string text = texts_[combo];
+  if (text.size() > maxChars) text.resize(maxChars);
+  return text;
+}
+
+bool TerminalWindow::IsChecked(Control checkBox) {
+  std::lock_guard lock(mutex_);
+  return checked_[checkBox];
+}
+
+void TerminalWindow::SetChecked(Control checkBox) {
+  std::lock_guard lock(mutex_);
+  checked_[checkBox] = true;
+}
+
+void TerminalWindow::SetCaption(const std::string&) {}
+
+std::string TerminalWindow::Text(Control edit) const {
+  std::lock_guard lock(mutex_);
+  const auto it = texts_.find(edit);
+  return it == texts_.end() ? std::string() : it->second;
+}
+
+}  // namespace disktest::cli

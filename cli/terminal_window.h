@@ -1,0 +1,52 @@
+// The window operations on the terminal: the settings come from the options, the list's lines
+// and the counters go to the terminal.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "message_box.h"
+#include "terminal_output.h"
+#include "window_operations.h"
+
+namespace disktest::cli {
+
+class TerminalWindow : public WindowOperations {
+ public:
+  explicit TerminalWindow(std::shared_ptr<TerminalOutput> output);
+
+  // The text a combo box holds, and a check box's state, as the options set them.
+  void SetComboText(Control combo, std::string text);
+
+  void SetText(Control edit, const std::string& text) override;
+  void AppendLine(const std::string& line) override;
+  void ClearLines() override;
+  void SetEnabled(Control control, bool enabled) override;
+  std::string ReadComboText(Control combo, std::size_t maxChars) override;
+  bool IsChecked(Control checkBox) override;
+  void SetChecked(Control checkBox) override;
+  void SetCaption(const std::string& caption) override;
+
+  std::string Text(Control edit) const;
+
+ private:
+  std::shared_ptr<TerminalOutput> output_;
+  mutable std::mutex mutex_;
+  std::map<Control, std::string> texts_;
+  std::map<Control, bool> checked_;
+};
+
+// Message boxes on the terminal: shown on stderr, answered at once.
+class TerminalMessageBoxes : public win::MessageBoxPresenter {
+ public:
+  explicit TerminalMessageBoxes(std::shared_ptr<TerminalOutput> output)
+      : output_(std::move(output)) {}
+  void Show(const char* text, const char* caption) override { output_->Box(text, caption); }
+
+ private:
+  std::shared_ptr<TerminalOutput> output_;
+};
+
+}  // namespace disktest::cli

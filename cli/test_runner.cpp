@@ -1,0 +1,75 @@
+#include "test_runner.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+#include "progress.h"
+
+namespace disktest::cli {
+namespace {
+
+std::atomic<int> interrupts{0};
+
+void OnInterrupt(int) {
+  if (interrupts.fetch_add(1) >= 1) ::_exit(130);
+}
+
+struct Completion {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool done = false;
+};
+
+}  // namespace
+
+void InstallInterruptHandler() {
+  struct sigaction action {};
+  action.sa_handler = OnInterrupt;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(SIGINT, &action, nullptr);
+}
+
+RunResult RunTest(TestState& state, std::shared_ptr<TerminalWindow> window,
+                  TerminalOutput& output, Worker worker, unsigned stopAfterSeconds) {
+  using Clock = std::chrono::steady_clock;
+  RunResult result;
+  auto completion = std::make_shared<Completion>();
+  result.started = StartTest(state, window, worker, [completion] {
+    std::lock_guard lock(completion->mutex);
+    completion->done = true;
+    completion->changed.notify_all();
+  });
+  if (!result.started) return result;
+
+  const auto start = Clock::now();
+  auto nextTick = start + std::chrono::milliseconds(TimerIntervalMs);
+  bool stopped = false;
+  std::unique_lock lock(completion->mutex);
+  while (!completion->done) {
+    completion->changed.wait_for(lock, std::chrono::milliseconds(100));
+    if (completion->done) break;
+    const auto now = Clock::now();
+    const bool timeUp = stopAfterSeconds != 0 && now - start >= std::chrono::seconds(stopAfterSeconds);
+    if (!stopped && (interrupts.load() > 0 || timeUp)) {
+      Stop(state, *window);
+      stopped = true;
+    }
+    if (now >= nextTick) {
+      nextTick += std::chrono::milliseconds(TimerIntervalMs);
+      lock.unlock();
+      if (auto line = TakeIntervalSample(state, TimerIntervalMs)) {
+        output.Line(*line);
+        result.intervalLines.push_back(std::move(*line));
+      }
+      lock.lock();
+    }
+  }
+  return result;
+}
+
+}  // namespace disktest::cli

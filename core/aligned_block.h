@@ -1,0 +1,32 @@
+// A test's data block: page-aligned, so unbuffered I/O works with sector-multiple sizes.
+#pragma once
+
+#include <cstddef>
+#include <cstdlib>
+#include <memory>
+
+namespace disktest {
+
+class AlignedBlock {
+ public:
+  AlignedBlock() = default;
+  // A block of size bytes, all zero; empty when it cannot be allocated.
+  static AlignedBlock Allocate(std::size_t size);
+
+  std::byte* Data() const { return data_.get(); }
+  std::size_t Size() const { return size_; }
+  explicit operator bool() const { return data_ != nullptr; }
+  void Release() {
+    data_.reset();
+    size_ = 0;
+  }
+
+ private:
+  struct Free {
+    void operator()(std::byte* p) const { std::free(p); }
+  };
+  std::unique_ptr<std::byte, Free> data_;
+  std::size_t size_ = 0;
+};
+
+}  // namespace disktest

@@ -1,0 +1,32 @@
+// The once-a-second progress rule and the five-second interval speed, as pure pieces.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "test_state.h"
+#include "win_types.h"
+
+namespace disktest {
+
+inline constexpr win::DWORD ProgressIntervalMs = 1000;
+inline constexpr std::uint32_t TimerIntervalMs = 5000;
+
+// Whether more than a second has passed since the last report, across the tick's wrap.
+constexpr bool ProgressDue(win::DWORD now, win::DWORD lastReport) {
+  return static_cast<win::DWORD>(now - lastReport) > ProgressIntervalMs;
+}
+
+// Bytes per second over the whole seconds since start. Zero whole seconds (only after the tick
+// has wrapped in a run of 49.7 days) count as one.
+constexpr std::int64_t AverageSpeed(std::int64_t totalBytes, win::DWORD start, win::DWORD now) {
+  const win::DWORD seconds = static_cast<win::DWORD>(now - start) / 1000;
+  return totalBytes / static_cast<std::int64_t>(seconds == 0 ? 1 : seconds);
+}
+
+// The timer's sample: nothing while no bytes were moved, a first sample only, then the bytes
+// per second of the last interval as the line to append to the list. Updates PreviousTotal.
+std::optional<std::string> TakeIntervalSample(TestState& state, std::uint32_t intervalMs);
+
+}  // namespace disktest

@@ -1,0 +1,99 @@
+#include "test_control.h"
+
+#include <limits>
+#include <string>
+
+#include "size_text.h"
+#include "win_api.h"
+
+namespace disktest {
+namespace {
+
+constexpr Control lockedControls[] = {
+    Control::KUB_BuffSize, Control::Rand_ReqSize, Control::RANDOM_ACCESS,
+    Control::NO_BUFFERING, Control::WRITE_THROUGH, Control::Seq_Write,
+    Control::Seq_Read,     Control::Rand_Read,    Control::Direct_Stream,
+};
+
+constexpr const char* settingsCaption = "Disk Test";
+
+std::int32_t Low32(std::int64_t value) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
+}
+
+win::DWORD OpenFlagsFrom(WindowOperations& window) {
+  win::DWORD flags = 0;
+  if (window.IsChecked(Control::RANDOM_ACCESS)) flags |= win::FILE_FLAG_RANDOM_ACCESS;
+  if (window.IsChecked(Control::NO_BUFFERING)) flags |= win::FILE_FLAG_NO_BUFFERING;
+  if (window.IsChecked(Control::WRITE_THROUGH)) flags |= win::FILE_FLAG_WRITE_THROUGH;
+  return flags;
+}
+
+}  // namespace
+
+std::unique_ptr<TestRun> PrepareTest(TestState& state, std::shared_ptr<WindowOperations> window) {
+  const win::DWORD openFlags = OpenFlagsFrom(*window);
+  const std::int32_t blockSize =
+      Low32(ParseSizeText(window->ReadComboText(Control::KUB_BuffSize, SettingsTextMax)));
+  const auto valueIncrement = static_cast<std::uint32_t>(
+      ParseSizeText(window->ReadComboText(Control::RW_Value_Add, SettingsTextMax)));
+  const std::int32_t randomRequestSize =
+      Low32(ParseSizeText(window->ReadComboText(Control::Rand_ReqSize, SettingsTextMax)));
+
+  // A block of 0 bytes would never finish a test, and one of 2 GiB or more does not fit.
+  if (blockSize <= 0) {
+    const std::string text = "Block size must be from 1 to " +
+                             Grouped(std::numeric_limits<std::int32_t>::max()) + " bytes.";
+    win::MessageBoxA(0, text.c_str(), settingsCaption, win::MB_OK);
+    return nullptr;
+  }
+  AlignedBlock block = AlignedBlock::Allocate(static_cast<std::size_t>(blockSize));
+  if (!block) {
+    const std::string text =
+        "Not enough memory for a data block of " + Grouped(blockSize) + " bytes.";
+    win::MessageBoxA(0, text.c_str(), settingsCaption, win::MB_OK);
+    return nullptr;
+  }
+
+  std::uint64_t runNumber = 0;
+  {
+    std::lock_guard gate(state.RunGate);
+    runNumber = ++state.CurrentRun;
+    state.RunState = Running;
+    state.TotalBytes = 0;
+  }
+  state.PreviousTotal = 0;
+  state.OpenFlags = openFlags;
+  state.BlockSize = blockSize;
+  state.ValueIncrement = valueIncrement;
+  state.RandomRequestSize = randomRequestSize;
+
+  window->ClearLines();
+  window->SetText(Control::Speed, "");
+  window->SetText(Control::Total_Bytes, "");
+  window->SetText(Control::Total_Size, "");
+  for (Control control : lockedControls) window->SetEnabled(control, false);
+  return std::make_unique<TestRun>(state, std::move(window), std::move(block), runNumber);
+}
+
+bool StartTest(TestState& state, std::shared_ptr<WindowOperations> window, Worker worker,
+               std::function<void()> finished) {
+  std::shared_ptr<TestRun> run = PrepareTest(state, std::move(window));
+  if (!run) return false;
+  return win::CreateThread([run, worker, finished = std::move(finished)] {
+           worker(*run);
+           if (finished) finished();
+         }) == win::TRUE;
+}
+
+void Stop(TestState& state, WindowOperations& window) {
+  {
+    std::lock_guard gate(state.RunGate);
+    state.RunState = Stopped;
+    state.TotalBytes = 0;
+  }
+  state.PreviousTotal = 0;
+  for (Control control : lockedControls) window.SetEnabled(control, true);
+}
+
+}  // namespace disktest

@@ -1,0 +1,58 @@
+#include "test_run.h"
+
+#include "progress.h"
+#include "size_text.h"
+#include "win_api.h"
+
+namespace disktest {
+
+TestRun::TestRun(TestState& state, std::shared_ptr<WindowOperations> window, AlignedBlock block,
+                 std::uint64_t runNumber)
+    : state_(state),
+      window_(std::move(window)),
+      block_(std::move(block)),
+      runNumber_(runNumber),
+      blockSize_(state.BlockSize),
+      randomRequestSize_(state.RandomRequestSize),
+      openFlags_(state.OpenFlags),
+      valueIncrement_(state.ValueIncrement),
+      sizeLimit_(state.SizeLimit) {}
+
+bool TestRun::IsCurrent() const { return state_.CurrentRun.load() == runNumber_; }
+
+bool TestRun::KeepRunning() const { return state_.RunState.load() == Running && IsCurrent(); }
+
+void TestRun::AddBytes(std::int64_t bytes) {
+  bytesMoved_ += bytes;
+  std::lock_guard gate(state_.RunGate);
+  if (IsCurrent()) state_.TotalBytes += bytes;
+}
+
+void TestRun::StartClock() { startTick_ = lastReportTick_ = win::GetTickCount(); }
+
+void TestRun::ReportProgress() {
+  if (!ProgressDue(win::GetTickCount(), lastReportTick_)) return;
+  const std::int64_t total = state_.TotalBytes.load();
+  SetText(Control::Total_Bytes, Grouped(total));
+  SetText(Control::Speed, Grouped(AverageSpeed(total, startTick_, win::GetTickCount())));
+  lastReportTick_ = win::GetTickCount();
+}
+
+void TestRun::Finish(RunStateCode code) {
+  std::lock_guard gate(state_.RunGate);
+  if (IsCurrent()) state_.RunState = code;
+}
+
+void TestRun::SetText(Control edit, const std::string& text) {
+  if (IsCurrent()) window_->SetText(edit, text);
+}
+
+void TestRun::AppendLine(const std::string& line) {
+  if (IsCurrent()) window_->AppendLine(line);
+}
+
+std::string TestRun::ReadComboText(Control combo, std::size_t maxChars) {
+  return window_->ReadComboText(combo, maxChars);
+}
+
+}  // namespace disktest

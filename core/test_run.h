@@ -1,0 +1,66 @@
+// One test as its worker sees it: its own data block and settings, its run number, and the
+// shared record and window it reports to while its run is the current one.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "aligned_block.h"
+#include "test_state.h"
+#include "window_operations.h"
+
+namespace disktest {
+
+class TestRun {
+ public:
+  TestRun(TestState& state, std::shared_ptr<WindowOperations> window, AlignedBlock block,
+          std::uint64_t runNumber);
+
+  // The settings this test started with.
+  std::int32_t BlockSize() const { return blockSize_; }
+  std::int32_t RandomRequestSize() const { return randomRequestSize_; }
+  win::DWORD OpenFlags() const { return openFlags_; }
+  std::uint32_t ValueIncrement() const { return valueIncrement_; }
+  std::int64_t SizeLimit() const { return sizeLimit_; }
+
+  // The data block of BlockSize bytes, or null once released.
+  std::byte* IoBuffer() const { return block_.Data(); }
+  void ReleaseBlock() { block_.Release(); }
+
+  // The loop condition of every worker: RunState is 0 and no newer test has started.
+  bool KeepRunning() const;
+  // Bytes this worker has moved; its own count, which Stop does not zero.
+  std::int64_t BytesMoved() const { return bytesMoved_; }
+  // Adds to this worker's count and, while its run is current, to TotalBytes.
+  void AddBytes(std::int64_t bytes);
+  // Starts the timed span: StartTick and LastReportTick from one reading of the tick.
+  void StartClock();
+  // Shows Total_Bytes and Speed when more than a second has passed since the last report.
+  void ReportProgress();
+  // Writes the end code, unless a newer test has started.
+  void Finish(RunStateCode code);
+
+  // Window operations, carried out only while this run is current.
+  void SetText(Control edit, const std::string& text);
+  void AppendLine(const std::string& line);
+  std::string ReadComboText(Control combo, std::size_t maxChars);
+
+ private:
+  bool IsCurrent() const;
+
+  TestState& state_;
+  std::shared_ptr<WindowOperations> window_;
+  AlignedBlock block_;
+  std::uint64_t runNumber_;
+  std::int32_t blockSize_;
+  std::int32_t randomRequestSize_;
+  win::DWORD openFlags_;
+  std::uint32_t valueIncrement_;
+  std::int64_t sizeLimit_;
+  std::int64_t bytesMoved_ = 0;
+  win::DWORD startTick_ = 0;
+  win::DWORD lastReportTick_ = 0;
+};
+
+}  // namespace disktest

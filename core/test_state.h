@@ -1,0 +1,47 @@
+// The one process-wide test record shared by the UI thread and the worker.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+
+#include "win_types.h"
+
+namespace disktest {
+
+enum RunStateCode : std::int32_t {
+  Running = 0,
+  WriteDone = 1,
+  VerifyDone = 2,
+  RandomDone = 3,
+  ReplayDone = 4,
+  Stopped = -1,
+};
+
+struct TestState {
+  // Settings of the newest test, read from the window by PrepareTest. Each worker works from its
+  // own copy (TestRun), so a new test may set these while an old worker still finishes.
+  std::int32_t BlockSize = 0;
+  std::int32_t RandomRequestSize = 0;
+  win::DWORD OpenFlags = 0;
+  std::uint32_t ValueIncrement = 0;
+
+  std::atomic<std::int32_t> RunState{Running};
+  // Bytes moved in this test; shown by the timer.
+  std::atomic<std::int64_t> TotalBytes{0};
+  // TotalBytes at the last timer tick; UI thread only.
+  std::int64_t PreviousTotal = 0;
+  // The command line's size; nonzero means unattended mode. Set once before any test.
+  std::int64_t SizeLimit = 0;
+
+  // The newest test's number. A worker whose number is older is cut off from the counters, the
+  // screen and the end code.
+  std::atomic<std::uint64_t> CurrentRun{0};
+  // Makes "is my run current" and the change it guards one step, against a new test's start.
+  std::mutex RunGate;
+};
+
+// The process's one test record, for the program entries; everything else is handed it.
+TestState& TheTestState();
+
+}  // namespace disktest

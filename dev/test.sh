@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Installs what is missing, then builds and runs every test three times: a normal build, a build
+# with AddressSanitizer and UndefinedBehaviorSanitizer, and the threaded core tests under
+# ThreadSanitizer. Window tests run offscreen.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+"$top/dev/deps.sh"
+export QT_QPA_PLATFORM=offscreen
+jobs=$(nproc)
+
+run_suite() {  # name, extra cmake arguments..., then -- ctest arguments
+  local name=$1; shift
+  local cmake_args=() ctest_args=()
+  while [ $# -gt 0 ] && [ "$1" != "--" ]; do cmake_args+=("$1"); shift; done
+  [ $# -gt 0 ] && shift
+  ctest_args=("$@")
+  local dir="$top/build-test-$name"
+  echo "=== $name: build"
+  cmake -S "$top" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${cmake_args[@]}" >/dev/null
+  cmake --build "$dir" -j "$jobs"
+  echo "=== $name: test"
+  (cd "$dir" && ctest --output-on-failure -j "$jobs" "${ctest_args[@]}")
+}
+
+run_suite plain -DDISKTEST_BENCH=ON --
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  run_suite asan -DDISKTEST_SANITIZE=address,undefined -DDISKTEST_BENCH=OFF --
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+  run_suite tsan -DDISKTEST_SANITIZE=thread -DDISKTEST_WINDOW=OFF -DDISKTEST_BENCH=OFF -- -L threads
+echo "=== all suites passed"

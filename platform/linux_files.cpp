@@ -1,0 +1,161 @@
+// Files and devices on file descriptors.
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <memory>
+
+#include "device_names.h"
+#include "file_object.h"
+#include "last_error.h"
+#include "linux_services.h"
+#include "win_api.h"
+
+namespace win {
+namespace {
+
+std::shared_ptr<FileObject> FileOf(HANDLE handle) { return LookupHandleAs<FileObject>(handle); }
+
+int OpenMode(DWORD access) {
+  const bool reads = access & GENERIC_READ;
+  const bool writes = access & GENERIC_WRITE;
+  if (reads && writes) return O_RDWR;
+  return writes ? O_WRONLY : O_RDONLY;
+}
+
+}  // namespace
+
+HANDLE LinuxServices::CreateFile(const char* name, DWORD access, DWORD, DWORD disposition,
+                                 DWORD flags) {
+  if (name == nullptr || *name == '\0') {
+    FailWith(ERROR_PATH_NOT_FOUND);
+    return INVALID_HANDLE_VALUE;
+  }
+  if (disposition != CREATE_ALWAYS && disposition != OPEN_EXISTING) {
+    FailWith(ERROR_INVALID_PARAMETER);
+    return INVALID_HANDLE_VALUE;
+  }
+  int openFlags = OpenMode(access) | O_CLOEXEC;
+  // Creating never follows a link at the name: a link planted there must not redirect the
+  // truncation. Truncation waits until the read-only test below has passed.
+  if (disposition == CREATE_ALWAYS) openFlags |= O_CREAT | O_NOFOLLOW;
+  if (flags & FILE_FLAG_NO_BUFFERING) openFlags |= O_DIRECT;
+  if (flags & FILE_FLAG_WRITE_THROUGH) openFlags |= O_DSYNC;
+
+  const std::string path = ToLinuxPath(name);
+  UniqueFd fd(::open(path.c_str(), openFlags, 0666));
+  if (!fd.Valid()) {
+    FailWithErrno(errno);
+    return INVALID_HANDLE_VALUE;
+  }
+  struct stat info {};
+  if (::fstat(fd.Get(), &info) != 0) {
+    FailWithErrno(errno);
+    return INVALID_HANDLE_VALUE;
+  }
+  if (S_ISDIR(info.st_mode)) {
+    FailWith(ERROR_ACCESS_DENIED);
+    return INVALID_HANDLE_VALUE;
+  }
+  const bool writes = access & GENERIC_WRITE;
+  // The platform's read-only attribute holds even for root.
+  if (writes && S_ISREG(info.st_mode) && (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+    FailWith(ERROR_ACCESS_DENIED);
+    return INVALID_HANDLE_VALUE;
+  }
+  if (disposition == CREATE_ALWAYS && S_ISREG(info.st_mode) && ::ftruncate(fd.Get(), 0) != 0) {
+    FailWithErrno(errno);
+    return INVALID_HANDLE_VALUE;
+  }
+  if (flags & FILE_FLAG_RANDOM_ACCESS) ::posix_fadvise(fd.Get(), 0, 0, POSIX_FADV_RANDOM);
+  SetLastError(ERROR_SUCCESS);
+  return RegisterHandle(std::make_shared<FileObject>(std::move(fd), S_ISBLK(info.st_mode)));
+}
+
+BOOL LinuxServices::ReadFile(HANDLE file, void* buffer, DWORD toRead, DWORD* read) {
+  if (read != nullptr) *read = 0;
+  const auto object = FileOf(file);
+  if (!object) return FailWith(ERROR_INVALID_HANDLE);
+  auto* bytes = static_cast<char*>(buffer);
+  DWORD done = 0;
+  while (done < toRead) {
+    const ssize_t got = ::read(object->Fd(), bytes + done, toRead - done);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      if (read != nullptr) *read = done;
+      return FailWithErrno(errno);
+    }
+    if (got == 0) break;  // end of file: success with what was there
+    done += static_cast<DWORD>(got);
+  }
+  if (read != nullptr) *read = done;
+  return TRUE;
+}
+
+BOOL LinuxServices::WriteFile(HANDLE file, const void* buffer, DWORD toWrite, DWORD* written) {
+  if (written != nullptr) *written = 0;
+  const auto object = FileOf(file);
+  if (!object) return FailWith(ERROR_INVALID_HANDLE);
+  const auto* bytes = static_cast<const char*>(buffer);
+  DWORD done = 0;
+  while (done < toWrite) {
+    const ssize_t put = ::write(object->Fd(), bytes + done, toWrite - done);
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      if (written != nullptr) *written = done;
+      return FailWithErrno(errno);
+    }
+    if (put == 0) {
+      if (written != nullptr) *written = done;
+      return FailWith(ERROR_DISK_FULL);
+    }
+    done += static_cast<DWORD>(put);
+  }
+  if (written != nullptr) *written = done;
+  return TRUE;
+}
+
+BOOL LinuxServices::SetFilePointerEx(HANDLE file, LARGE_INTEGER distance,
+                                     LARGE_INTEGER* newPosition, DWORD method) {
+  const auto object = FileOf(file);
+  if (!object) return FailWith(ERROR_INVALID_HANDLE);
+  int whence = SEEK_SET;
+  if (method == FILE_CURRENT) {
+    whence = SEEK_CUR;
+  } else if (method == FILE_END) {
+    whence = SEEK_END;
+  } else if (method != FILE_BEGIN) {
+    return FailWith(ERROR_INVALID_PARAMETER);
+  }
+  if (whence == SEEK_SET && distance.QuadPart < 0) return FailWith(ERROR_NEGATIVE_SEEK);
+  const off_t position = ::lseek(object->Fd(), distance.QuadPart, whence);
+  if (position < 0) {
+    return errno == EINVAL ? FailWith(ERROR_NEGATIVE_SEEK) : FailWithErrno(errno);
+  }
+  if (newPosition != nullptr) newPosition->QuadPart = position;
+  return TRUE;
+}
+
+BOOL LinuxServices::GetFileSizeEx(HANDLE file, LARGE_INTEGER* size) {
+  const auto object = FileOf(file);
+  if (!object) return FailWith(ERROR_INVALID_HANDLE);
+  if (object->IsBlockDevice()) {
+    std::uint64_t bytes = 0;
+    if (::ioctl(object->Fd(), BLKGETSIZE64, &bytes) != 0) return FailWithErrno(errno);
+    size->QuadPart = static_cast<std::int64_t>(bytes);
+    return TRUE;
+  }
+  struct stat info {};
+  if (::fstat(object->Fd(), &info) != 0) return FailWithErrno(errno);
+  size->QuadPart = info.st_size;
+  return TRUE;
+}
+
+BOOL LinuxServices::CloseHandle(HANDLE object) {
+  return UnregisterHandle(object) ? TRUE : FailWith(ERROR_INVALID_HANDLE);
+}
+
+}  // namespace win

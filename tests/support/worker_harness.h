@@ -1,0 +1,17 @@
+// Runs one worker as the window would, on its own thread, and waits for its end.
+#pragma once
+
+#include <memory>
+
+#include "recording_window.h"
+#include "test_control.h"
+#include "test_state.h"
+
+namespace disktest::testing {
+
+// StartTest(worker) and waits until it has returned; false if the test did not start or did
+// not end within timeoutMs.
+bool RunToEnd(TestState& state, std::shared_ptr<RecordingWindow> window, Worker worker,
+              int timeoutMs = 60000);
+
+}  // namespace disktest::testing

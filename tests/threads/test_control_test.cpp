@@ -1,0 +1,76 @@
+// Start, Stop and a new start at once: each worker keeps its own block, counters and end code.
+#include "test_control.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "recorded_boxes.h"
+#include "recording_window.h"
+#include "worker_harness.h"
+
+namespace disktest {
+namespace {
+
+using testing::RecordedBoxes;
+using testing::RecordingWindow;
+
+std::atomic<int> releaseSlowWorker{0};
+
+// Moves one block per pass until told to go, then adds one more block and ends like a worker.
+void SlowWorker(TestRun& run) {
+  run.StartClock();
+  while (run.KeepRunning()) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    run.AddBytes(run.BlockSize());
+  }
+  while (releaseSlowWorker.load() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  run.AddBytes(run.BlockSize());
+  run.ReleaseBlock();
+  run.Finish(WriteDone);
+}
+
+void QuickWorker(TestRun& run) {
+  run.AddBytes(run.BlockSize());
+  run.ReleaseBlock();
+  run.Finish(VerifyDone);
+}
+
+TEST(TestControlThreads, StopThenImmediateStartKeepsTheOldWorkerOutOfTheNewTest) {
+  RecordedBoxes boxes;
+  TestState state;
+  auto window = std::make_shared<RecordingWindow>();
+  releaseSlowWorker = 0;
+  ASSERT_TRUE(StartTest(state, window, SlowWorker));
+  while (state.TotalBytes.load() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  Stop(state, *window);
+  EXPECT_TRUE(window->Enabled(Control::Seq_Write));
+
+  window->SetComboText(Control::KUB_BuffSize, "4K");
+  ASSERT_TRUE(testing::RunToEnd(state, window, QuickWorker));
+  releaseSlowWorker = 1;
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+
+  // The old worker's last block and end code went nowhere.
+  EXPECT_EQ(state.TotalBytes.load(), 4096);
+  EXPECT_EQ(state.RunState.load(), VerifyDone);
+}
+
+TEST(TestControlThreads, StopLetsTheCurrentWorkerWriteItsEndCodeOverStopped) {
+  RecordedBoxes boxes;
+  TestState state;
+  auto window = std::make_shared<RecordingWindow>();
+  releaseSlowWorker = 1;
+  ASSERT_TRUE(StartTest(state, window, SlowWorker));
+  while (state.TotalBytes.load() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  Stop(state, *window);
+  for (int i = 0; i < 5000 && state.RunState.load() != WriteDone; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_EQ(state.RunState.load(), WriteDone);
+}
+
+}  // namespace
+}  // namespace disktest

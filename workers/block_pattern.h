@@ -1,0 +1,15 @@
+// The check file's pattern: every 32-bit word of block k holds k times the value increment.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace disktest {
+
+inline constexpr const char* CheckFileName = "Chkfl.txt";
+
+// Sets the first blockSize / 4 words of block to value, little-endian; the spare bytes of a
+// size that is not a multiple of 4 are left as they are.
+void FillPattern(std::byte* block, std::size_t blockSize, std::uint32_t value);
+
+}  // namespace disktest

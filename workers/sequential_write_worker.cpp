@@ -1,0 +1,66 @@
+#include "sequential_write_worker.h"
+
+#include "block_pattern.h"
+#include "size_text.h"
+#include "win_api.h"
+
+namespace disktest {
+namespace {
+
+constexpr const char* writeCaption = "Disk Test";
+constexpr const char* endCaption = "Disk Write Test";
+
+// Free bytes for the check file, cut to the command line's size. A failed query gives 0: the
+// test then writes nothing rather than run on an unknown size.
+std::int64_t Capacity(const TestRun& run) {
+  win::ULARGE_INTEGER freeToCaller;
+  if (!win::GetDiskFreeSpaceExA(nullptr, &freeToCaller, nullptr, nullptr)) {
+    win::MessageBoxA(0, "Free space of the current directory unknown: nothing is written.",
+                     writeCaption, win::MB_OK);
+    return 0;
+  }
+  constexpr auto int64Max = static_cast<std::uint64_t>(INT64_MAX);
+  std::int64_t capacity = static_cast<std::int64_t>(std::min(freeToCaller.QuadPart, int64Max));
+  if (run.SizeLimit() != 0 && capacity > run.SizeLimit()) capacity = run.SizeLimit();
+  return capacity;
+}
+
+void WriteBlocks(TestRun& run, win::HANDLE file, std::int64_t capacity) {
+  const std::int32_t blockSize = run.BlockSize();
+  std::uint32_t pattern = 0;
+  run.StartClock();
+  while (run.KeepRunning()) {
+    if (run.BytesMoved() + blockSize > capacity) break;
+    pattern += run.ValueIncrement();
+    FillPattern(run.IoBuffer(), static_cast<std::size_t>(blockSize), pattern);
+    win::DWORD written = 0;
+    if (!win::WriteFile(file, run.IoBuffer(), static_cast<win::DWORD>(blockSize), &written,
+                        nullptr)) {
+      win::MessageBoxA(0, "Write Error", writeCaption, win::MB_OK);
+    }
+    run.AddBytes(blockSize);
+    run.ReportProgress();
+  }
+}
+
+}  // namespace
+
+void SequentialWriteWorker(TestRun& run) {
+  const win::HANDLE file = win::CreateFileA(
+      CheckFileName, win::GENERIC_READ | win::GENERIC_WRITE,
+      win::FILE_SHARE_READ | win::FILE_SHARE_WRITE, nullptr, win::CREATE_ALWAYS, run.OpenFlags(),
+      0);
+  if (file == win::INVALID_HANDLE_VALUE) {
+    win::MessageBoxA(0, "Open File Error !", writeCaption, win::MB_OK);
+  } else {
+    const std::int64_t capacity = Capacity(run);
+    run.SetText(Control::Total_Size, Grouped(capacity));
+    WriteBlocks(run, file, capacity);
+    win::CloseHandle(file);
+  }
+  run.ReleaseBlock();
+  run.Finish(WriteDone);
+  win::MessageBoxA(0, "END !", endCaption, win::MB_OK);
+}
+
+}  // namespace disktest
