@@ -1,0 +1,82 @@
+// disktest-cli write as a person runs it, in an empty scratch directory.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "process_runner.h"
+#include "scratch_dir.h"
+
+namespace disktest {
+namespace {
+
+using testing::RunProcess;
+using testing::ScratchDir;
+
+std::vector<std::uint32_t> WordsOf(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<std::uint32_t> words(bytes.size() / 4);
+  std::memcpy(words.data(), bytes.data(), words.size() * 4);
+  return words;
+}
+
+TEST(CliWrite, WritesWholeBlocksUpToTheSizeWithTheIncrementPattern) {
+  ScratchDir dir;
+  const auto result =
+      RunProcess({DISKTEST_CLI, "write", "--size", "1000000", "--increment", "3"}, dir.Path());
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_NE(result.err.find("Disk Write Test: END !"), std::string::npos) << result.err;
+  const auto words = WordsOf(dir.Path() / "Chkfl.txt");
+  ASSERT_EQ(words.size() * 4, 983040u);
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    ASSERT_EQ(words[i], 3 * (i / 16384 + 1)) << "word " << i;
+  }
+}
+
+TEST(CliWrite, ABlockLargerThanTheSizeWritesNothingButStillTruncates) {
+  ScratchDir dir;
+  std::ofstream(dir.Path() / "Chkfl.txt") << "old contents";
+  const auto result = RunProcess(
+      {DISKTEST_CLI, "write", "--size", "1000000", "--block", "8M(快速基准)8m"}, dir.Path());
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(std::filesystem::file_size(dir.Path() / "Chkfl.txt"), 0u);
+}
+
+TEST(CliWrite, BadUsageSaysWhatIsWrongAndWritesNothing) {
+  ScratchDir dir;
+  for (const char* block : {"0", "4G", "2G", "-1", "abc", "99999999999999999999t"}) {
+    const auto result = RunProcess({DISKTEST_CLI, "write", "--block", block}, dir.Path());
+    EXPECT_EQ(result.exitCode, 2) << block;
+    EXPECT_NE(result.err.find("--block"), std::string::npos) << result.err;
+  }
+  const auto unknown = RunProcess({DISKTEST_CLI, "write", "--bogus"}, dir.Path());
+  EXPECT_EQ(unknown.exitCode, 2);
+  const auto none = RunProcess({DISKTEST_CLI}, dir.Path());
+  EXPECT_EQ(none.exitCode, 2);
+  EXPECT_FALSE(std::filesystem::exists(dir.Path() / "Chkfl.txt"));
+}
+
+TEST(CliWrite, AnOpenFailureIsReportedWithExitStatusOne) {
+  ScratchDir dir;
+  std::filesystem::create_directory(dir.Path() / "Chkfl.txt");
+  const auto result = RunProcess({DISKTEST_CLI, "write", "--size", "64K"}, dir.Path());
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_NE(result.err.find("Disk Test: Open File Error !"), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("Disk Write Test: END !"), std::string::npos) << result.err;
+}
+
+TEST(CliWrite, JsonSummaryTellsRunStateAndBytes) {
+  ScratchDir dir;
+  const auto result =
+      RunProcess({DISKTEST_CLI, "write", "--size", "128K", "--json", "-C", dir.Path().string()});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_NE(result.out.find("\"run_state\": 1"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("\"total_bytes\": 131072"), std::string::npos) << result.out;
+}
+
+}  // namespace
+}  // namespace disktest

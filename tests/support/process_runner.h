@@ -1,0 +1,21 @@
+// Runs a program as a real process and collects what it printed.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace disktest::testing {
+
+struct ProcessResult {
+  int exitCode = -1;  // -1 when it did not end by itself (killed at the time-out or by a signal)
+  std::string out;
+  std::string err;
+};
+
+// Runs args[0] with args in directory (the current one when empty), no standard input, and
+// kills it after timeoutMs.
+ProcessResult RunProcess(const std::vector<std::string>& args,
+                         const std::filesystem::path& directory = {}, int timeoutMs = 120000);
+
+}  // namespace disktest::testing
