@@ -1,4 +1,5 @@
-// The pattern fill of a block beside memset of the same block.
+// The pattern fill of a block, plain and streaming past the caches, beside memset of the same
+// block.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -21,6 +22,17 @@ void BM_FillPattern(benchmark::State& state) {
   SetBlockBytes(state, size);
 }
 
+void BM_StreamPattern(benchmark::State& state) {
+  const auto size = static_cast<std::size_t>(state.range(0));
+  const AlignedBlock block = AlignedBlock::Allocate(size);
+  std::uint32_t value = 0;
+  for (auto _ : state) {
+    StreamPattern(block.Data(), size, ++value);
+    benchmark::ClobberMemory();
+  }
+  SetBlockBytes(state, size);
+}
+
 void BM_Memset(benchmark::State& state) {
   const auto size = static_cast<std::size_t>(state.range(0));
   const AlignedBlock block = AlignedBlock::Allocate(size);
@@ -33,6 +45,7 @@ void BM_Memset(benchmark::State& state) {
 }
 
 BENCHMARK(BM_FillPattern)->Apply(BlockSizes);
+BENCHMARK(BM_StreamPattern)->Apply(BlockSizes);
 BENCHMARK(BM_Memset)->Apply(BlockSizes);
 
 }  // namespace

@@ -14,6 +14,7 @@ CPU_BOUND_GROUPS = ("write", "random", "replay")
 # (ours, reference, least ratio at 64 KiB or None).
 MICRO_PAIRS = [
     ("BM_FillPattern", "BM_Memset", None),
+    ("BM_StreamPattern", "BM_Memset", None),
 ]
 
 
@@ -140,6 +141,38 @@ def _machine_lines(results):
     return lines
 
 
+def target_rows(results):
+    """Every target of the run: (what, where, measured, met)."""
+    rows = []
+    micro = results.get("micro_summary") or {"pairs": []}
+    for row in micro["pairs"]:
+        if "target" in row:
+            rows.append((f"{row['ours']} >= {row['target']}x {row['reference']}",
+                         f"microbenchmark, {_size(row['block'])}", f"{row['ratio']:.2f}x",
+                         row["met"]))
+    for case in results["cases"]:
+        summary = case["summary"]
+        where = f"{case['location']}, {case['title']}, block {_size(case['block'])}"
+        if case["failure"] and case["targets"]:
+            rows.append(("the case runs", where, "failed", False))
+        for label, peer in summary["peers"].items():
+            if "target" not in peer:
+                continue
+            what = f"disktest >= {peer['target']}x {label}"
+            measured = f"{peer['median_ratio']:.2f}x"
+            if "cpu_met" in peer:
+                what += ", CPU/GiB <= peer"
+                measured += (f", CPU {summary['disktest']['cpu_s_per_gib']['median']:.3f} / "
+                             f"{peer['cpu_s_per_gib']['median']:.3f} s/GiB")
+            rows.append((what, where, measured, peer["met"]))
+        if summary["rss"]:
+            rss = summary["rss"]
+            rows.append(("max RSS <= block + 16 MiB", where,
+                         f"{rss['max_bytes'] / MIB:.1f} / {rss['bound_bytes'] / MIB:.1f} MiB",
+                         rss["met"]))
+    return rows
+
+
 def markdown(results):
     out = ["# disktest-cli beside fio and f3read", ""]
     settings = results["settings"]
@@ -156,6 +189,15 @@ def markdown(results):
             "figure is kept in results.json. f3read: its bytes over its wall time.",
             "- Figures are medians over the runs with the lowest and highest in brackets; "
             "MiB/s = 2^20 bytes per second. Ratio = disktest / peer, per pair.", ""]
+    rows = target_rows(results)
+    missed = [row for row in rows if not row[3]]
+    out += ["## Targets", "",
+            f"{len(rows) - len(missed)} of {len(rows)} met." + (" Not met:" if missed else ""),
+            ""]
+    if missed:
+        out += ["| target | case | measured |", "|---|---|---|"]
+        out += [f"| {what} | {where} | {measured} |" for what, where, measured, _ in missed]
+        out.append("")
     micro = results.get("micro_summary")
     if micro:
         out += ["## Microbenchmarks (Google Benchmark, median of 5 repetitions)", "",

@@ -2,6 +2,10 @@
 
 #include <bit>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace disktest {
 namespace {
 
@@ -21,6 +25,23 @@ void FillPattern(std::byte* block, std::size_t blockSize, std::uint32_t value) {
     for (std::size_t j = 0; j < chunkWords; ++j) out[i + j] = value;
   }
   for (; i < words; ++i) out[i] = value;
+}
+
+void StreamPattern(std::byte* block, std::size_t blockSize, std::uint32_t value) {
+#if defined(__SSE2__)
+  const std::size_t words = blockSize / 4;
+  std::uint32_t* out = reinterpret_cast<std::uint32_t*>(block);
+  std::size_t i = 0;
+  // Plain stores up to the first 16-byte boundary, streaming stores of 16 bytes from there.
+  while (i < words && reinterpret_cast<std::uintptr_t>(out + i) % 16 != 0) out[i++] = value;
+  const __m128i lanes = _mm_set1_epi32(static_cast<int>(value));
+  for (; i + 4 <= words; i += 4) _mm_stream_si128(reinterpret_cast<__m128i*>(out + i), lanes);
+  for (; i < words; ++i) out[i] = value;
+  // Streaming stores are weakly ordered: all of them reach memory before the transfer starts.
+  _mm_sfence();
+#else
+  FillPattern(block, blockSize, value);
+#endif
 }
 
 }  // namespace disktest
