@@ -65,7 +65,7 @@ BOOL AdjustTokenPrivileges(HANDLE token, BOOL disableAll, const TOKEN_PRIVILEGES
     const bool held = IsShutdownPrivilege(entry.Luid) && ActiveServices().HoldsShutdownCapability();
     if (enabling && !held) allHeld = false;
   }
-  // As on the original platform: the call succeeds and the code tells what was assigned.
+  // As the platform does: the call succeeds and the code tells what was assigned.
   SetLastError(allHeld ? ERROR_SUCCESS : ERROR_NOT_ALL_ASSIGNED);
   return TRUE;
 }

@@ -1,7 +1,7 @@
 // The restart for test programs: records each request and restarts nothing.
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <atomic>
 
 #include "restart.h"
 #include "restart_standin.h"
@@ -15,7 +15,8 @@ std::atomic<int> requests{0};
 
 BOOL ExitWindowsEx(UINT flags, DWORD reason) {
   ++requests;
-  if (const char* record = std::getenv(RestartRecordVariable); record != nullptr && *record != '\0') {
+  const char* record = std::getenv(RestartRecordVariable);
+  if (record != nullptr && *record != '\0') {
     if (std::FILE* file = std::fopen(record, "a")) {
       std::fprintf(file, "ExitWindowsEx flags 0x%X reason 0x%X\n", flags, reason);
       std::fclose(file);

@@ -58,7 +58,8 @@ TEST_F(CliCycle, WritesThenVerifiesUnbufferedThenVerifiesTheExistingFileThroughT
   EXPECT_EQ(first.out, "");
   EXPECT_EQ(std::filesystem::file_size(CheckFile()), 4u << 20);
   const auto writeEnd = first.err.find("Disk Write Test: END !");
-  const auto verifyStart = first.err.find("cycle: verifying the check file without the system cache");
+  const auto verifyStart =
+      first.err.find("cycle: verifying the check file without the system cache");
   const auto verifyEnd = first.err.find("Disk Read Test: END !");
   const auto decision = first.err.find(dueNotRequested);
   ASSERT_NE(writeEnd, std::string::npos) << first.err;

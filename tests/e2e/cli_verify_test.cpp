@@ -25,7 +25,9 @@ void PutWord(const std::filesystem::path& file, std::int64_t offset, std::uint32
 
 TEST(CliVerify, ACleanFileGivesNoLineAndExitStatusZero) {
   ScratchDir dir;
-  ASSERT_EQ(RunProcess({DISKTEST_CLI, "write", "--size", "1M", "--block", "4K"}, dir.Path()).exitCode, 0);
+  const auto write =
+      RunProcess({DISKTEST_CLI, "write", "--size", "1M", "--block", "4K"}, dir.Path());
+  ASSERT_EQ(write.exitCode, 0);
   const auto result = RunProcess({DISKTEST_CLI, "verify", "--block", "4K"}, dir.Path());
   EXPECT_EQ(result.exitCode, 0) << result.err;
   EXPECT_EQ(result.out, "");
@@ -49,8 +51,7 @@ TEST(CliVerify, AMissingCheckFileIsAnOpenErrorWithoutCaption) {
   ScratchDir dir;
   const auto result = RunProcess({DISKTEST_CLI, "verify"}, dir.Path());
   EXPECT_EQ(result.exitCode, 1);
-  EXPECT_TRUE(Has(result.err, "\nOpen File Error !\n") || result.err.starts_with("Open File Error !\n"))
-      << result.err;
+  EXPECT_TRUE(result.err.starts_with("Open File Error !\n")) << result.err;
   EXPECT_TRUE(Has(result.err, "Disk Read Test: END !")) << result.err;
 }
 

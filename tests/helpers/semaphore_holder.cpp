@@ -39,8 +39,9 @@ int main(int argc, char** argv) {
                 << std::endl;
     } else if (command == "restart") {
       std::string answer = "?";
-      disktest::RestartIfSoleInstance(
-          {true, [&answer](disktest::RestartDecision decision) { answer = DecisionName(decision); }});
+      disktest::RestartIfSoleInstance({true, [&answer](disktest::RestartDecision decision) {
+                                         answer = DecisionName(decision);
+                                       }});
       std::cout << answer << std::endl;
     } else {
       std::cout << "unknown" << std::endl;

@@ -25,7 +25,8 @@ TEST(NamedSemaphoreThreads, ReleasesAndTakesFromManyThreadsAllCount) {
     workers.emplace_back([t, shared] {
       // Half of the threads use the shared handle, the others one of their own.
       const bool own = t % 2 == 1;
-      const win::HANDLE handle = own ? win::CreateSemaphoreA(nullptr, 0, 100000, "Threads") : shared;
+      const win::HANDLE handle =
+          own ? win::CreateSemaphoreA(nullptr, 0, 100000, "Threads") : shared;
       for (int i = 0; i < rounds; ++i) {
         win::ReleaseSemaphore(handle, 2, nullptr);
         win::WaitForSingleObject(handle, 0);

@@ -280,7 +280,8 @@ TEST_P(VerifyFileSize, ReadsWholeBlocksOfTheFilesOwnSizeOnly) {
   verify.Run(c.block, "1", 5000);  // a size limit below the file's size changes nothing
   EXPECT_TRUE(verify.window->Lines().empty());
   EXPECT_EQ(verify.state.TotalBytes.load(), c.verified);
-  EXPECT_EQ(verify.services.Reads().size(), static_cast<std::size_t>(c.verified / std::stoll(c.block)));
+  const std::int64_t blockSize = std::stoll(c.block);
+  EXPECT_EQ(verify.services.Reads().size(), static_cast<std::size_t>(c.verified / blockSize));
   EXPECT_EQ(verify.window->Text(Control::Total_Size), c.totalSize);
   EXPECT_EQ(verify.state.RunState.load(), VerifyDone);
 }
