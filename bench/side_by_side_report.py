@@ -15,6 +15,10 @@ CPU_BOUND_GROUPS = ("write", "random", "replay")
 MICRO_PAIRS = [
     ("BM_FillPattern", "BM_Memset", None),
     ("BM_StreamPattern", "BM_Memset", None),
+    ("BM_FirstDifferentWord/Clean", "BM_Memcmp/Clean", 0.8),
+    ("BM_FirstDifferentWord/AtStart", "BM_Memcmp/AtStart", None),
+    ("BM_FirstDifferentWord/InMiddle", "BM_Memcmp/InMiddle", None),
+    ("BM_FirstDifferentWord/AtEnd", "BM_Memcmp/AtEnd", None),
 ]
 
 
