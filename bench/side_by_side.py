@@ -158,7 +158,8 @@ def read_disktest(status, out, err):
     if status != 0:
         raise Failure(f"exit status {status}: boxes {summary.get('boxes')}, "
                       f"lines {summary.get('lines', [])[:3]}")
-    return summary["total_bytes"], None, None
+    # The worker's own count: TotalBytes is zeroed by the Stop that --seconds presses.
+    return summary.get("bytes_moved", summary["total_bytes"]), None, None
 
 
 def fio_reader(direction):

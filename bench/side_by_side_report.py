@@ -186,8 +186,9 @@ def markdown(results):
     out += ["## How it is measured", "",
             "- Each case runs disktest-cli and its peers in turn (disktest, peer, disktest, "
             "peer, ...) for every pair, each run from the same cache state.",
-            "- disktest-cli: `total_bytes` of its `--json` summary over the wall time of the "
-            "whole process (start-up and all). CPU is user + system time of the process.",
+            "- disktest-cli: `bytes_moved` of its `--json` summary (the worker's own count, "
+            "the same as `total_bytes` unless Stop was pressed) over the wall time of the whole "
+            "process (start-up and all). CPU is user + system time of the process.",
             "- fio: its own bytes over its own job runtime, and the job's own CPU share; fio's "
             "fixed start-up of about 0.4 s is thus not counted against it. Its wall-clock "
             "figure is kept in results.json. f3read: its bytes over its wall time.",
