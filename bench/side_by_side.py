@@ -371,19 +371,23 @@ class Bench:
     def random_cases(self, location, folder):
         target = self.target_file(folder)
         seconds = self.settings["RANDOM_SECONDS"]
-        peer = self.fio("rw=randread:128", target,
-                        ["--rw=randread:128", "--rw_sequencer=sequential", "--bs=64k",
-                         "--blockalign=512", "--direct=1", f"--size={self.size}",
-                         "--time_based", f"--runtime={seconds}"], "read")
+        options = ["--rw=randread:128", "--rw_sequencer=sequential", "--bs=64k",
+                   "--blockalign=512", "--direct=1", "--time_based", f"--runtime={seconds}"]
+        peer = self.fio("rw=randread:128", target, options + [f"--size={self.size}"], "read")
+        # Below 4 GiB disktest's 15-bit draws start every request in the first 32 KiB: the same
+        # fio job held to the bytes those requests can reach shows what that region gives.
+        region = self.fio("rw=randread:128, first 8M+32K", target,
+                          options + [f"--size={8 * MIB + 32 * KIB}"], "read")
         work = os.path.join(folder, "random")
         os.makedirs(work, exist_ok=True)
         yield Case("random", f"random read, 8M requests of 64K reads, unbuffered, {seconds} s",
                    location, 64 * KIB,
                    self.disktest("random", ["--target", target, "--request", "8M", "--block",
                                             "64K", "--unbuffered", "--seconds", seconds], work),
-                   [peer], lambda: self.cache.drop([target]), {peer.label: 0.95},
+                   [peer, region], lambda: self.cache.drop([target]), {peer.label: 0.95},
                    ["disktest draws 15-bit offsets: on a target under 4 GiB every request starts "
-                    "in its first 32 KiB, while fio spreads them over the file"])
+                    "in its first 32 KiB, while fio spreads them over the file; the second fio job "
+                    "is held to the first 8 MiB + 32 KiB, the bytes disktest's requests reach"])
 
     def replay_cases(self, location, folder):
         target = self.target_file(folder)
