@@ -1,12 +1,16 @@
 #include "command_table.h"
 
+#include "random_read_worker.h"
 #include "sequential_write_worker.h"
+#include "trace_replay_worker.h"
 
 namespace disktest::cli {
 namespace {
 
 constexpr CommandEntry entries[] = {
     {"write", SequentialWriteWorker},
+    {"random", RandomReadWorker},
+    {"replay", TraceReplayWorker},
 };
 
 }  // namespace

@@ -57,28 +57,29 @@ std::filesystem::path HomeFolder() {
   return "/";
 }
 
-// The digits after "PHYSICALDRIVE" as a drive number; none when rest is not such a name.
-std::optional<std::size_t> PhysicalDriveNumber(std::string_view rest) {
-  if (!StartsWithNoCase(rest, physicalDrivePrefix)) return std::nullopt;
+bool IsPhysicalDriveName(std::string_view rest) {
+  if (!StartsWithNoCase(rest, physicalDrivePrefix)) return false;
   const std::string_view digits = rest.substr(physicalDrivePrefix.size());
-  if (digits.empty() || digits.size() > physicalDriveDigitsMax ||
-      !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-    return std::nullopt;
-  }
+  return !digits.empty() &&
+         std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The path of the physical drive that rest names; none when the machine has no such drive.
+std::optional<std::string> PhysicalDrivePath(std::string_view rest) {
+  const std::string_view digits = rest.substr(physicalDrivePrefix.size());
+  if (digits.size() > physicalDriveDigitsMax) return std::nullopt;
   std::size_t number = 0;
   for (char c : digits) number = number * 10 + static_cast<std::size_t>(c - '0');
-  return number;
+  const std::vector<BlockDevice> drives = PhysicalDrives();
+  if (number >= drives.size()) return std::nullopt;
+  return "/dev/" + drives[number].name;
 }
 
 std::optional<std::string> DevicePath(std::string_view rest) {
   if (rest.size() == 2 && IsAsciiLetter(rest[0]) && rest[1] == ':') {
     return (DriveLetterFolder() / (std::string(1, Lower(rest[0])) + "::")).string();
   }
-  if (const auto number = PhysicalDriveNumber(rest)) {
-    const std::vector<BlockDevice> drives = PhysicalDrives();
-    if (*number >= drives.size()) return std::nullopt;
-    return "/dev/" + drives[*number].name;
-  }
+  if (IsPhysicalDriveName(rest)) return PhysicalDrivePath(rest);
   return "/dev/" + Slashes(rest);
 }
 
