@@ -1,0 +1,37 @@
+#include "progress.h"
+
+#include <gtest/gtest.h>
+
+namespace disktest {
+namespace {
+
+TEST(IntervalSample, FirstTickOnlySamplesThenEachTickGivesBytesPerSecond) {
+  TestState state;
+  EXPECT_EQ(TakeIntervalSample(state, TimerIntervalMs), std::nullopt);  // nothing moved
+  state.TotalBytes = 1000;
+  EXPECT_EQ(TakeIntervalSample(state, TimerIntervalMs), std::nullopt);  // first sample
+  EXPECT_EQ(state.PreviousTotal, 1000);
+  state.TotalBytes = 1000 + 52428800;
+  EXPECT_EQ(TakeIntervalSample(state, TimerIntervalMs), "10,485,760");
+  // A test that has ended keeps its total: every tick then logs 0.
+  EXPECT_EQ(TakeIntervalSample(state, TimerIntervalMs), "0");
+}
+
+TEST(IntervalSample, AfterStopZeroedTheTotalsALateBlockRestartsSampling) {
+  TestState state;
+  state.TotalBytes = 65536;
+  state.PreviousTotal = 0;
+  EXPECT_EQ(TakeIntervalSample(state, TimerIntervalMs), std::nullopt);
+  EXPECT_EQ(TakeIntervalSample(state, 999), "0");  // an interval below a second counts as one
+}
+
+TEST(Progress, DueAndAverageAreExactAtTheirEdges) {
+  EXPECT_FALSE(ProgressDue(1000, 0));
+  EXPECT_TRUE(ProgressDue(1001, 0));
+  EXPECT_TRUE(ProgressDue(1000, 0xFFFFFFFFu));
+  EXPECT_EQ(AverageSpeed(10000000, 0, 2500), 5000000);
+  EXPECT_EQ(AverageSpeed(10, 7, 7), 10);
+}
+
+}  // namespace
+}  // namespace disktest

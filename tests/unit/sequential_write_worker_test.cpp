@@ -1,0 +1,220 @@
+#include "sequential_write_worker.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "fake_services.h"
+#include "recorded_boxes.h"
+#include "recording_window.h"
+#include "scratch_dir.h"
+#include "size_text.h"
+#include "test_control.h"
+
+namespace disktest {
+namespace {
+
+using testing::FakeServices;
+using testing::NoCaption;
+using testing::RecordedBox;
+using testing::RecordedBoxes;
+using testing::RecordingWindow;
+using testing::ScratchDir;
+
+std::vector<char> BytesOf(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::uint32_t WordAt(const std::vector<char>& bytes, std::size_t offset) {
+  std::uint32_t word;
+  std::memcpy(&word, bytes.data() + offset, 4);
+  return word;
+}
+
+// Runs the write worker on this thread with the given settings.
+struct WriteRun {
+  ScratchDir dir;
+  RecordedBoxes boxes;
+  FakeServices services;
+  TestState state;
+  std::shared_ptr<RecordingWindow> window = std::make_shared<RecordingWindow>();
+
+  void Run(std::int64_t sizeLimit, const std::string& block, const std::string& increment) {
+    state.SizeLimit = sizeLimit;
+    window->SetComboText(Control::KUB_BuffSize, block);
+    window->SetComboText(Control::RW_Value_Add, increment);
+    auto run = PrepareTest(state, window);
+    ASSERT_NE(run, nullptr);
+    SequentialWriteWorker(*run);
+  }
+  std::vector<char> File() const { return BytesOf(dir.Path() / "Chkfl.txt"); }
+};
+
+struct CapacityCase {
+  const char* name;
+  std::int64_t sizeLimit;
+  std::optional<std::uint64_t> freeBytes;
+  const char* block;
+  std::size_t expectedBlocks;
+  const char* expectedTotalSize;
+};
+
+class WriteCapacity : public ::testing::TestWithParam<CapacityCase> {};
+
+TEST_P(WriteCapacity, WritesWholeBlocksUpToTheCapacity) {
+  const CapacityCase& c = GetParam();
+  WriteRun write;
+  write.services.freeBytes = c.freeBytes;
+  write.Run(c.sizeLimit, c.block, "1");
+  const auto blockSize = static_cast<std::size_t>(ParseSizeText(c.block));
+  EXPECT_EQ(write.File().size(), c.expectedBlocks * blockSize);
+  EXPECT_EQ(write.state.TotalBytes.load(), static_cast<std::int64_t>(c.expectedBlocks * blockSize));
+  EXPECT_EQ(write.window->Text(Control::Total_Size), c.expectedTotalSize);
+  EXPECT_EQ(write.state.RunState.load(), WriteDone);
+  EXPECT_EQ(write.boxes.Boxes(), (std::vector<RecordedBox>{{"END !", "Disk Write Test"}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, WriteCapacity,
+    ::testing::Values(
+        CapacityCase{"LimitBelowOneBlock", 1000, std::nullopt, "64K", 0, "1,000"},
+        CapacityCase{"LimitOfAMillion", 1000000, std::nullopt, "64K", 15, "1,000,000"},
+        CapacityCase{"LastBlockEndsAtTheLimit", 131072, std::nullopt, "64K", 2, "131,072"},
+        CapacityCase{"FreeSpaceBelowTheLimit", 1000000, 10000, "4096", 2, "10,000"},
+        CapacityCase{"FreeSpaceWithoutLimit", 0, 10000, "4096", 2, "10,000"},
+        CapacityCase{"NegativeLimit", -1073741824, std::nullopt, "64K", 0, "-1,073,741,824"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(WritePattern, EveryWordOfBlockKIsKTimesTheIncrement) {
+  WriteRun write;
+  write.Run(48, "8", "3");
+  const auto bytes = write.File();
+  ASSERT_EQ(bytes.size(), 48u);
+  const std::uint32_t expected[] = {3, 3, 6, 6, 9, 9, 12, 12, 15, 15, 18, 18};
+  for (std::size_t i = 0; i < 12; ++i) EXPECT_EQ(WordAt(bytes, 4 * i), expected[i]) << i;
+}
+
+TEST(WritePattern, IncrementZeroWritesZerosAndTheCounterWrapsAt32Bits) {
+  {
+    WriteRun write;
+    write.Run(8192, "4K", "0");
+    const auto bytes = write.File();
+    ASSERT_EQ(bytes.size(), 8192u);
+    EXPECT_TRUE(std::all_of(bytes.begin(), bytes.end(), [](char b) { return b == 0; }));
+  }
+  WriteRun write;
+  write.Run(12, "4", "2G");  // block 2 wraps to 0
+  const auto bytes = write.File();
+  EXPECT_EQ(WordAt(bytes, 0), 0x80000000u);
+  EXPECT_EQ(WordAt(bytes, 4), 0u);
+  EXPECT_EQ(WordAt(bytes, 8), 0x80000000u);
+}
+
+TEST(WritePattern, SpareBytesOfABlockSizeNotAMultipleOfFourAreNotPatternWords) {
+  WriteRun write;
+  write.Run(2002, "1001", "1");
+  const auto bytes = write.File();
+  ASSERT_EQ(bytes.size(), 2002u);
+  EXPECT_EQ(WordAt(bytes, 996), 1u);
+  EXPECT_EQ(WordAt(bytes, 1001), 2u);
+  EXPECT_EQ(WordAt(bytes, 1997), 2u);
+}
+
+TEST(WriteFailures, AFailedWriteIsReportedCountedAndTheLoopGoesOn) {
+  WriteRun write;
+  write.services.failWriteNumber = 2;
+  write.Run(4 * 4096, "4K", "1");
+  EXPECT_EQ(write.state.TotalBytes.load(), 4 * 4096);
+  EXPECT_EQ(write.services.Writes(), 4);
+  EXPECT_EQ(write.boxes.Boxes(), (std::vector<RecordedBox>{{"Write Error", "Disk Test"},
+                                                           {"END !", "Disk Write Test"}}));
+  EXPECT_EQ(write.File().size(), 3u * 4096);
+}
+
+TEST(WriteFailures, AnUnknownFreeSpaceWritesNothing) {
+  WriteRun write;
+  write.services.failFreeSpace = true;
+  write.Run(0, "4K", "1");
+  EXPECT_EQ(write.File().size(), 0u);
+  const auto boxes = write.boxes.Boxes();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].caption, "Disk Test");
+  EXPECT_EQ(boxes[1], (RecordedBox{"END !", "Disk Write Test"}));
+  EXPECT_EQ(write.state.RunState.load(), WriteDone);
+}
+
+// What stands at the check file's name that cannot be opened for writing, and what must survive.
+enum class Obstacle { Directory, ReadOnlyFile, LinkToOutsideFile, DanglingLink };
+
+class WriteOpenFailure : public ::testing::TestWithParam<Obstacle> {};
+
+TEST_P(WriteOpenFailure, ShowsTwoBoxesLeavesTotalSizeEmptyAndTouchesNothing) {
+  WriteRun write;
+  const auto outside = write.dir.Path() / "outside.txt";
+  std::ofstream(outside) << "precious";
+  const auto name = write.dir.Path() / "Chkfl.txt";
+  switch (GetParam()) {
+    case Obstacle::Directory: std::filesystem::create_directory(name); break;
+    case Obstacle::ReadOnlyFile:
+      std::ofstream(name) << "precious";
+      ::chmod(name.c_str(), 0444);
+      break;
+    case Obstacle::LinkToOutsideFile: std::filesystem::create_symlink(outside, name); break;
+    case Obstacle::DanglingLink:
+      std::filesystem::create_symlink(write.dir.Path() / "planted.txt", name);
+      break;
+  }
+  write.Run(1000000, "64K", "1");
+  EXPECT_EQ(write.boxes.Boxes(), (std::vector<RecordedBox>{{"Open File Error !", "Disk Test"},
+                                                           {"END !", "Disk Write Test"}}));
+  EXPECT_TRUE(write.window->TextHistory(Control::Total_Size) == std::vector<std::string>{""});
+  EXPECT_EQ(write.state.RunState.load(), WriteDone);
+  EXPECT_EQ(BytesOf(outside).size(), 8u);
+  EXPECT_FALSE(std::filesystem::exists(write.dir.Path() / "planted.txt"));
+  if (GetParam() == Obstacle::ReadOnlyFile) {
+    EXPECT_EQ(BytesOf(name).size(), 8u);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Obstacles, WriteOpenFailure,
+                         ::testing::Values(Obstacle::Directory, Obstacle::ReadOnlyFile,
+                                           Obstacle::LinkToOutsideFile, Obstacle::DanglingLink));
+
+TEST(WriteFailures, AReadOnlyDirectoryGivesAnOpenFailure) {
+  if (::geteuid() == 0) {
+    GTEST_SKIP() << "root writes into read-only folders";
+  }
+  WriteRun write;
+  ::chmod(write.dir.Path().c_str(), 0555);
+  write.Run(65536, "64K", "1");
+  EXPECT_EQ(write.boxes.Boxes().front(), (RecordedBox{"Open File Error !", "Disk Test"}));
+}
+
+TEST(WriteFile, AnExistingCheckFileIsTruncatedEvenWhenNoBlockIsWritten) {
+  WriteRun write;
+  std::ofstream(write.dir.Path() / "Chkfl.txt") << std::string(100000, 'x');
+  write.Run(100, "64K", "1");
+  EXPECT_EQ(write.File().size(), 0u);
+}
+
+TEST(WriteFile, UnbufferedAndWriteThroughWritesGiveTheSameFile) {
+  WriteRun write;
+  write.window->SetChecked(Control::NO_BUFFERING);
+  write.window->SetChecked(Control::WRITE_THROUGH);
+  write.Run(3 * 65536, "64K", "1");
+  const auto bytes = write.File();
+  ASSERT_EQ(bytes.size(), 3u * 65536);
+  if (write.boxes.Boxes().size() > 1) {
+    GTEST_SKIP() << "this file system refuses O_DIRECT";
+  }
+  EXPECT_EQ(WordAt(bytes, 2 * 65536 + 100), 3u);
+}
+
+}  // namespace
+}  // namespace disktest

@@ -1,0 +1,156 @@
+#include "test_control.h"
+
+#include <gtest/gtest.h>
+
+#include "fake_services.h"
+#include "recorded_boxes.h"
+#include "recording_window.h"
+
+namespace disktest {
+namespace {
+
+using testing::FakeServices;
+using testing::RecordedBoxes;
+using testing::RecordingWindow;
+
+constexpr Control lockable[] = {Control::KUB_BuffSize, Control::Rand_ReqSize,
+                                Control::RANDOM_ACCESS, Control::NO_BUFFERING,
+                                Control::WRITE_THROUGH, Control::Seq_Write,
+                                Control::Seq_Read,      Control::Rand_Read,
+                                Control::Direct_Stream};
+
+TEST(PrepareTest, ReadsTheSettingsClearsTheOutputsAndLocksTheControls) {
+  RecordedBoxes boxes;
+  TestState state;
+  state.RunState = Stopped;
+  state.TotalBytes = 5;
+  state.PreviousTotal = 7;
+  auto window = std::make_shared<RecordingWindow>();
+  window->SetComboText(Control::Rand_ReqSize, "8M(快速基准)8m");
+  window->SetComboText(Control::RW_Value_Add, "0");
+  window->SetChecked(Control::NO_BUFFERING);
+  window->SetChecked(Control::RANDOM_ACCESS);
+  window->AppendLine("old");
+  auto run = PrepareTest(state, window);
+  ASSERT_NE(run, nullptr);
+  EXPECT_EQ(state.RunState.load(), Running);
+  EXPECT_EQ(state.TotalBytes.load(), 0);
+  EXPECT_EQ(state.PreviousTotal, 0);
+  EXPECT_EQ(run->BlockSize(), 65536);
+  EXPECT_EQ(run->ValueIncrement(), 0u);
+  EXPECT_EQ(run->RandomRequestSize(), 8388608);
+  EXPECT_EQ(run->OpenFlags(), win::FILE_FLAG_NO_BUFFERING | win::FILE_FLAG_RANDOM_ACCESS);
+  EXPECT_NE(run->IoBuffer(), nullptr);
+  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(run->IoBuffer()) % 4096, 0u);
+  EXPECT_TRUE(window->Lines().empty());
+  for (Control edit : {Control::Speed, Control::Total_Bytes, Control::Total_Size}) {
+    EXPECT_EQ(window->TextHistory(edit), std::vector<std::string>{""});
+  }
+  for (Control control : lockable) EXPECT_FALSE(window->Enabled(control));
+  EXPECT_TRUE(window->Enabled(Control::Stop));
+  EXPECT_TRUE(window->Enabled(Control::RW_Value_Add));
+  EXPECT_TRUE(window->Enabled(Control::File_cbox));
+  EXPECT_TRUE(boxes.Boxes().empty());
+}
+
+TEST(PrepareTest, ASettingsTextIsCutAfter511Characters) {
+  RecordedBoxes boxes;
+  TestState state;
+  auto window = std::make_shared<RecordingWindow>();
+  // The 511th character is the unit once the text is cut.
+  window->SetComboText(Control::KUB_BuffSize, "2" + std::string(509, ' ') + "kX");
+  auto run = PrepareTest(state, window);
+  ASSERT_NE(run, nullptr);
+  EXPECT_EQ(run->BlockSize(), 2048);
+}
+
+class BadBlockSize : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(BadBlockSize, StartsNothingSaysWhyAndLeavesTheControlsEnabled) {
+  RecordedBoxes boxes;
+  TestState state;
+  state.RunState = WriteDone;
+  auto window = std::make_shared<RecordingWindow>();
+  window->SetComboText(Control::KUB_BuffSize, GetParam());
+  EXPECT_EQ(PrepareTest(state, window), nullptr);
+  EXPECT_EQ(state.RunState.load(), WriteDone);
+  ASSERT_EQ(boxes.Boxes().size(), 1u);
+  EXPECT_EQ(boxes.Boxes()[0].text, "Block size must be from 1 to 2,147,483,647 bytes.");
+  for (Control control : lockable) EXPECT_TRUE(window->Enabled(control));
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, BadBlockSize,
+                         ::testing::Values("0", "", "abc", "4G", "2G", "3G", "-1", "-64K",
+                                           "99999999999999t", "8t"));
+
+TEST(Stop, WithNoTestRunningSetsStoppedZeroesTheTotalsAndUnlocks) {
+  RecordedBoxes boxes;
+  TestState state;
+  auto window = std::make_shared<RecordingWindow>();
+  auto run = PrepareTest(state, window);
+  state.TotalBytes = 100;
+  state.PreviousTotal = 50;
+  Stop(state, *window);
+  EXPECT_EQ(state.RunState.load(), Stopped);
+  EXPECT_EQ(state.TotalBytes.load(), 0);
+  EXPECT_EQ(state.PreviousTotal, 0);
+  for (Control control : lockable) EXPECT_TRUE(window->Enabled(control));
+  EXPECT_NE(PrepareTest(state, window), nullptr);
+  EXPECT_EQ(state.RunState.load(), Running);
+}
+
+TEST(TestRun, AnOlderRunIsCutOffFromCountersScreenAndEndCode) {
+  RecordedBoxes boxes;
+  TestState state;
+  auto window = std::make_shared<RecordingWindow>();
+  auto old = PrepareTest(state, window);
+  Stop(state, *window);
+  auto current = PrepareTest(state, window);
+  old->AddBytes(1000);
+  old->AppendLine("stale");
+  old->Finish(WriteDone);
+  EXPECT_FALSE(old->KeepRunning());
+  EXPECT_EQ(old->BytesMoved(), 1000);
+  EXPECT_EQ(state.TotalBytes.load(), 0);
+  EXPECT_TRUE(window->Lines().empty());
+  EXPECT_EQ(state.RunState.load(), Running);
+  EXPECT_TRUE(current->KeepRunning());
+}
+
+struct ProgressCase {
+  std::vector<win::DWORD> ticks;  // readings the clock gives, in order
+  std::int64_t bytes;
+  const char* totalBytes;  // empty: no report
+  const char* speed;
+};
+
+class ReportProgress : public ::testing::TestWithParam<ProgressCase> {};
+
+TEST_P(ReportProgress, ReportsOnlyAfterMoreThanASecondInWholeSeconds) {
+  const ProgressCase& c = GetParam();
+  RecordedBoxes boxes;
+  FakeServices services;
+  std::size_t next = 0;
+  services.tick = [&] { return c.ticks[std::min(next++, c.ticks.size() - 1)]; };
+  TestState state;
+  auto window = std::make_shared<RecordingWindow>();
+  auto run = PrepareTest(state, window);
+  run->StartClock();
+  run->AddBytes(c.bytes);
+  run->ReportProgress();
+  EXPECT_EQ(window->Text(Control::Total_Bytes), c.totalBytes);
+  EXPECT_EQ(window->Text(Control::Speed), c.speed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ReportProgress,
+    ::testing::Values(ProgressCase{{0, 1000}, 5, "", ""},
+                      ProgressCase{{0, 1001, 1001}, 5000, "5,000", "5,000"},
+                      ProgressCase{{0, 2500, 2500}, 10000000, "10,000,000", "5,000,000"},
+                      // Across the 32-bit wrap of the tick.
+                      ProgressCase{{0xFFFFFC00u, 2000, 2000}, 3000, "3,000", "1,000"},
+                      // Whole seconds of 0 after a full wrap: divided by 1.
+                      ProgressCase{{5, 1010, 505}, 777, "777", "777"}));
+
+}  // namespace
+}  // namespace disktest
