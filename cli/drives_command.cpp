@@ -93,8 +93,8 @@ std::vector<Row> DriveLetterRows() {
     const std::string root = std::string(1, letter.letter) + ":\\";
     const std::optional<std::uint64_t> volume = VolumeTotal(root);
     if (letter.mountDir) {
-      rows.push_back({root, *letter.mountDir,
-                      volume ? "volume of " + Bytes(*volume) : "not reachable"});
+      rows.push_back(
+          {root, *letter.mountDir, volume ? "volume of " + Bytes(*volume) : "not reachable"});
     }
     if (letter.device) {
       const std::string name = "\\\\.\\" + std::string(1, letter.letter) + ":";

@@ -28,9 +28,8 @@ std::string ReadFirstLine(const fs::path& file) {
 
 std::uint64_t ReadNumber(const fs::path& file, std::uint64_t fallback) {
   const std::string text = ReadFirstLine(file);
-  if (text.empty() || !std::all_of(text.begin(), text.end(), [](char c) {
-        return c >= '0' && c <= '9';
-      })) {
+  if (text.empty() ||
+      !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
     return fallback;
   }
   try {
@@ -91,9 +90,8 @@ std::vector<BlockDevice> ListBlockDevices() {
       }
     }
   }
-  std::sort(devices.begin(), devices.end(), [](const BlockDevice& a, const BlockDevice& b) {
-    return NaturalLess(a.name, b.name);
-  });
+  std::sort(devices.begin(), devices.end(),
+            [](const BlockDevice& a, const BlockDevice& b) { return NaturalLess(a.name, b.name); });
   return devices;
 }
 

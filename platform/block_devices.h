@@ -10,10 +10,10 @@
 namespace win {
 
 struct BlockDevice {
-  std::string name;           // kernel name: "sda", "sda1", "nvme0n1", "loop0"
-  std::uint64_t bytes = 0;    // size in bytes
+  std::string name;                // kernel name: "sda", "sda1", "nvme0n1", "loop0"
+  std::uint64_t bytes = 0;         // size in bytes
   std::uint32_t sectorSize = 512;  // logical sector size in bytes
-  std::string number;         // "major:minor"
+  std::string number;              // "major:minor"
   bool partition = false;
 };
 
@@ -29,7 +29,7 @@ std::vector<BlockDevice> PhysicalDrives();
 std::optional<BlockDevice> BlockDeviceAt(const std::string& linuxPath);
 
 struct DriveLetter {
-  char letter = 'A';                     // upper case
+  char letter = 'A';                    // upper case
   std::optional<std::string> mountDir;  // where the entry "x:" leads
   std::optional<std::string> device;    // where the entry "x::" leads
 };

@@ -19,8 +19,8 @@ BOOL GlobalMemoryStatusEx(MEMORYSTATUSEX* status) {
   // Buffers count as available, as the cache they hold gives way to a program that needs them.
   const std::uint64_t available = (info.freeram + info.bufferram) * unit;
   *status = MEMORYSTATUSEX{};
-  status->dwMemoryLoad =
-      total == 0 ? 0 : static_cast<DWORD>(100 - (available > total ? total : available) * 100 / total);
+  const std::uint64_t inUse = available > total ? 0 : total - available;
+  status->dwMemoryLoad = total == 0 ? 0 : static_cast<DWORD>(inUse * 100 / total);
   status->ullTotalPhys = total;
   status->ullAvailPhys = available;
   status->ullTotalPageFile = total + info.totalswap * unit;

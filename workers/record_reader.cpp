@@ -22,9 +22,9 @@ RecordReader::RecordReader(TestRun& run, std::uint32_t longestRecord, std::int64
   const auto blockSize = static_cast<std::uint64_t>(run.BlockSize());
   if (longestRecord <= blockSize) return;
   const std::uint64_t targetBytes = targetSize > 0 ? static_cast<std::uint64_t>(targetSize) : 0;
-  const std::uint64_t length = std::min({std::uint64_t{longestRecord},
-                                         RoundUp(targetBytes, pieceUnit),
-                                         memoryLimit / pieceUnit * pieceUnit});
+  const std::uint64_t length =
+      std::min({std::uint64_t{longestRecord}, RoundUp(targetBytes, pieceUnit),
+                memoryLimit / pieceUnit * pieceUnit});
   // Without a longer buffer, long records are read in pieces of the data block.
   if (length > blockSize) longBuffer_ = AlignedBlock::Allocate(length);
 }

@@ -13,8 +13,7 @@ constexpr std::uint64_t replayMemoryMax = std::uint64_t{2} << 30;
 constexpr std::uint64_t replayMemoryUnknown = std::uint64_t{256} << 20;
 
 std::uint32_t Little32(const std::byte* bytes) {
-  return std::to_integer<std::uint32_t>(bytes[0]) |
-         std::to_integer<std::uint32_t>(bytes[1]) << 8 |
+  return std::to_integer<std::uint32_t>(bytes[0]) | std::to_integer<std::uint32_t>(bytes[1]) << 8 |
          std::to_integer<std::uint32_t>(bytes[2]) << 16 |
          std::to_integer<std::uint32_t>(bytes[3]) << 24;
 }
@@ -50,8 +49,8 @@ std::uint64_t ReplayMemoryLimit() {
 
 std::optional<TraceLog> TraceLog::Load(const char* name, std::uint64_t limitBytes) {
   const win::HANDLE file = win::CreateFileA(name, win::GENERIC_READ | win::GENERIC_WRITE,
-                                            win::FILE_SHARE_READ | win::FILE_SHARE_WRITE,
-                                            nullptr, win::OPEN_EXISTING, 0, 0);
+                                            win::FILE_SHARE_READ | win::FILE_SHARE_WRITE, nullptr,
+                                            win::OPEN_EXISTING, 0, 0);
   if (file == win::INVALID_HANDLE_VALUE) return std::nullopt;
   TraceLog log;
   const bool loaded = ReadWhole(file, limitBytes, log.bytes_);

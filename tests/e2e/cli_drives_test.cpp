@@ -92,8 +92,8 @@ TEST(CliDrives, ShowsALoopDeviceByNameAndBehindADriveLetter) {
   EXPECT_TRUE(Has(LineOf(result.out, "\\\\.\\" + loop.Name()),
                   "67,108,864 bytes, measured as a drive 65,802,240 bytes"))
       << result.out;
-  EXPECT_TRUE(Has(LineOf(result.out, "\\\\.\\L:"),
-                  "block device " + loop.Name() + ", 67,108,864 bytes"))
+  EXPECT_TRUE(
+      Has(LineOf(result.out, "\\\\.\\L:"), "block device " + loop.Name() + ", 67,108,864 bytes"))
       << result.out;
 }
 

@@ -37,8 +37,8 @@ TEST(CliRandom, ReadsTheTargetUntilStopAndEndsWithRunStateThree) {
 TEST(CliRandom, ARequestOfNothingStillEndsOnStop) {
   ScratchDir dir;
   MakeImage(dir.Path() / "image.img", 1 << 20);
-  const auto result = RunProcess({DISKTEST_CLI, "random", "--target", "image.img", "--request",
-                                  "0", "--seconds", "1", "--json"},
+  const auto result = RunProcess({DISKTEST_CLI, "random", "--target", "image.img", "--request", "0",
+                                  "--seconds", "1", "--json"},
                                  dir.Path(), 30000);
   EXPECT_EQ(result.exitCode, 0) << result.err;
   EXPECT_TRUE(Has(result.out, "\"run_state\": 3")) << result.out;
@@ -54,8 +54,9 @@ TEST(CliRandom, FailuresToOpenOrToHoldARequestAreReportedWithExitStatusOne) {
 
   const auto small = RunProcess({DISKTEST_CLI, "random", "--target", "small.img"}, dir.Path());
   EXPECT_EQ(small.exitCode, 1);
-  EXPECT_TRUE(Has(small.err, "The target of 4,096 bytes is smaller than one request of "
-                             "8,388,608 bytes: nothing is read.\nEND !\n"))
+  EXPECT_TRUE(Has(small.err,
+                  "The target of 4,096 bytes is smaller than one request of "
+                  "8,388,608 bytes: nothing is read.\nEND !\n"))
       << small.err;
 }
 

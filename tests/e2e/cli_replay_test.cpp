@@ -26,8 +26,8 @@ TEST(CliReplay, ReplaysTheLogOnceAndEndsWithRunStateFour) {
     const std::uint32_t records[] = {3000000, 4096, 2097136, 8192};
     log.write(reinterpret_cast<const char*>(records), sizeof records);
   }
-  const auto result = RunProcess({DISKTEST_CLI, "replay", "--target", "image.img", "--json", "-C",
-                                  dir.Path().string()});
+  const auto result = RunProcess(
+      {DISKTEST_CLI, "replay", "--target", "image.img", "--json", "-C", dir.Path().string()});
   EXPECT_EQ(result.exitCode, 0) << result.err;
   EXPECT_TRUE(Has(result.err, "END !")) << result.err;
   EXPECT_TRUE(Has(result.out, "\"run_state\": 4")) << result.out;

@@ -14,8 +14,8 @@ void WriteLine(const fs::path& file, const std::string& text) {
 }
 
 std::string Lower(char letter) {
-  return std::string(1, static_cast<char>(letter >= 'A' && letter <= 'Z' ? letter - 'A' + 'a'
-                                                                         : letter));
+  return std::string(
+      1, static_cast<char>(letter >= 'A' && letter <= 'Z' ? letter - 'A' + 'a' : letter));
 }
 
 }  // namespace

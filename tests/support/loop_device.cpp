@@ -27,9 +27,8 @@ LoopDevice::LoopDevice(const std::filesystem::path& image) {
     problem_ = "losetup is not installed";
     return;
   }
-  const ProcessResult result =
-      RunProcess({losetup, "--find", "--show", std::filesystem::absolute(image).string()}, {},
-                 30000);
+  const ProcessResult result = RunProcess(
+      {losetup, "--find", "--show", std::filesystem::absolute(image).string()}, {}, 30000);
   const std::string device = Trimmed(result.out);
   if (result.exitCode != 0 || !device.starts_with("/dev/loop")) {
     problem_ = "losetup --find --show failed (" + std::to_string(result.exitCode) +

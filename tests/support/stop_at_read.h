@@ -20,12 +20,12 @@ class StopAtRead : public FakeServices {
   // followed by a progress report.
   void LeapingTick();
 
-  win::BOOL ReadFile(win::HANDLE file, void* buffer, win::DWORD toRead,
-                     win::DWORD* read) override;
+  win::BOOL ReadFile(win::HANDLE file, void* buffer, win::DWORD toRead, win::DWORD* read) override;
 
  private:
   std::atomic<int> readsBegun_{0};
-  std::shared_ptr<std::atomic<win::DWORD>> tickValue_ = std::make_shared<std::atomic<win::DWORD>>(0);
+  std::shared_ptr<std::atomic<win::DWORD>> tickValue_ =
+      std::make_shared<std::atomic<win::DWORD>>(0);
 };
 
 }  // namespace disktest::testing

@@ -1,5 +1,7 @@
 // Real block devices: loop devices over image files that the tests make and remove. Skipped
 // where the machine does not allow loop devices.
+#include "loop_device.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -7,7 +9,6 @@
 
 #include "block_devices.h"
 #include "device_folders.h"
-#include "loop_device.h"
 #include "random_read_worker.h"
 #include "recorded_boxes.h"
 #include "recording_window.h"
@@ -48,8 +49,8 @@ class LoopDeviceTest : public ::testing::Test {
   void TearDown() override { loop_.reset(); }
 
   std::optional<std::int64_t> Measure(const std::string& name) {
-    const win::HANDLE handle = win::CreateFileA(name.c_str(), win::GENERIC_READ, 0, nullptr,
-                                                win::OPEN_EXISTING, 0, 0);
+    const win::HANDLE handle =
+        win::CreateFileA(name.c_str(), win::GENERIC_READ, 0, nullptr, win::OPEN_EXISTING, 0, 0);
     EXPECT_NE(handle, win::INVALID_HANDLE_VALUE) << name;
     if (handle == win::INVALID_HANDLE_VALUE) return std::nullopt;
     const auto size = MeasureTarget(handle, name);
@@ -67,8 +68,8 @@ TEST_F(LoopDeviceTest, IsMeasuredByItsSizeAsAFileAndByItsGeometryAsADrive) {
   EXPECT_EQ(Measure("\\\\.\\" + loop_->Name()), imageGeometryBytes);
   EXPECT_TRUE(boxes_.Boxes().empty());
 
-  const win::HANDLE handle = win::CreateFileA(loop_->Path().c_str(), win::GENERIC_READ, 0,
-                                              nullptr, win::OPEN_EXISTING, 0, 0);
+  const win::HANDLE handle = win::CreateFileA(loop_->Path().c_str(), win::GENERIC_READ, 0, nullptr,
+                                              win::OPEN_EXISTING, 0, 0);
   win::DISK_GEOMETRY geometry{};
   win::DWORD returned = 0;
   ASSERT_TRUE(win::DeviceIoControl(handle, win::IOCTL_DISK_GET_DRIVE_GEOMETRY, nullptr, 0,
@@ -101,8 +102,8 @@ TEST_F(LoopDeviceTest, ADriveLetterLeadsToItsDeviceAndItsVolume) {
   win::ULARGE_INTEGER total;
   ASSERT_TRUE(win::GetDiskFreeSpaceExA(dir_.Path().c_str(), nullptr, &total, nullptr));
 
-  const win::HANDLE handle = win::CreateFileA("\\\\.\\L:", win::GENERIC_READ, 0, nullptr,
-                                              win::OPEN_EXISTING, 0, 0);
+  const win::HANDLE handle =
+      win::CreateFileA("\\\\.\\L:", win::GENERIC_READ, 0, nullptr, win::OPEN_EXISTING, 0, 0);
   ASSERT_NE(handle, win::INVALID_HANDLE_VALUE);
   // As a volume by its letter's mount folder; the same handle as a drive by its geometry.
   EXPECT_EQ(MeasureTarget(handle, "\\\\.\\L:"), static_cast<std::int64_t>(total.QuadPart));

@@ -1,11 +1,11 @@
 // Two workers drawing at once, as a stopped random read test and a new one may.
-#include "next_random.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <thread>
 #include <vector>
+
+#include "next_random.h"
 
 namespace disktest {
 namespace {

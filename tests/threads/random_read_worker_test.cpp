@@ -153,11 +153,11 @@ TEST_P(RequestLengthTest, ARequestIsWholeBlocksAndIsReadToItsEndAfterStop) {
   EXPECT_EQ(boxes_.Boxes(), endBoxOnly);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, RequestLengthTest,
-    ::testing::Values(RequestCase{"8M", "64K", 128}, RequestCase{"100000", "64K", 2},
-                      RequestCase{"64K", "64K", 1}, RequestCase{"1", "64K", 1},
-                      RequestCase{"64K", "4K", 16}));
+INSTANTIATE_TEST_SUITE_P(Table, RequestLengthTest,
+                         ::testing::Values(RequestCase{"8M", "64K", 128},
+                                           RequestCase{"100000", "64K", 2},
+                                           RequestCase{"64K", "64K", 1}, RequestCase{"1", "64K", 1},
+                                           RequestCase{"64K", "4K", 16}));
 
 TEST_F(RandomReadWorkerTest, ARequestOfFourGibibytesLessOneKibibyteEndsAfter65536Reads) {
   // A drive of 8 GiB by its geometry that reads as /dev/null: the reads cost nothing.

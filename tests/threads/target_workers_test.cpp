@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "random_read_worker.h"
 #include "device_folders.h"
+#include "random_read_worker.h"
 #include "recorded_boxes.h"
 #include "recording_window.h"
 #include "scratch_dir.h"
@@ -49,8 +49,7 @@ struct BadTargetCase {
   const char* box;
 };
 
-class BadTargetTest
-    : public ::testing::TestWithParam<std::tuple<WorkerCase, BadTargetCase>> {};
+class BadTargetTest : public ::testing::TestWithParam<std::tuple<WorkerCase, BadTargetCase>> {};
 
 TEST_P(BadTargetTest, ShowsItsBoxThenEndsAsUsual) {
   const auto& [worker, bad] = GetParam();
@@ -92,8 +91,8 @@ INSTANTIATE_TEST_SUITE_P(
             BadTargetCase{"missing drive letter", "\\\\.\\Q:", "Open File Error !"},
             BadTargetCase{"file counted as a drive", "image\\\\.\\drive",
                           "Get PHYSICALDRIVE Size Error!"},
-            BadTargetCase{"file counted as a volume of an unknown letter", "image\\\\.\\Q:",
-                          "Get PHYSICALVOLUME Size Error!"})));
+            BadTargetCase{"file counted as a volume of an unknown letter",
+                          "image\\\\.\\Q:", "Get PHYSICALVOLUME Size Error!"})));
 
 }  // namespace
 }  // namespace disktest

@@ -79,24 +79,25 @@ TEST_P(DeviceNameTableTest, MapsTheName) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, DeviceNameTableTest,
-    ::testing::Values(
-        NameCase{"\\\\.\\PHYSICALDRIVE0", "/dev/nvme2n1"},
-        NameCase{"\\\\.\\PHYSICALDRIVE2", "/dev/sda"},
-        NameCase{"\\\\.\\physicaldrive4", "/dev/vda"},
-        NameCase{"\\\\.\\PHYSICALDRIVE5", std::nullopt},
-        NameCase{"\\\\.\\PHYSICALDRIVE99999999999999999999", std::nullopt},
-        NameCase{"\\\\.\\PHYSICALDRIVE", "/dev/PHYSICALDRIVE"},
-        NameCase{"\\\\.\\PHYSICALDRIVE1x", "/dev/PHYSICALDRIVE1x"},
-        NameCase{"\\\\.\\sdb1", "/dev/sdb1"}, NameCase{"\\\\.\\loop3", "/dev/loop3"},
-        NameCase{"\\\\.\\mapper\\vg-data", "/dev/mapper/vg-data"},
-        NameCase{"\\\\.\\C:", "@/c::"}, NameCase{"\\\\.\\p:", "@/p::"},
-        NameCase{"P:\\KUBTEST.IMG", "@/p:/KUBTEST.IMG"}, NameCase{"D:\\TIRAS.IMG", "@/d:/TIRAS.IMG"},
-        NameCase{"C:\\", "@/c:/"}, NameCase{"C:", "@/c:"}, NameCase{"c:/a\\b", "@/c:/a/b"},
-        // Only a leading "\\.\" names a device; only "X:" with a separator or nothing after it
-        // is a drive letter.
-        NameCase{"x\\\\.\\C:", "x\\\\.\\C:"}, NameCase{"C:x", "C:x"}, NameCase{"CC:\\x", "CC:\\x"},
-        NameCase{"1:\\x", "1:\\x"}, NameCase{"/dev/sdb1", "/dev/sdb1"},
-        NameCase{"./image.img", "./image.img"}, NameCase{"", ""}));
+    ::testing::Values(NameCase{"\\\\.\\PHYSICALDRIVE0", "/dev/nvme2n1"},
+                      NameCase{"\\\\.\\PHYSICALDRIVE2", "/dev/sda"},
+                      NameCase{"\\\\.\\physicaldrive4", "/dev/vda"},
+                      NameCase{"\\\\.\\PHYSICALDRIVE5", std::nullopt},
+                      NameCase{"\\\\.\\PHYSICALDRIVE99999999999999999999", std::nullopt},
+                      NameCase{"\\\\.\\PHYSICALDRIVE", "/dev/PHYSICALDRIVE"},
+                      NameCase{"\\\\.\\PHYSICALDRIVE1x", "/dev/PHYSICALDRIVE1x"},
+                      NameCase{"\\\\.\\sdb1", "/dev/sdb1"}, NameCase{"\\\\.\\loop3", "/dev/loop3"},
+                      NameCase{"\\\\.\\mapper\\vg-data", "/dev/mapper/vg-data"},
+                      NameCase{"\\\\.\\C:", "@/c::"}, NameCase{"\\\\.\\p:", "@/p::"},
+                      NameCase{"P:\\KUBTEST.IMG", "@/p:/KUBTEST.IMG"},
+                      NameCase{"D:\\TIRAS.IMG", "@/d:/TIRAS.IMG"}, NameCase{"C:\\", "@/c:/"},
+                      NameCase{"C:", "@/c:"}, NameCase{"c:/a\\b", "@/c:/a/b"},
+                      // Only a leading "\\.\" names a device; only "X:" with a separator or nothing
+                      // after it is a drive letter.
+                      NameCase{"x\\\\.\\C:", "x\\\\.\\C:"}, NameCase{"C:x", "C:x"},
+                      NameCase{"CC:\\x", "CC:\\x"}, NameCase{"1:\\x", "1:\\x"},
+                      NameCase{"/dev/sdb1", "/dev/sdb1"}, NameCase{"./image.img", "./image.img"},
+                      NameCase{"", ""}));
 
 TEST_F(DeviceNamesTest, DriveLettersLeadToTheirMountFolderAndDevice) {
   fs::create_directories(dir_.Path() / "mnt" / "sub");

@@ -30,9 +30,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         OffsetCase{"64 GiB + 1 MiB: high 346 mod 16, low 130 aligned away", 64 * GiB + MiB,
                    8 * static_cast<std::int32_t>(MiB), 346, 130, 10 * 4 * GiB},
-        OffsetCase{"above 4 GiB, below 8 GiB: high is always 0", 4 * GiB + MiB, 65536, 32767,
-                   32767, 32256},
-        OffsetCase{"low below the low half", 4 * GiB + 1000, 512, 0, 32767, 32767 % 1000 / 512 * 512},
+        OffsetCase{"above 4 GiB, below 8 GiB: high is always 0", 4 * GiB + MiB, 65536, 32767, 32767,
+                   32256},
+        OffsetCase{"low below the low half: 32767 mod 1000 aligned", 4 * GiB + 1000, 512, 0, 32767,
+                   512},
         OffsetCase{"below 4 GiB: high 0, low unreduced", MiB, 8192, 32767, 32767, 32256},
         OffsetCase{"below 4 GiB, reaching the end: clamped back", 40 * KiB, 16384, 1, 30000,
                    40 * KiB - 16384},

@@ -28,8 +28,8 @@ class RecordReaderTest : public ::testing::Test {
   RecordReaderTest() {
     std::ofstream{"image.img"};
     std::filesystem::resize_file("image.img", MiB);
-    target_ = win::CreateFileA("image.img", win::GENERIC_READ, 0, nullptr, win::OPEN_EXISTING, 0,
-                               0);
+    target_ =
+        win::CreateFileA("image.img", win::GENERIC_READ, 0, nullptr, win::OPEN_EXISTING, 0, 0);
     window_->SetComboText(Control::KUB_BuffSize, "4K");
     run_ = PrepareTest(state_, window_);
   }
@@ -60,8 +60,7 @@ TEST_F(RecordReaderTest, ARecordWithinTheBlockIsOneRead) {
 TEST_F(RecordReaderTest, ARecordBeyondTheMemoryLimitIsReadWholeInPieces) {
   RecordReader reader(*run_, 100000, MiB, 16384);
   EXPECT_TRUE(reader.Read(target_, 100000));
-  EXPECT_EQ(Lengths(),
-            (std::vector<win::DWORD>{16384, 16384, 16384, 16384, 16384, 16384, 1696}));
+  EXPECT_EQ(Lengths(), (std::vector<win::DWORD>{16384, 16384, 16384, 16384, 16384, 16384, 1696}));
 }
 
 TEST_F(RecordReaderTest, WithNoRoomForALongerBufferPiecesAreBlocks) {

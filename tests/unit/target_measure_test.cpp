@@ -40,19 +40,17 @@ TEST_P(TargetKindTest, IsDecidedFromThePathText) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, TargetKindTest,
-    ::testing::Values(KindCase{"P:\\KUBTEST.IMG", TargetKind::File},
-                      KindCase{"D:\\TIRAS.IMG", TargetKind::File},
-                      KindCase{"D:\\image.img", TargetKind::File},
-                      KindCase{"/dev/sdb1", TargetKind::File}, KindCase{"", TargetKind::File},
-                      KindCase{"C:", TargetKind::File}, KindCase{"\\\\.", TargetKind::File},
-                      KindCase{"\\.\\C:", TargetKind::File},
-                      KindCase{"\\\\.\\P:", TargetKind::Volume},
-                      KindCase{"image\\\\.\\P:", TargetKind::Volume},
-                      KindCase{"\\\\.\\:", TargetKind::Volume},
-                      KindCase{"\\\\.\\PHYSICALDRIVE2", TargetKind::PhysicalDrive},
-                      KindCase{"\\\\.\\D:\\image.img", TargetKind::PhysicalDrive},
-                      KindCase{"\\\\.\\", TargetKind::PhysicalDrive},
-                      KindCase{"x\\\\.\\loop0", TargetKind::PhysicalDrive}));
+    ::testing::Values(
+        KindCase{"P:\\KUBTEST.IMG", TargetKind::File}, KindCase{"D:\\TIRAS.IMG", TargetKind::File},
+        KindCase{"D:\\image.img", TargetKind::File}, KindCase{"/dev/sdb1", TargetKind::File},
+        KindCase{"", TargetKind::File}, KindCase{"C:", TargetKind::File},
+        KindCase{"\\\\.", TargetKind::File}, KindCase{"\\.\\C:", TargetKind::File},
+        KindCase{"\\\\.\\P:", TargetKind::Volume}, KindCase{"image\\\\.\\P:", TargetKind::Volume},
+        KindCase{"\\\\.\\:", TargetKind::Volume},
+        KindCase{"\\\\.\\PHYSICALDRIVE2", TargetKind::PhysicalDrive},
+        KindCase{"\\\\.\\D:\\image.img", TargetKind::PhysicalDrive},
+        KindCase{"\\\\.\\", TargetKind::PhysicalDrive},
+        KindCase{"x\\\\.\\loop0", TargetKind::PhysicalDrive}));
 
 struct GeometryCase {
   win::DISK_GEOMETRY geometry;
@@ -67,14 +65,13 @@ TEST_P(GeometryBytesTest, MultipliesInSixtyFourBitsKeepingTheLowBits) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, GeometryBytesTest,
-    ::testing::Values(
-        GeometryCase{{30401, win::FixedMedia, 255, 63, 512}, 250056737280},
-        GeometryCase{{0, win::FixedMedia, 255, 63, 512}, 0},
-        // Each 32-bit factor is unsigned: 0xFFFFFFFF is not -1.
-        GeometryCase{{1, win::FixedMedia, 0xFFFFFFFF, 1, 1}, 0xFFFFFFFF},
-        // 2^56 x 2^8 x 2^9 wraps to its low 64 bits: 0.
-        GeometryCase{{std::int64_t{1} << 56, win::FixedMedia, 256, 1, 512}, 0},
-        GeometryCase{{-1, win::FixedMedia, 1, 1, 512}, -512}));
+    ::testing::Values(GeometryCase{{30401, win::FixedMedia, 255, 63, 512}, 250056737280},
+                      GeometryCase{{0, win::FixedMedia, 255, 63, 512}, 0},
+                      // Each 32-bit factor is unsigned: 0xFFFFFFFF is not -1.
+                      GeometryCase{{1, win::FixedMedia, 0xFFFFFFFF, 1, 1}, 0xFFFFFFFF},
+                      // 2^56 x 2^8 x 2^9 wraps to its low 64 bits: 0.
+                      GeometryCase{{std::int64_t{1} << 56, win::FixedMedia, 256, 1, 512}, 0},
+                      GeometryCase{{-1, win::FixedMedia, 1, 1, 512}, -512}));
 
 TEST(GeometryForSizeTest, GivesWholeCylindersOfTheSize) {
   const win::DISK_GEOMETRY geometry = win::GeometryForSize(250059350016, 512);
@@ -94,8 +91,8 @@ class MeasureTargetTest : public ::testing::Test {
     const fs::path image = dir_.Path() / "image.img";
     std::ofstream{image};
     fs::resize_file(image, size);
-    handle_ = win::CreateFileA(image.c_str(), win::GENERIC_READ, 0, nullptr, win::OPEN_EXISTING,
-                               0, 0);
+    handle_ =
+        win::CreateFileA(image.c_str(), win::GENERIC_READ, 0, nullptr, win::OPEN_EXISTING, 0, 0);
     return handle_;
   }
   ~MeasureTargetTest() override {

@@ -16,7 +16,8 @@ using testing::ScratchDir;
 
 void WriteLog(const std::vector<std::uint8_t>& bytes) {
   std::ofstream out(TraceLogName, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
 }
 
 TEST(TraceLogTest, RecordsAreLittleEndianStartSectorThenByteCount) {
@@ -28,8 +29,8 @@ TEST(TraceLogTest, RecordsAreLittleEndianStartSectorThenByteCount) {
 TEST(TraceLogTest, ATwentyByteLogHoldsTwoRecordsAndIgnoresTheRest) {
   ScratchDir dir;
   WriteLog({0xC0, 0xC6, 0x2D, 0, 0, 0x10, 0, 0,  // 3,000,000 and 4,096
-            1, 0, 0, 0, 0, 0, 0, 0,              // 1 and 0
-            9, 9, 9, 9});
+            1,    0,    0,    0, 0, 0,    0, 0,  // 1 and 0
+            9,    9,    9,    9});
   const auto log = TraceLog::Load(TraceLogName, 1 << 20);
   ASSERT_TRUE(log);
   ASSERT_EQ(log->Count(), 2u);
@@ -85,19 +86,18 @@ constexpr std::int64_t GiB = std::int64_t{1} << 30;
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ReplaySectorTest,
-    ::testing::Values(
-        SectorCase{GiB, 3000000, 902864}, SectorCase{GiB, 2097136, 2097136},
-        SectorCase{GiB, 2097137, 1}, SectorCase{GiB, 0, 0},
-        SectorCase{GiB, 0xFFFFFFFF, 0xFFFFFFFFull % 2097136},
-        SectorCase{std::int64_t{1} << 20, 0xFFFFFFFF, 15},
-        // A span of 2^32 or more is never exceeded by a 32-bit sector.
-        SectorCase{3 * 1024 * GiB, 0xFFFFFFFF, 0xFFFFFFFF},
-        // Span 1: sectors 0 and 1 stand, every other folds to 0.
-        SectorCase{8704, 1, 1}, SectorCase{8704, 7, 0},
-        // No span to fold into: every record reads at sector 0.
-        SectorCase{8703, 1, 0}, SectorCase{7681, 5, 0}, SectorCase{7680, 5, 0},
-        SectorCase{100, 0xFFFFFFFF, 0}, SectorCase{0, 3, 0},
-        SectorCase{INT64_MIN, 3, 0}, SectorCase{-1, 3, 0}));
+    ::testing::Values(SectorCase{GiB, 3000000, 902864}, SectorCase{GiB, 2097136, 2097136},
+                      SectorCase{GiB, 2097137, 1}, SectorCase{GiB, 0, 0},
+                      SectorCase{GiB, 0xFFFFFFFF, 0xFFFFFFFFull % 2097136},
+                      SectorCase{std::int64_t{1} << 20, 0xFFFFFFFF, 15},
+                      // A span of 2^32 or more is never exceeded by a 32-bit sector.
+                      SectorCase{3 * 1024 * GiB, 0xFFFFFFFF, 0xFFFFFFFF},
+                      // Span 1: sectors 0 and 1 stand, every other folds to 0.
+                      SectorCase{8704, 1, 1}, SectorCase{8704, 7, 0},
+                      // No span to fold into: every record reads at sector 0.
+                      SectorCase{8703, 1, 0}, SectorCase{7681, 5, 0}, SectorCase{7680, 5, 0},
+                      SectorCase{100, 0xFFFFFFFF, 0}, SectorCase{0, 3, 0},
+                      SectorCase{INT64_MIN, 3, 0}, SectorCase{-1, 3, 0}));
 
 TEST(ReplaySpanTest, IsTheLastSectorThatStartsEightKibibytesBeforeTheEnd) {
   EXPECT_EQ(ReplaySpan(GiB), 2097136);
