@@ -28,7 +28,8 @@ FIO_PATTERN = "0x5aa5c33c"
 # name: (full run, QUICK=1, meaning)
 SETTINGS = {
     "SIZE": ("2G", "512M", "bytes each write and verify moves"),
-    "WRITE_THROUGH_SIZE": ("", "64M", "bytes of the write-through (O_DSYNC) writes, if not SIZE"),
+    "WRITE_THROUGH_SIZE": ("", "64M", "bytes of the write-through (O_DSYNC) writes where a "
+                           "device lies below, if not SIZE"),
     "PAIRS": ("5", "5", "runs of each side per case"),
     "BLOCKS": ("64K 8M", "64K 8M", "block sizes of the write and verify cases"),
     "RANDOM_SECONDS": ("10", "3", "seconds of each random read run"),
@@ -278,10 +279,11 @@ class Bench:
                     os.unlink(path)
             self.cache.drop([])
 
+        # Without a device below (tmpfs), writing through costs no more than a buffered write.
+        through_size = self.write_through_size if direct_ok else self.size
         modes = [("buffered", [], [], self.size),
                  ("unbuffered (O_DIRECT)", ["--unbuffered"], ["--direct=1"], self.size),
-                 ("write-through (O_DSYNC)", ["--write-through"], ["--sync=dsync"],
-                  self.write_through_size)]
+                 ("write-through (O_DSYNC)", ["--write-through"], ["--sync=dsync"], through_size)]
         for block in self.blocks:
             for mode, ours, theirs, size in modes:
                 if "O_DIRECT" in mode and not direct_ok:
