@@ -58,7 +58,11 @@ def summarise_case(case):
             continue
         pairs = min(len(ours), len(theirs))
         ratios = [_throughput(ours[i], False) / _throughput(theirs[i], True) for i in range(pairs)]
+        # Both whole processes by the same clock, start-up included on either side.
+        wall_ratios = [_throughput(ours[i], False) / _throughput(theirs[i], False)
+                       for i in range(pairs)]
         peer = {
+            "median_wall_ratio": statistics.median(wall_ratios),
             "mib_s": _spread([_throughput(run, True) / MIB for run in theirs]),
             "mib_s_wall": _spread([_throughput(run, False) / MIB for run in theirs]),
             "cpu_s_per_gib": _spread([_cpu_per_gib(run, True) for run in theirs]),
@@ -191,7 +195,8 @@ def markdown(results):
             "process (start-up and all). CPU is user + system time of the process.",
             "- fio: its own bytes over its own job runtime, and the job's own CPU share; fio's "
             "fixed start-up of about 0.4 s is thus not counted against it. Its wall-clock "
-            "figure is kept in results.json. f3read: its bytes over its wall time.",
+            "figure is kept in results.json and gives the column 'both by wall clock'. f3read: "
+            "its bytes over its wall time.",
             "- Figures are medians over the runs with the lowest and highest in brackets; "
             "MiB/s = 2^20 bytes per second. Ratio = disktest / peer, per pair.", ""]
     rows = target_rows(results)
@@ -217,8 +222,8 @@ def markdown(results):
         out.append("")
     out += ["## Side by side", "",
             "| where | case | block | disktest MiB/s | peer | peer MiB/s | ratio per pair | "
-            "ratio | CPU s/GiB disktest / peer | target |",
-            "|---|---|---|---|---|---|---|---|---|---|"]
+            "ratio | ratio, both by wall clock | CPU s/GiB disktest / peer | target |",
+            "|---|---|---|---|---|---|---|---|---|---|---|"]
     notes = []
     for case in results["cases"]:
         summary = case["summary"]
@@ -233,6 +238,7 @@ def markdown(results):
             out.append(f"| {case['location']} | {case['title']} | {_size(case['block'])} | "
                        f"{_range(ours['mib_s'])} | {label} | {_range(peer['mib_s'])} | "
                        f"{ratios} | {peer['median_ratio']:.2f} | "
+                       f"{peer['median_wall_ratio']:.2f} | "
                        f"{ours['cpu_s_per_gib']['median']:.3f} / "
                        f"{peer['cpu_s_per_gib']['median']:.3f} | {_verdict(peer)} |")
         for note in case["notes"]:
