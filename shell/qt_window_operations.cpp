@@ -81,9 +81,11 @@ Answer QtWindowOperations::Ask(Read read, Answer whenGone) {
     queue_.RunQueued();
     return window_ != nullptr ? read(*window_) : whenGone;
   }
+  // The queued call holds the only reference to the promise: dropping the call unanswered
+  // breaks the promise and wakes the wait below.
   auto answer = std::make_shared<std::promise<Answer>>();
   std::future<Answer> future = answer->get_future();
-  const bool queued = queue_.Post([this, read, answer, whenGone] {
+  const bool queued = queue_.Post([this, read, answer = std::move(answer), whenGone] {
     answer->set_value(window_ != nullptr ? read(*window_) : whenGone);
   });
   if (!queued) return whenGone;
