@@ -1,12 +1,16 @@
 #include "command_table.h"
 
+#include "cycle_command.h"
 #include "sequential_write_worker.h"
+#include "verify_worker.h"
 
 namespace disktest::cli {
 namespace {
 
 constexpr CommandEntry entries[] = {
     {"write", SequentialWriteWorker},
+    {"verify", VerifyWorker},
+    {"cycle", nullptr, RunCycle},
 };
 
 }  // namespace

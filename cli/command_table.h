@@ -1,15 +1,25 @@
-// The commands of disktest-cli that run one worker.
+// The commands of disktest-cli: most run one worker, the others run a procedure of their own.
 #pragma once
 
+#include <memory>
 #include <string_view>
 
+#include "cli_options.h"
+#include "terminal_output.h"
+#include "terminal_window.h"
 #include "test_control.h"
+#include "test_runner.h"
 
 namespace disktest::cli {
 
+// A command that is more than one worker's test, such as the unattended cycle.
+using CommandProcedure = RunResult (*)(TestState& state, std::shared_ptr<TerminalWindow> window,
+                                       TerminalOutput& output, const CliOptions& options);
+
 struct CommandEntry {
   std::string_view name;
-  Worker worker;
+  Worker worker = nullptr;
+  CommandProcedure procedure = nullptr;  // runs instead of the worker when set
 };
 
 // The entry for name, or null.

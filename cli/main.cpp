@@ -8,6 +8,7 @@
 
 #include "cli_options.h"
 #include "command_table.h"
+#include "program_instance.h"
 #include "size_text.h"
 #include "terminal_window.h"
 #include "test_runner.h"
@@ -91,9 +92,12 @@ int main(int argc, char** argv) {
   disktest::TestState& state = disktest::TheTestState();
   if (options.size) state.SizeLimit = disktest::ParseSizeText(*options.size);
   InstallInterruptHandler();
+  const ProgramInstance instance(options, output);
 
   const RunResult result =
-      RunTest(state, window, *output, command->worker, options.seconds.value_or(0));
+      command->procedure != nullptr
+          ? command->procedure(state, window, *output, options)
+          : RunTest(state, window, *output, command->worker, options.seconds.value_or(0));
   const int exitStatus =
       !result.started || ReportedFailure(*output, result.intervalLines.size()) ? 1 : 0;
   if (options.json) PrintJson(options, state, *window, *output, result, exitStatus);

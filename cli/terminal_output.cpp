@@ -25,12 +25,15 @@ void TerminalOutput::Line(const std::string& line) {
 
 void TerminalOutput::Box(const char* text, const char* caption) {
   std::lock_guard lock(mutex_);
-  boxes_.push_back({caption != nullptr ? caption : "", text != nullptr ? text : ""});
+  std::string shown = text != nullptr ? text : "";
+  // The platform's system texts end with a line break of their own.
+  while (!shown.empty() && (shown.back() == '\n' || shown.back() == '\r')) shown.pop_back();
+  boxes_.push_back({caption != nullptr ? caption : "", shown});
   EndProgressLine();
   if (caption != nullptr) {
-    std::fprintf(stderr, "%s: %s\n", caption, text);
+    std::fprintf(stderr, "%s: %s\n", caption, shown.c_str());
   } else {
-    std::fprintf(stderr, "%s\n", text);
+    std::fprintf(stderr, "%s\n", shown.c_str());
   }
 }
 

@@ -48,16 +48,15 @@ RunResult RunTest(TestState& state, std::shared_ptr<TerminalWindow> window,
 
   const auto start = Clock::now();
   auto nextTick = start + std::chrono::milliseconds(TimerIntervalMs);
-  bool stopped = false;
   std::unique_lock lock(completion->mutex);
   while (!completion->done) {
     completion->changed.wait_for(lock, std::chrono::milliseconds(100));
     if (completion->done) break;
     const auto now = Clock::now();
     const bool timeUp = stopAfterSeconds != 0 && now - start >= std::chrono::seconds(stopAfterSeconds);
-    if (!stopped && (interrupts.load() > 0 || timeUp)) {
+    if (!result.stopped && (interrupts.load() > 0 || timeUp)) {
       Stop(state, *window);
-      stopped = true;
+      result.stopped = true;
     }
     if (now >= nextTick) {
       nextTick += std::chrono::milliseconds(TimerIntervalMs);

@@ -15,6 +15,7 @@ namespace disktest::cli {
 
 struct RunResult {
   bool started = false;
+  bool stopped = false;  // Stop was pressed (Ctrl-C or --seconds)
   std::vector<std::string> intervalLines;
 };
 

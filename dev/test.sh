@@ -8,8 +8,8 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 export QT_QPA_PLATFORM=offscreen
 jobs=$(nproc)
 
-run_suite() {  # name, extra cmake arguments..., then -- ctest arguments
-  local name=$1; shift
+run_suite() {  # name, build target, extra cmake arguments..., then -- ctest arguments
+  local name=$1 target=$2; shift 2
   local cmake_args=() ctest_args=()
   while [ $# -gt 0 ] && [ "$1" != "--" ]; do cmake_args+=("$1"); shift; done
   [ $# -gt 0 ] && shift
@@ -17,14 +17,14 @@ run_suite() {  # name, extra cmake arguments..., then -- ctest arguments
   local dir="$top/build-test-$name"
   echo "=== $name: build"
   cmake -S "$top" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${cmake_args[@]}" >/dev/null
-  cmake --build "$dir" -j "$jobs"
+  cmake --build "$dir" -j "$jobs" --target "$target"
   echo "=== $name: test"
   (cd "$dir" && ctest --output-on-failure -j "$jobs" "${ctest_args[@]}")
 }
 
-run_suite plain -DDISKTEST_BENCH=ON --
+run_suite plain all -DDISKTEST_BENCH=ON --
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  run_suite asan -DDISKTEST_SANITIZE=address,undefined -DDISKTEST_BENCH=OFF --
+  run_suite asan all -DDISKTEST_SANITIZE=address,undefined -DDISKTEST_BENCH=OFF --
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-  run_suite tsan -DDISKTEST_SANITIZE=thread -DDISKTEST_WINDOW=OFF -DDISKTEST_BENCH=OFF -- -L threads
+  run_suite tsan thread_tests -DDISKTEST_SANITIZE=thread -DDISKTEST_WINDOW=OFF -DDISKTEST_BENCH=OFF -- -L threads
 echo "=== all suites passed"

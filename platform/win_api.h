@@ -7,6 +7,9 @@
 #include <functional>
 
 #include "message_box.h"
+#include "named_semaphore.h"
+#include "privileges.h"
+#include "restart.h"
 #include "win_types.h"
 
 namespace win {

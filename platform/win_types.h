@@ -56,6 +56,7 @@ inline constexpr std::int32_t FixedMedia = 12;
 inline constexpr DWORD WAIT_OBJECT_0 = 0;
 inline constexpr DWORD WAIT_TIMEOUT = 258;
 inline constexpr DWORD WAIT_FAILED = 0xFFFFFFFF;
+inline constexpr DWORD INFINITE = 0xFFFFFFFF;
 
 // Privileges and restart
 inline constexpr DWORD TOKEN_ADJUST_PRIVILEGES = 0x20;

@@ -80,3 +80,23 @@ TEST(CliWrite, JsonSummaryTellsRunStateAndBytes) {
 
 }  // namespace
 }  // namespace disktest
+
+namespace disktest {
+namespace {
+
+TEST(CliWrite, SecondsPressesStopAndLeavesWholeBlocks) {
+  testing::ScratchDir dir;
+  const auto result = testing::RunProcess({DISKTEST_CLI, "write", "--seconds", "2", "--size",
+                                           "100G", "--block", "512", "--write-through"},
+                                          dir.Path());
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_NE(result.err.find("Disk Write Test: END !"), std::string::npos);
+  // More than a second passed: at least one progress line.
+  EXPECT_NE(result.err.find("  moved "), std::string::npos) << result.err;
+  const auto size = std::filesystem::file_size(dir.Path() / "Chkfl.txt");
+  EXPECT_GT(size, 0u);
+  EXPECT_EQ(size % 512, 0u);
+}
+
+}  // namespace
+}  // namespace disktest

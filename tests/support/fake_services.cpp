@@ -63,6 +63,11 @@ win::BOOL FakeServices::DeviceIoControl(win::HANDLE device, win::DWORD code, voi
   return LinuxServices::DeviceIoControl(device, code, in, inSize, out, outSize, returned);
 }
 
+win::BOOL FakeServices::GetFileSizeEx(win::HANDLE file, win::LARGE_INTEGER* size) {
+  if (failFileSize) return win::FailWith(win::ERROR_INVALID_FUNCTION);
+  return LinuxServices::GetFileSizeEx(file, size);
+}
+
 win::DWORD FakeServices::GetTickCount() {
   return tick ? tick() : LinuxServices::GetTickCount();
 }

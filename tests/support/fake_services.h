@@ -31,6 +31,8 @@ class FakeServices : public win::LinuxServices {
   // The geometry to report for any handle, or the real answer.
   std::optional<win::DISK_GEOMETRY> geometry;
   bool failGeometry = false;
+  // GetFileSizeEx fails for every handle.
+  bool failFileSize = false;
   // When set, the tick comes from here.
   std::function<win::DWORD()> tick;
   bool shutdownCapability = true;
@@ -50,6 +52,7 @@ class FakeServices : public win::LinuxServices {
                           win::ULARGE_INTEGER* total, win::ULARGE_INTEGER* totalFree) override;
   win::BOOL DeviceIoControl(win::HANDLE device, win::DWORD code, void* in, win::DWORD inSize,
                        void* out, win::DWORD outSize, win::DWORD* returned) override;
+  win::BOOL GetFileSizeEx(win::HANDLE file, win::LARGE_INTEGER* size) override;
   win::DWORD GetTickCount() override;
   bool HoldsShutdownCapability() override { return shutdownCapability; }
 

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <stdexcept>
 
@@ -25,15 +26,36 @@ Pipe MakePipe() {
   return {win::UniqueFd(fds[0]), win::UniqueFd(fds[1])};
 }
 
+// The test's environment with the given entries added or put in place of those of their name.
+std::vector<std::string> EnvironmentWith(const std::vector<std::string>& entries) {
+  std::vector<std::string> result;
+  const auto nameOf = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
+  for (char** variable = environ; *variable != nullptr; ++variable) {
+    const std::string entry = *variable;
+    const bool replaced = std::any_of(entries.begin(), entries.end(), [&](const std::string& e) {
+      return nameOf(e) == nameOf(entry);
+    });
+    if (!replaced) result.push_back(entry);
+  }
+  result.insert(result.end(), entries.begin(), entries.end());
+  return result;
+}
+
 }  // namespace
 
 ProcessResult RunProcess(const std::vector<std::string>& args,
-                         const std::filesystem::path& directory, int timeoutMs) {
+                         const std::filesystem::path& directory, int timeoutMs,
+                         const std::vector<std::string>& environment) {
   Pipe out = MakePipe();
   Pipe err = MakePipe();
   std::vector<char*> argv;
   for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
+  // Made before the fork: the child may only call what is safe after a fork.
+  const std::vector<std::string> entries = EnvironmentWith(environment);
+  std::vector<char*> envp;
+  for (const std::string& entry : entries) envp.push_back(const_cast<char*>(entry.c_str()));
+  envp.push_back(nullptr);
 
   const pid_t pid = ::fork();
   if (pid < 0) throw std::runtime_error("fork failed");
@@ -43,7 +65,7 @@ ProcessResult RunProcess(const std::vector<std::string>& args,
     ::dup2(out.write.Get(), STDOUT_FILENO);
     ::dup2(err.write.Get(), STDERR_FILENO);
     if (!directory.empty() && ::chdir(directory.c_str()) != 0) ::_exit(126);
-    ::execv(argv[0], argv.data());
+    ::execve(argv[0], argv.data(), envp.data());
     ::_exit(127);
   }
   out.write.Reset();

@@ -14,8 +14,10 @@ struct ProcessResult {
 };
 
 // Runs args[0] with args in directory (the current one when empty), no standard input, and
-// kills it after timeoutMs.
+// kills it after timeoutMs. environment holds "NAME=value" entries that are added to the test's
+// own environment or replace its entries of the same name.
 ProcessResult RunProcess(const std::vector<std::string>& args,
-                         const std::filesystem::path& directory = {}, int timeoutMs = 120000);
+                         const std::filesystem::path& directory = {}, int timeoutMs = 120000,
+                         const std::vector<std::string>& environment = {});
 
 }  // namespace disktest::testing

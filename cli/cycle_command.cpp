@@ -1,0 +1,41 @@
+#include "cycle_command.h"
+
+#include "block_pattern.h"
+#include "sequential_write_worker.h"
+#include "verify_worker.h"
+#include "win_api.h"
+
+namespace disktest::cli {
+namespace {
+
+RunResult Verify(TestState& state, std::shared_ptr<TerminalWindow> window, TerminalOutput& output,
+                 const CliOptions& options) {
+  output.Note(window->IsChecked(Control::NO_BUFFERING)
+                  ? "cycle: verifying the check file without the system cache"
+                  : "cycle: verifying the check file through the system cache");
+  return RunTest(state, std::move(window), output, VerifyWorker, options.seconds.value_or(0));
+}
+
+}  // namespace
+
+RunResult RunCycle(TestState& state, std::shared_ptr<TerminalWindow> window,
+                   TerminalOutput& output, const CliOptions& options) {
+  if (win::FileExists(CheckFileName)) return Verify(state, std::move(window), output, options);
+
+  output.Note("cycle: no check file here, writing one");
+  RunResult write =
+      RunTest(state, window, output, SequentialWriteWorker, options.seconds.value_or(0));
+  if (!write.started || write.stopped) return write;
+  // The window's timer goes on only from a write that ended by itself with bytes written.
+  if (state.RunState.load() != WriteDone || state.TotalBytes.load() == 0) {
+    output.Note("cycle: the write wrote no block; no verify and no restart follow");
+    return write;
+  }
+  window->SetChecked(Control::NO_BUFFERING);
+  RunResult verify = Verify(state, std::move(window), output, options);
+  verify.intervalLines.insert(verify.intervalLines.begin(), write.intervalLines.begin(),
+                              write.intervalLines.end());
+  return verify;
+}
+
+}  // namespace disktest::cli

@@ -1,0 +1,22 @@
+// disktest-cli cycle: the unattended cycle as the window program runs it when started with a
+// size.
+#pragma once
+
+#include <memory>
+
+#include "cli_options.h"
+#include "terminal_output.h"
+#include "terminal_window.h"
+#include "test_runner.h"
+#include "test_state.h"
+
+namespace disktest::cli {
+
+// Without a check file: the write test, then, once it has ended with bytes written, the verify
+// with NO_BUFFERING checked. With a check file: the verify with the check boxes as the options
+// set them. The verify ends with the restart step (state.SizeLimit is set). A Stop ends the
+// cycle where it stands. Says on stderr which way it went.
+RunResult RunCycle(TestState& state, std::shared_ptr<TerminalWindow> window,
+                   TerminalOutput& output, const CliOptions& options);
+
+}  // namespace disktest::cli

@@ -1,0 +1,21 @@
+#include "instance_count.h"
+
+#include "win_api.h"
+
+namespace disktest {
+
+InstanceCount CountInstance() {
+  InstanceCount count;
+  count.handle = win::CreateSemaphoreA(nullptr, 0, InstanceCountMaximum, InstanceSemaphoreName);
+  if (count.handle == 0) return count;
+  count.accepted = win::ReleaseSemaphore(count.handle, 1, nullptr) == win::TRUE;
+  return count;
+}
+
+void UncountInstance(win::HANDLE handle, bool accepted) {
+  if (handle == 0) return;
+  if (accepted) win::WaitForSingleObject(handle, 0);
+  win::CloseHandle(handle);
+}
+
+}  // namespace disktest

@@ -1,0 +1,43 @@
+// The end of an unattended verify: the machine is restarted when no other instance is counted.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "win_types.h"
+
+namespace disktest {
+
+enum class RestartDecision {
+  SoleInstance,          // no other instance counted: the restart is due
+  OtherInstanceCounted,  // another instance is counted: no restart
+  NoSemaphore,           // the instance semaphore could not be had: nothing is done
+};
+
+// How the restart step acts on its decision. tell, when set, hears every decision before
+// anything is done about it; without requestRestart a due restart is only told.
+struct RestartPolicy {
+  bool requestRestart = true;
+  std::function<void(RestartDecision)> tell;
+};
+
+// Puts policy in force for every later restart step of the process; the default requests the
+// restart and tells nobody. Set it before tests start.
+void SetRestartPolicy(RestartPolicy policy);
+
+// Probes the instance count with an addition of its own, taken back at once. When this is the
+// only counted instance (or none is counted) it enables the shutdown privilege and requests a
+// restart, whose refusal is not reported. Leaves the count as it found it. Boxes from the
+// privilege step are shown on the calling thread, which waits on them.
+void RestartIfSoleInstance();
+void RestartIfSoleInstance(const RestartPolicy& policy);
+
+// Enables the shutdown privilege of the process: 0 on success, -1 when the process token
+// cannot be opened, -2 when the privilege cannot be enabled. A failure shows its system text.
+std::int32_t EnableShutdownPrivilege();
+
+// Shows the platform's text for a system error code in a box without a caption and waits for
+// OK; a code without a text shows "System error N.".
+void ShowSystemError(win::DWORD code);
+
+}  // namespace disktest

@@ -1,0 +1,133 @@
+// disktest-cli cycle: the unattended cycle, run twice over one directory as after a restart.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "instance_count.h"
+#include "named_semaphore.h"
+#include "process_runner.h"
+#include "scratch_dir.h"
+
+namespace disktest {
+namespace {
+
+using testing::ProcessResult;
+using testing::RunProcess;
+using testing::ScratchDir;
+
+bool Has(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+std::string Contents(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+constexpr const char* dueNotRequested =
+    "restart step: no other instance is counted; a restart is due but not requested "
+    "(--no-restart)";
+
+// Each cycle counts in a runtime directory of its own and records restarts next to it.
+class CliCycle : public ::testing::Test {
+ protected:
+  CliCycle() {
+    std::filesystem::create_directory(runtime_);
+    std::filesystem::create_directory(work_);
+  }
+  ProcessResult Cycle(std::vector<std::string> extra) {
+    std::vector<std::string> args{DISKTEST_CLI, "cycle"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return RunProcess(args, work_, 120000,
+                      {"XDG_RUNTIME_DIR=" + runtime_.string(),
+                       "DISKTEST_RESTART_RECORD=" + record_.string()});
+  }
+  std::filesystem::path CheckFile() const { return work_ / "Chkfl.txt"; }
+
+  ScratchDir dir_;
+  std::filesystem::path runtime_ = dir_.Path() / "runtime";
+  std::filesystem::path work_ = dir_.Path() / "work";
+  std::filesystem::path record_ = dir_.Path() / "restarts";
+};
+
+TEST_F(CliCycle, WritesThenVerifiesUnbufferedThenVerifiesTheExistingFileThroughTheCache) {
+  const auto first = Cycle({"--size", "4M", "--no-restart"});
+  EXPECT_EQ(first.exitCode, 0) << first.err;
+  EXPECT_EQ(first.out, "");
+  EXPECT_EQ(std::filesystem::file_size(CheckFile()), 4u << 20);
+  const auto writeEnd = first.err.find("Disk Write Test: END !");
+  const auto verifyStart =
+      first.err.find("cycle: verifying the check file without the system cache");
+  const auto verifyEnd = first.err.find("Disk Read Test: END !");
+  const auto decision = first.err.find(dueNotRequested);
+  ASSERT_NE(writeEnd, std::string::npos) << first.err;
+  ASSERT_NE(verifyStart, std::string::npos) << first.err;
+  ASSERT_NE(decision, std::string::npos) << first.err;
+  EXPECT_LT(writeEnd, verifyStart);
+  EXPECT_LT(decision, verifyEnd);
+  EXPECT_FALSE(std::filesystem::exists(record_)) << "--no-restart requested a restart";
+
+  const std::string written = Contents(CheckFile());
+  const auto second = Cycle({"--size", "4M", "--no-restart"});
+  EXPECT_EQ(second.exitCode, 0) << second.err;
+  EXPECT_FALSE(Has(second.err, "Disk Write Test")) << second.err;
+  EXPECT_TRUE(Has(second.err, "cycle: verifying the check file through the system cache"));
+  EXPECT_TRUE(Has(second.err, dueNotRequested)) << second.err;
+  EXPECT_EQ(Contents(CheckFile()), written) << "the verify changed the check file";
+  EXPECT_FALSE(std::filesystem::exists(record_));
+}
+
+TEST_F(CliCycle, WithoutNoRestartTheSoleInstanceRequestsTheRestart) {
+  const auto result = Cycle({"--size", "1M"});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_TRUE(Has(result.err, "restart step: no other instance is counted; restarting the machine"))
+      << result.err;
+  EXPECT_EQ(Contents(record_), "ExitWindowsEx flags 0x2 reason 0x0\n");
+}
+
+TEST_F(CliCycle, ACountedInstanceElsewhereHoldsTheRestartBack) {
+  win::SetSemaphoreFolder(runtime_.string());
+  const CountedInstance other;
+  ASSERT_TRUE(other.Count().accepted);
+  const auto result = Cycle({"--size", "1M"});
+  win::SetSemaphoreFolder("");
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_TRUE(Has(result.err, "restart step: another instance is counted; no restart"))
+      << result.err;
+  EXPECT_FALSE(std::filesystem::exists(record_));
+}
+
+TEST_F(CliCycle, ADamagedFileIsListedAndTheRestartStepStillRuns) {
+  ASSERT_EQ(Cycle({"--size", "256K", "--no-restart"}).exitCode, 0);
+  {
+    std::fstream file(CheckFile(), std::ios::binary | std::ios::in | std::ios::out);
+    file.seekp(65536 + 4);
+    file.put('\x7f');
+  }
+  const auto result = Cycle({"--size", "256K", "--no-restart"});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.out, "FileBuff Error At: 65,536(00000002) 65,540(0000007F)\n");
+  EXPECT_TRUE(Has(result.err, "Disk Test: Test Read Error")) << result.err;
+  EXPECT_TRUE(Has(result.err, dueNotRequested)) << result.err;
+}
+
+TEST_F(CliCycle, AWriteOfNoBlockEndsTheCycleThere) {
+  const auto result = Cycle({"--size", "1000"});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_TRUE(Has(result.err, "cycle: the write wrote no block; no verify and no restart follow"))
+      << result.err;
+  EXPECT_FALSE(Has(result.err, "Disk Read Test"));
+  EXPECT_FALSE(Has(result.err, "restart step"));
+  EXPECT_FALSE(std::filesystem::exists(record_));
+}
+
+TEST_F(CliCycle, NeedsASize) {
+  EXPECT_EQ(Cycle({}).exitCode, 2);
+  EXPECT_EQ(Cycle({"--size", "0"}).exitCode, 2);
+  EXPECT_FALSE(std::filesystem::exists(CheckFile()));
+}
+
+}  // namespace
+}  // namespace disktest

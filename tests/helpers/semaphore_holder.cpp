@@ -1,0 +1,52 @@
+// One instance of the tool as far as the instance count goes, in a process of its own. It
+// answers one line to each line of its standard input:
+//   count    CountInstance: "accepted", "refused" or "none"
+//   restart  the restart step with the stand-in: "sole", "other" or "none"
+// At "exit" or the end of its input it takes its count back and ends. argv[1] is the folder
+// of the semaphores.
+#include <iostream>
+#include <string>
+
+#include "instance_count.h"
+#include "named_semaphore.h"
+#include "restart_step.h"
+
+namespace {
+
+const char* DecisionName(disktest::RestartDecision decision) {
+  switch (decision) {
+    case disktest::RestartDecision::SoleInstance: return "sole";
+    case disktest::RestartDecision::OtherInstanceCounted: return "other";
+    case disktest::RestartDecision::NoSemaphore: return "none";
+  }
+  return "?";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::cerr << "usage: semaphore_holder FOLDER\n";
+    return 2;
+  }
+  win::SetSemaphoreFolder(argv[1]);
+  disktest::InstanceCount count;
+  std::string command;
+  while (std::getline(std::cin, command) && command != "exit") {
+    if (command == "count") {
+      count = disktest::CountInstance();
+      std::cout << (count.handle == 0 ? "none" : count.accepted ? "accepted" : "refused")
+                << std::endl;
+    } else if (command == "restart") {
+      std::string answer = "?";
+      disktest::RestartIfSoleInstance({true, [&answer](disktest::RestartDecision decision) {
+                                         answer = DecisionName(decision);
+                                       }});
+      std::cout << answer << std::endl;
+    } else {
+      std::cout << "unknown" << std::endl;
+    }
+  }
+  disktest::UncountInstance(count.handle, count.accepted);
+  return 0;
+}

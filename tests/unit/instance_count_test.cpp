@@ -1,0 +1,125 @@
+// The instance count across real processes: each holder is a program of its own.
+#include "instance_count.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "held_process.h"
+#include "named_semaphore.h"
+#include "restart_standin.h"
+#include "restart_step.h"
+#include "scratch_dir.h"
+#include "win_api.h"
+
+namespace disktest {
+namespace {
+
+using testing::HeldProcess;
+using testing::ScratchDir;
+
+class InstanceCountProcesses : public ::testing::Test {
+ protected:
+  InstanceCountProcesses() { win::SetSemaphoreFolder(dir_.Path()); }
+  ~InstanceCountProcesses() override { win::SetSemaphoreFolder(""); }
+
+  // A new instance, counted as a program counts itself at its start.
+  std::unique_ptr<HeldProcess> StartInstance(const std::string& expectedAnswer = "accepted") {
+    auto instance = std::make_unique<HeldProcess>(
+        std::vector<std::string>{SEMAPHORE_HOLDER, dir_.Path().string()});
+    EXPECT_EQ(instance->Ask("count"), expectedAnswer);
+    return instance;
+  }
+
+  // The count as another process sees it: 0 when no instance holds the semaphore.
+  static win::LONG ObservedCount() {
+    const win::HANDLE semaphore =
+        win::CreateSemaphoreA(nullptr, 0, InstanceCountMaximum, InstanceSemaphoreName);
+    if (semaphore == 0) return -1;
+    win::LONG previous = -1;
+    const bool accepted = win::ReleaseSemaphore(semaphore, 1, &previous);
+    if (accepted) win::WaitForSingleObject(semaphore, 0);
+    win::CloseHandle(semaphore);
+    return accepted ? previous : InstanceCountMaximum;
+  }
+
+  ScratchDir dir_;
+};
+
+TEST_F(InstanceCountProcesses, OneInstanceCountsOneTwoCountTwoAndAnExitTakesItsCountBack) {
+  auto first = StartInstance();
+  EXPECT_EQ(ObservedCount(), 1);
+  auto second = StartInstance();
+  EXPECT_EQ(ObservedCount(), 2);
+  EXPECT_EQ(second->Finish(), 0);
+  EXPECT_EQ(ObservedCount(), 1);
+  EXPECT_EQ(first->Finish(), 0);
+  EXPECT_EQ(ObservedCount(), 0);
+}
+
+TEST_F(InstanceCountProcesses, AThirdInstanceRunsUncountedAndTakesNothingBack) {
+  auto first = StartInstance();
+  auto second = StartInstance();
+  auto third = StartInstance("refused");
+  EXPECT_EQ(ObservedCount(), 2);
+  EXPECT_EQ(third->Finish(), 0);
+  EXPECT_EQ(ObservedCount(), 2) << "the uncounted third took a count back";
+  EXPECT_EQ(first->Finish(), 0);
+  EXPECT_EQ(ObservedCount(), 1) << "one counted instance is left, while two run no more";
+  EXPECT_EQ(second->Finish(), 0);
+}
+
+TEST_F(InstanceCountProcesses, TheCountStartsAfreshOnceNoHandleIsLeftAfterACrash) {
+  auto crashed = StartInstance();
+  crashed->Kill();
+  EXPECT_EQ(ObservedCount(), 0);
+  auto next = StartInstance();
+  EXPECT_EQ(ObservedCount(), 1);
+
+  // While another instance holds the semaphore, a crashed instance's count stays, as nobody
+  // took it back; it goes with the last handle.
+  auto alsoCrashed = StartInstance();
+  alsoCrashed->Kill();
+  EXPECT_EQ(ObservedCount(), 2);
+  EXPECT_EQ(next->Finish(), 0);
+  EXPECT_EQ(ObservedCount(), 0);
+  auto after = StartInstance();
+  auto another = StartInstance();
+  EXPECT_EQ(ObservedCount(), 2);
+}
+
+TEST_F(InstanceCountProcesses, TheRestartStepRestartsOnlyTheSoleCountedInstance) {
+  auto first = StartInstance();
+  EXPECT_EQ(first->Ask("restart"), "sole");
+  EXPECT_EQ(ObservedCount(), 1) << "the step leaves the count as it found it";
+  auto second = StartInstance();
+  EXPECT_EQ(first->Ask("restart"), "other");
+  EXPECT_EQ(second->Ask("restart"), "other");
+  EXPECT_EQ(ObservedCount(), 2);
+  EXPECT_EQ(second->Finish(), 0);
+  EXPECT_EQ(first->Ask("restart"), "sole");
+  EXPECT_EQ(first->Finish(), 0);
+}
+
+TEST_F(InstanceCountProcesses, WithNoInstanceCountedTheRestartStepCountsItselfAndRestarts) {
+  const int before = win::RecordedRestartRequests();
+  std::vector<RestartDecision> decisions;
+  RestartIfSoleInstance({true, [&](RestartDecision d) { decisions.push_back(d); }});
+  EXPECT_EQ(decisions, std::vector<RestartDecision>{RestartDecision::SoleInstance});
+  EXPECT_EQ(win::RecordedRestartRequests(), before + 1);
+  EXPECT_EQ(ObservedCount(), 0) << "closing its handle removed the semaphore again";
+}
+
+TEST_F(InstanceCountProcesses, AnInstanceWithoutASemaphoreRunsUncounted) {
+  win::SetSemaphoreFolder((dir_.Path() / "missing").string());
+  const InstanceCount count = CountInstance();
+  EXPECT_EQ(count.handle, 0);
+  EXPECT_FALSE(count.accepted);
+  UncountInstance(count.handle, count.accepted);
+  std::vector<RestartDecision> decisions;
+  RestartIfSoleInstance({false, [&](RestartDecision d) { decisions.push_back(d); }});
+  EXPECT_EQ(decisions, std::vector<RestartDecision>{RestartDecision::NoSemaphore});
+}
+
+}  // namespace
+}  // namespace disktest

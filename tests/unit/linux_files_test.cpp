@@ -1,0 +1,144 @@
+// The platform's file calls on real files.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "scratch_dir.h"
+#include "win_api.h"
+
+namespace win {
+namespace {
+
+using disktest::testing::ScratchDir;
+
+constexpr DWORD readWrite = GENERIC_READ | GENERIC_WRITE;
+constexpr DWORD shareAll = FILE_SHARE_READ | FILE_SHARE_WRITE;
+
+HANDLE Open(const char* name, DWORD disposition, DWORD flags = 0, DWORD access = readWrite) {
+  return CreateFileA(name, access, shareAll, nullptr, disposition, flags, 0);
+}
+
+TEST(CreateFileA, OpenExistingNeverCreatesAndCreateAlwaysTruncates) {
+  ScratchDir dir;
+  EXPECT_EQ(Open("missing", OPEN_EXISTING), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+  EXPECT_FALSE(std::filesystem::exists("missing"));
+
+  std::ofstream("file") << "0123456789";
+  const HANDLE file = Open("file", CREATE_ALWAYS);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  LARGE_INTEGER size;
+  ASSERT_TRUE(GetFileSizeEx(file, &size));
+  EXPECT_EQ(size.QuadPart, 0);
+  EXPECT_TRUE(CloseHandle(file));
+  EXPECT_FALSE(CloseHandle(file));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+}
+
+TEST(CreateFileA, AFileWithoutWriteBitsIsReadOnlyEvenForRoot) {
+  ScratchDir dir;
+  std::ofstream("locked") << "keep";
+  ::chmod("locked", 0444);
+  for (DWORD disposition : {OPEN_EXISTING, CREATE_ALWAYS}) {
+    EXPECT_EQ(Open("locked", disposition), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  }
+  EXPECT_EQ(std::filesystem::file_size("locked"), 4u);
+  const HANDLE reader = Open("locked", OPEN_EXISTING, 0, GENERIC_READ);
+  EXPECT_NE(reader, INVALID_HANDLE_VALUE);
+  CloseHandle(reader);
+}
+
+TEST(CreateFileA, CreatingNeverFollowsALinkAndADirectoryIsRefused) {
+  ScratchDir dir;
+  std::ofstream("target") << "keep";
+  std::filesystem::create_symlink("target", "link");
+  EXPECT_EQ(Open("link", CREATE_ALWAYS), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(std::filesystem::file_size("target"), 4u);
+  std::filesystem::create_directory("folder");
+  EXPECT_EQ(Open("folder", OPEN_EXISTING), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(Open("", OPEN_EXISTING), INVALID_HANDLE_VALUE);
+}
+
+TEST(ReadFile, MeetingTheEndIsSuccessWithTheBytesThereWereAndSeeksWork) {
+  ScratchDir dir;
+  std::ofstream("data") << "abcdefghij";
+  const HANDLE file = Open("data", OPEN_EXISTING);
+  char buffer[32] = {};
+  DWORD read = 99;
+  LARGE_INTEGER position;
+  ASSERT_TRUE(SetFilePointerEx(file, {6}, &position, FILE_BEGIN));
+  EXPECT_EQ(position.QuadPart, 6);
+  ASSERT_TRUE(ReadFile(file, buffer, sizeof buffer, &read, nullptr));
+  EXPECT_EQ(read, 4u);
+  EXPECT_STREQ(buffer, "ghij");
+  ASSERT_TRUE(ReadFile(file, buffer, sizeof buffer, &read, nullptr));
+  EXPECT_EQ(read, 0u);
+  EXPECT_FALSE(SetFilePointerEx(file, {-512}, nullptr, FILE_BEGIN));
+  EXPECT_EQ(GetLastError(), ERROR_NEGATIVE_SEEK);
+  ASSERT_TRUE(SetFilePointerEx(file, {1} , &position, FILE_END));
+  EXPECT_EQ(position.QuadPart, 11);
+  CloseHandle(file);
+}
+
+TEST(ReadFile, UnbufferedReadsNeedAnAlignedBufferAndSizeOrFail) {
+  ScratchDir dir;
+  {
+    const HANDLE file = Open("direct", CREATE_ALWAYS);
+    std::string data(8192, 'x');
+    DWORD written;
+    ASSERT_TRUE(WriteFile(file, data.data(), 8192, &written, nullptr));
+    CloseHandle(file);
+  }
+  const HANDLE file = Open("direct", OPEN_EXISTING, FILE_FLAG_NO_BUFFERING);
+  if (file == INVALID_HANDLE_VALUE) GTEST_SKIP() << "this file system refuses O_DIRECT";
+  void* memory = nullptr;
+  ASSERT_EQ(::posix_memalign(&memory, 4096, 8192), 0);
+  std::unique_ptr<char, decltype(&std::free)> aligned(static_cast<char*>(memory), &std::free);
+  DWORD read = 0;
+  EXPECT_TRUE(ReadFile(file, aligned.get(), 4096, &read, nullptr));
+  EXPECT_EQ(read, 4096u);
+  EXPECT_FALSE(ReadFile(file, aligned.get() + 1, 4096, &read, nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  CloseHandle(file);
+}
+
+TEST(FormatMessageA, GivesTheLayersTextOrNothing) {
+  char* text = nullptr;
+  const DWORD flags = FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS |
+                      FORMAT_MESSAGE_FROM_SYSTEM;
+  ASSERT_GT(FormatMessageA(flags, nullptr, ERROR_NOT_ALL_ASSIGNED, LANG_USER_DEFAULT,
+                           reinterpret_cast<char*>(&text), 0, nullptr),
+            0u);
+  EXPECT_STREQ(text, "Not all privileges or groups referenced are assigned to the caller.\r\n");
+  LocalFree(text);
+  text = nullptr;
+  EXPECT_EQ(FormatMessageA(flags, nullptr, 0xDEADBEEF, LANG_USER_DEFAULT,
+                           reinterpret_cast<char*>(&text), 0, nullptr),
+            0u);
+  EXPECT_EQ(text, nullptr);
+}
+
+TEST(ProcessFacts, CommandLineQuotesTheProgramAndJoinsTheRest) {
+  const char* argv[] = {"/usr/bin/disktest", "/4G", "x"};
+  SetCommandLine(3, argv);
+  EXPECT_STREQ(GetCommandLineA(), "\"/usr/bin/disktest\" /4G x");
+  ScratchDir dir;
+  char buffer[4096];
+  ASSERT_GT(GetCurrentDirectoryA(sizeof buffer, buffer), 0u);
+  EXPECT_EQ(std::filesystem::path(buffer), dir.Path());
+  EXPECT_EQ(GetCurrentDirectoryA(2, buffer), dir.Path().string().size() + 1);
+  std::filesystem::create_directory("Chkfl.txt");
+  EXPECT_FALSE(FileExists("Chkfl.txt"));
+  std::ofstream("other") << "";
+  EXPECT_TRUE(FileExists("other"));
+}
+
+}  // namespace
+}  // namespace win

@@ -1,0 +1,41 @@
+#include "block_check.h"
+
+#include <cstring>
+
+namespace disktest {
+namespace {
+
+// Words per chunk: enough for the compiler to unroll into vector compares, small enough that
+// the exact search inside a damaged chunk costs nothing.
+constexpr std::size_t chunkWords = 64;
+
+std::uint32_t WordAt(const std::byte* block, std::size_t index) {
+  std::uint32_t word;
+  std::memcpy(&word, block + 4 * index, sizeof word);
+  return word;
+}
+
+// One branch per chunk instead of one per word: OR of the differences, tested once.
+bool ChunkDiffers(const std::byte* chunk, std::uint32_t expected) {
+  std::uint32_t differences = 0;
+  for (std::size_t i = 0; i < chunkWords; ++i) differences |= WordAt(chunk, i) ^ expected;
+  return differences != 0;
+}
+
+}  // namespace
+
+std::optional<std::size_t> FirstDifferentWord(const std::byte* block, std::size_t blockSize,
+                                              std::uint32_t expected) {
+  const std::size_t words = blockSize / 4;
+  std::size_t start = 0;
+  while (start + chunkWords <= words && !ChunkDiffers(block + 4 * start, expected)) {
+    start += chunkWords;
+  }
+  // Either the chunk at start differs, or only a tail shorter than a chunk is left.
+  for (std::size_t i = start; i < words; ++i) {
+    if (WordAt(block, i) != expected) return i;
+  }
+  return std::nullopt;
+}
+
+}  // namespace disktest

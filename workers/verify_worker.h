@@ -1,0 +1,13 @@
+// The verify test: reads the check file in the current directory back block by block against
+// its own size and lists each block that holds a word other than the pattern's.
+#pragma once
+
+#include "test_run.h"
+
+namespace disktest {
+
+// Ends with RunState VerifyDone on every way out, then, in unattended mode, the restart step,
+// then the box "END !". Never writes to the check file.
+void VerifyWorker(TestRun& run);
+
+}  // namespace disktest
