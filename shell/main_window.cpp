@@ -74,6 +74,7 @@ void TFm_DT::BindEvents() {
   connect(&Stop, &QPushButton::clicked, this, &TFm_DT::StopClick);
   connect(&Timer1, &QTimer::timeout, this, &TFm_DT::Timer1Timer);
   connect(&Seq_Write, &QPushButton::clicked, this, &TFm_DT::Seq_WriteClick);
+  connect(&Seq_Read, &QPushButton::clicked, this, &TFm_DT::Seq_ReadClick);
 }
 
 std::shared_ptr<disktest::WindowOperations> TFm_DT::Operations() const { return operations_; }

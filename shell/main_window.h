@@ -61,6 +61,7 @@ class TFm_DT : public QWidget {
   void Timer1Timer();
   void FormCreate();
   void Seq_WriteClick();
+  void Seq_ReadClick();
 
   // The window operations that the window's tests are given.
   std::shared_ptr<disktest::WindowOperations> Operations() const;

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "application_identity.h"
+#include "instance_count.h"
 #include "main_window.h"
 #include "qt_message_boxes.h"
 #include "win_api.h"
@@ -58,12 +59,14 @@ void RunMainWindow(TestState& state) {
 
 int ProgramEntry(int& argc, char** argv) {
   win::SetCommandLine(argc, argv);
+  const InstanceCount count = CountInstance();
   std::unique_ptr<QApplication> application;
   RunShowingExceptions([&] {
     application = std::make_unique<QApplication>(argc, argv);
     DescribeApplication();
     RunMainWindow(TheTestState());
   });
+  UncountInstance(count.handle, count.accepted);
   return 0;
 }
 

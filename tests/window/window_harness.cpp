@@ -5,6 +5,9 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <filesystem>
+
+#include "named_semaphore.h"
 #include "win_api.h"
 
 namespace disktest::testing {
@@ -61,13 +64,34 @@ void BoxAnswerer::Automatic() { automatic_.start(); }
 
 void BoxAnswerer::Manual() { automatic_.stop(); }
 
-WindowTest::WindowTest() { services_.freeBytes = TestFreeBytes; }
+std::vector<OpenRecordingServices::Open> OpenRecordingServices::Opens() const {
+  std::lock_guard lock(opensMutex_);
+  return opens_;
+}
+
+win::HANDLE OpenRecordingServices::CreateFile(const char* name, win::DWORD access,
+                                              win::DWORD share, win::DWORD disposition,
+                                              win::DWORD flags) {
+  {
+    std::lock_guard lock(opensMutex_);
+    opens_.push_back({name, flags});
+  }
+  return FakeServices::CreateFile(name, access, share, disposition, flags);
+}
+
+WindowTest::WindowTest() {
+  services_.freeBytes = TestFreeBytes;
+  // The instance semaphore of this test alone: the restart step then finds no other instance.
+  std::filesystem::create_directory(dir_.Path() / "runtime");
+  win::SetSemaphoreFolder((dir_.Path() / "runtime").string());
+}
 
 WindowTest::~WindowTest() {
   state_.RunState = Stopped;
   boxes_.Automatic();
   EXPECT_TRUE(WaitForWorkers()) << "a worker did not end";
   window_.reset();
+  win::SetSemaphoreFolder("");
 }
 
 TFm_DT& WindowTest::CreateWindow(const std::vector<std::string>& args) {

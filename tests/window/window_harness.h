@@ -60,6 +60,22 @@ class BoxAnswerer {
   std::vector<AnsweredBox> answered_;
 };
 
+// The fake services, also keeping the name and flags of every open.
+class OpenRecordingServices : public FakeServices {
+ public:
+  struct Open {
+    std::string name;
+    win::DWORD flags;
+  };
+  std::vector<Open> Opens() const;
+  win::HANDLE CreateFile(const char* name, win::DWORD access, win::DWORD share,
+                         win::DWORD disposition, win::DWORD flags) override;
+
+ private:
+  mutable std::mutex opensMutex_;
+  std::vector<Open> opens_;
+};
+
 class WindowTest : public ::testing::Test {
  protected:
   WindowTest();
@@ -74,7 +90,7 @@ class WindowTest : public ::testing::Test {
   bool WaitForWorkers(int timeoutMs = 60000);
 
   ScratchDir dir_;
-  FakeServices services_;
+  OpenRecordingServices services_;
   TestState state_;
   BoxAnswerer boxes_;
   std::unique_ptr<TFm_DT> window_;
