@@ -26,6 +26,7 @@ class QtMessageBoxes : public win::MessageBoxPresenter {
 
   // On the UI thread when the program ends: closes every open box and cuts the presenter off.
   // A thread that waits on a box, or shows one later, waits for good; the process is ending.
+  // Comes before the last reference to the presenter can go on another thread.
   void Shutdown();
 
   // The boxes open now, oldest first; UI thread only.

@@ -29,7 +29,10 @@ BoxAnswerer::BoxAnswerer() : boxes_(std::make_shared<shell::QtMessageBoxes>()) {
   QObject::connect(&automatic_, &QTimer::timeout, [this] { AnswerOpen(); });
 }
 
-BoxAnswerer::~BoxAnswerer() { win::InstallMessageBoxPresenter(nullptr); }
+BoxAnswerer::~BoxAnswerer() {
+  win::InstallMessageBoxPresenter(nullptr);
+  boxes_->Shutdown();  // on the UI thread, as the presenter asks
+}
 
 AnsweredBox BoxAnswerer::Press(QMessageBox& box) {
   AnsweredBox answered{box.windowTitle().toStdString(), box.text().toStdString()};
