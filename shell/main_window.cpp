@@ -62,9 +62,10 @@ TFm_DT::~TFm_DT() {
 
 void TFm_DT::SetTabOrder() {
   QWidget* const order[] = {
-      &Seq_Write,    &Seq_Read,      &Rand_Read,     &Stop,          &ListBox1,     &Total_Size,
-      &File_cbox,    &Speed,         &Total_Bytes,   &NO_BUFFERING,  &RANDOM_ACCESS,
-      &WRITE_THROUGH, &Direct_Stream, &KUB_BuffSize, &Rand_ReqSize,  &RW_Value_Add,
+      &Seq_Write,   &Seq_Read,     &Rand_Read,     &Stop,          &ListBox1,
+      &Total_Size,  &File_cbox,    &Speed,         &Total_Bytes,   &NO_BUFFERING,
+      &RANDOM_ACCESS, &WRITE_THROUGH, &Direct_Stream, &KUB_BuffSize, &Rand_ReqSize,
+      &RW_Value_Add,
   };
   for (std::size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
   Seq_Write.setFocus();

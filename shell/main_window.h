@@ -32,9 +32,11 @@ class TFm_DT : public QWidget {
   ~TFm_DT() override;
 
  private:
+  // Made before the list and gone after it: the list draws its rows with it.
   disktest::shell::FixedRowDelegate rowHeight_;
 
  public:
+  // The controls, in the window's order of declaration.
   QPushButton Rand_Read;
   QPushButton Stop;
   QListWidget ListBox1;

@@ -2,6 +2,7 @@
 #include "window_layout.h"
 
 #include "main_window.h"
+#include "progress.h"
 
 namespace disktest::shell {
 
@@ -96,5 +97,5 @@ void TFm_DT::LayOut() {
              R"(\\.\PHYSICALDRIVE2)");
   File_cbox.setCurrentIndex(0);
 
-  Timer1.setInterval(TimerIntervalMs);
+  Timer1.setInterval(static_cast<int>(disktest::TimerIntervalMs));
 }

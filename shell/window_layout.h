@@ -17,7 +17,6 @@ inline constexpr const char* ChineseFontFamily = "WenQuanYi Micro Hei";
 inline constexpr int FontPixelSize = 12;
 // Labels, list rows and the layout's text lines are this high.
 inline constexpr int LineHeight = 12;
-inline constexpr int TimerIntervalMs = 5000;
 
 // The window's font: WindowFontFamily falling back to ChineseFontFamily, FontPixelSize high.
 QFont WindowFont();
