@@ -1,7 +1,9 @@
 #include "command_table.h"
 
 #include "cycle_command.h"
+#include "random_read_worker.h"
 #include "sequential_write_worker.h"
+#include "trace_replay_worker.h"
 #include "verify_worker.h"
 
 namespace disktest::cli {
@@ -10,6 +12,8 @@ namespace {
 constexpr CommandEntry entries[] = {
     {"write", SequentialWriteWorker},
     {"verify", VerifyWorker},
+    {"random", RandomReadWorker},
+    {"replay", TraceReplayWorker},
     {"cycle", nullptr, RunCycle},
 };
 

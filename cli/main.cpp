@@ -3,11 +3,14 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <iostream>
 #include <nlohmann/json.hpp>
 
 #include "cli_options.h"
 #include "command_table.h"
+#include "drives_command.h"
+#include "next_random.h"
 #include "program_instance.h"
 #include "size_text.h"
 #include "terminal_window.h"
@@ -80,9 +83,10 @@ int main(int argc, char** argv) {
               << std::strerror(errno) << "\n";
     return 2;
   }
+  if (options.command == "drives") return RunDrivesCommand(std::cout);
   const CommandEntry* command = FindCommand(options.command);
   if (command == nullptr) {
-    std::cerr << "disktest-cli: " << options.command << " is not available in this build\n";
+    std::cerr << "disktest-cli: " << options.command << " is not a command\n";
     return 2;
   }
 
@@ -93,6 +97,8 @@ int main(int argc, char** argv) {
   if (options.size) state.SizeLimit = disktest::ParseSizeText(*options.size);
   InstallInterruptHandler();
   const ProgramInstance instance(options, output);
+  // As the window seeds it at its creation: from the calendar time.
+  disktest::SeedRandom(static_cast<std::uint32_t>(std::time(nullptr)));
 
   const RunResult result =
       command->procedure != nullptr

@@ -1,13 +1,32 @@
 // How the platform's names reach Linux paths: "\\.\PHYSICALDRIVEn" is the n-th whole disk,
-// "\\.\X:" the block device of drive letter X, any other "\\.\NAME" is /dev/NAME, and
-// "X:\..." a path below the mount directory of drive letter X. Other paths stand as they are.
+// "\\.\X:" the block device of drive letter X, any other "\\.\NAME" is /dev/NAME, and "X:\..."
+// a path below the mount directory of drive letter X. Other paths stand as they are.
+//
+// Drive letters live in a folder in the style of a dosdevices folder: an entry "x:" leads to the
+// mount directory of drive X, an entry "x::" to its block device (letters in lower case).
 #pragma once
 
+#include <filesystem>
+#include <optional>
 #include <string>
 
 namespace win {
 
-// The Linux path for name, as CreateFileA opens it.
-std::string ToLinuxPath(const std::string& name);
+// The Linux path for name, as CreateFileA opens it; none when name is a physical drive that
+// this machine does not have. "\" in device names and drive-letter paths becomes "/".
+std::optional<std::string> ToLinuxPath(const std::string& name);
+
+// $XDG_CONFIG_HOME/disktest/dosdevices, or ~/.config/disktest/dosdevices without it.
+std::filesystem::path DefaultDriveLetterFolder();
+// The drive-letter folder in force.
+std::filesystem::path DriveLetterFolder();
+// Puts folder in force (empty: the default again) and returns what was set before (empty for
+// the default), so a test can put it back.
+std::filesystem::path SetDriveLetterFolder(std::filesystem::path folder);
+
+// The folder of the kernel's whole disks, /sys/block unless a test set a tree of its own.
+std::filesystem::path SysBlockRoot();
+// Puts root in force (empty: /sys/block again) and returns what was set before, likewise.
+std::filesystem::path SetSysBlockRoot(std::filesystem::path root);
 
 }  // namespace win

@@ -45,8 +45,12 @@ HANDLE LinuxServices::CreateFile(const char* name, DWORD access, DWORD, DWORD di
   if (flags & FILE_FLAG_NO_BUFFERING) openFlags |= O_DIRECT;
   if (flags & FILE_FLAG_WRITE_THROUGH) openFlags |= O_DSYNC;
 
-  const std::string path = ToLinuxPath(name);
-  UniqueFd fd(::open(path.c_str(), openFlags, 0666));
+  const std::optional<std::string> path = ToLinuxPath(name);
+  if (!path) {
+    FailWith(ERROR_FILE_NOT_FOUND);
+    return INVALID_HANDLE_VALUE;
+  }
+  UniqueFd fd(::open(path->c_str(), openFlags, 0666));
   if (!fd.Valid()) {
     FailWithErrno(errno);
     return INVALID_HANDLE_VALUE;

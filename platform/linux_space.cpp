@@ -10,6 +10,7 @@
 #include <string>
 
 #include "device_names.h"
+#include "disk_geometry.h"
 #include "file_object.h"
 #include "last_error.h"
 #include "linux_services.h"
@@ -17,17 +18,17 @@
 namespace win {
 namespace {
 
-constexpr DWORD geometryTracksPerCylinder = 255;
-constexpr DWORD geometrySectorsPerTrack = 63;
 constexpr int capSysBoot = 22;
 
 }  // namespace
 
 BOOL LinuxServices::GetDiskFreeSpaceEx(const char* directory, ULARGE_INTEGER* freeToCaller,
                                        ULARGE_INTEGER* total, ULARGE_INTEGER* totalFree) {
-  const std::string path = directory == nullptr ? std::string(".") : ToLinuxPath(directory);
+  const std::optional<std::string> path =
+      directory == nullptr ? std::string(".") : ToLinuxPath(directory);
+  if (!path) return FailWith(ERROR_PATH_NOT_FOUND);
   struct statvfs info {};
-  if (::statvfs(path.c_str(), &info) != 0) return FailWithErrno(errno);
+  if (::statvfs(path->c_str(), &info) != 0) return FailWithErrno(errno);
   const std::uint64_t unit = info.f_frsize;
   if (freeToCaller != nullptr) freeToCaller->QuadPart = info.f_bavail * unit;
   if (total != nullptr) total->QuadPart = info.f_blocks * unit;
@@ -53,14 +54,7 @@ BOOL LinuxServices::DeviceIoControl(HANDLE device, DWORD code, void*, DWORD, voi
     return FailWithErrno(errno);
   }
   if (sectorSize <= 0) return FailWith(ERROR_INVALID_FUNCTION);
-  DISK_GEOMETRY geometry{};
-  geometry.MediaType = FixedMedia;
-  geometry.TracksPerCylinder = geometryTracksPerCylinder;
-  geometry.SectorsPerTrack = geometrySectorsPerTrack;
-  geometry.BytesPerSector = static_cast<DWORD>(sectorSize);
-  const std::uint64_t cylinderBytes = std::uint64_t{geometryTracksPerCylinder} *
-                                      geometrySectorsPerTrack * geometry.BytesPerSector;
-  geometry.Cylinders = static_cast<std::int64_t>(bytes / cylinderBytes);
+  const DISK_GEOMETRY geometry = GeometryForSize(bytes, static_cast<DWORD>(sectorSize));
   std::memcpy(out, &geometry, sizeof geometry);
   if (returned != nullptr) *returned = sizeof geometry;
   return TRUE;

@@ -44,6 +44,10 @@ BOOL GetDiskFreeSpaceExA(const char* directory, ULARGE_INTEGER* freeToCaller,
 BOOL DeviceIoControl(HANDLE device, DWORD code, void* in, DWORD inSize, void* out, DWORD outSize,
                      DWORD* returned, void* overlapped);
 
+// The machine's memory: physical (total and available) and physical plus swap; the virtual
+// figures are left 0. Fails with ERROR_INVALID_PARAMETER unless dwLength is the struct's size.
+BOOL GlobalMemoryStatusEx(MEMORYSTATUSEX* status);
+
 // Milliseconds since system start, wrapping at 2^32.
 DWORD GetTickCount();
 

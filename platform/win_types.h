@@ -52,6 +52,19 @@ struct DISK_GEOMETRY {
 static_assert(sizeof(DISK_GEOMETRY) == 24);
 inline constexpr std::int32_t FixedMedia = 12;
 
+// GlobalMemoryStatusEx
+struct MEMORYSTATUSEX {
+  DWORD dwLength = sizeof(MEMORYSTATUSEX);
+  DWORD dwMemoryLoad = 0;  // percent of physical memory in use
+  std::uint64_t ullTotalPhys = 0;
+  std::uint64_t ullAvailPhys = 0;
+  std::uint64_t ullTotalPageFile = 0;
+  std::uint64_t ullAvailPageFile = 0;
+  std::uint64_t ullTotalVirtual = 0;
+  std::uint64_t ullAvailVirtual = 0;
+  std::uint64_t ullAvailExtendedVirtual = 0;
+};
+
 // WaitForSingleObject
 inline constexpr DWORD WAIT_OBJECT_0 = 0;
 inline constexpr DWORD WAIT_TIMEOUT = 258;

@@ -30,13 +30,18 @@ void WriteBlocks(TestRun& run, win::HANDLE file, std::int64_t capacity) {
   std::uint32_t pattern = 0;
   run.StartClock();
   while (run.KeepRunning()) {
-    if (run.BytesMoved() + blockSize > capacity) break;
+    const std::int64_t offset = run.BytesMoved();
+    if (offset + blockSize > capacity) break;
     pattern += run.ValueIncrement();
     FillPattern(run.IoBuffer(), static_cast<std::size_t>(blockSize), pattern);
     win::DWORD written = 0;
     if (!win::WriteFile(file, run.IoBuffer(), static_cast<win::DWORD>(blockSize), &written,
                         nullptr)) {
       win::MessageBoxA(0, "Write Error", writeCaption, win::MB_OK);
+      // The failed write left the position anywhere; the next block goes where its number
+      // says, so the verify blames only the block that failed.
+      win::SetFilePointerEx(file, win::LARGE_INTEGER{offset + blockSize}, nullptr,
+                            win::FILE_BEGIN);
     }
     run.AddBytes(blockSize);
     run.ReportProgress();

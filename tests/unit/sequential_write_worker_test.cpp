@@ -134,7 +134,13 @@ TEST(WriteFailures, AFailedWriteIsReportedCountedAndTheLoopGoesOn) {
   EXPECT_EQ(write.services.Writes(), 4);
   EXPECT_EQ(write.boxes.Boxes(), (std::vector<RecordedBox>{{"Write Error", "Disk Test"},
                                                            {"END !", "Disk Write Test"}}));
-  EXPECT_EQ(write.File().size(), 3u * 4096);
+  // Before, the blocks after a failed write slid back into its place and all read as damaged.
+  const auto bytes = write.File();
+  ASSERT_EQ(bytes.size(), 4u * 4096);
+  EXPECT_EQ(WordAt(bytes, 0), 1u);
+  EXPECT_EQ(WordAt(bytes, 4096), 0u);
+  EXPECT_EQ(WordAt(bytes, 2 * 4096), 3u);
+  EXPECT_EQ(WordAt(bytes, 3 * 4096 + 4092), 4u);
 }
 
 TEST(WriteFailures, AnUnknownFreeSpaceWritesNothing) {

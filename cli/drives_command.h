@@ -1,0 +1,13 @@
+// disktest-cli drives: what "\\.\PHYSICALDRIVEn", "\\.\NAME" and each drive letter name on this
+// machine, with sizes and the size a test would measure, so an operator can check a target
+// before a test. Reads sizes only: it opens no device.
+#pragma once
+
+#include <ostream>
+
+namespace disktest::cli {
+
+// Writes the listing to out; returns the exit status (0).
+int RunDrivesCommand(std::ostream& out);
+
+}  // namespace disktest::cli

@@ -1,0 +1,127 @@
+#include "block_devices.h"
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+#include <algorithm>
+#include <fstream>
+#include <system_error>
+
+#include "device_names.h"
+#include "natural_order.h"
+
+namespace win {
+namespace {
+
+namespace fs = std::filesystem;
+
+// sysfs gives sizes in 512-byte units whatever the device's sector size.
+constexpr std::uint64_t sysfsSectorBytes = 512;
+constexpr std::string_view notPhysicalDrives[] = {"loop", "ram", "zram"};
+
+std::string ReadFirstLine(const fs::path& file) {
+  std::ifstream in(file);
+  std::string line;
+  std::getline(in, line);
+  return line;
+}
+
+std::uint64_t ReadNumber(const fs::path& file, std::uint64_t fallback) {
+  const std::string text = ReadFirstLine(file);
+  if (text.empty() ||
+      !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    return fallback;
+  }
+  try {
+    return std::stoull(text);
+  } catch (const std::out_of_range&) {
+    return fallback;
+  }
+}
+
+BlockDevice ReadDevice(const fs::path& folder, std::uint32_t sectorSize, bool partition) {
+  BlockDevice device;
+  device.name = folder.filename().string();
+  const std::uint64_t sectors = ReadNumber(folder / "size", 0);
+  // A size beyond 64 bits of bytes is no real device; it counts as unknown.
+  device.bytes = sectors > UINT64_MAX / sysfsSectorBytes ? 0 : sectors * sysfsSectorBytes;
+  device.sectorSize = sectorSize;
+  device.number = ReadFirstLine(folder / "dev");
+  device.partition = partition;
+  return device;
+}
+
+std::uint32_t LogicalSectorSize(const fs::path& disk) {
+  const std::uint64_t size = ReadNumber(disk / "queue" / "logical_block_size", sysfsSectorBytes);
+  return size == 0 || size > UINT32_MAX ? sysfsSectorBytes : static_cast<std::uint32_t>(size);
+}
+
+bool IsPhysicalDrive(const BlockDevice& device) {
+  if (device.partition || device.bytes == 0) return false;
+  return std::none_of(std::begin(notPhysicalDrives), std::end(notPhysicalDrives),
+                      [&](std::string_view prefix) { return device.name.starts_with(prefix); });
+}
+
+std::optional<std::string> EntryTarget(const fs::path& entry) {
+  std::error_code error;
+  const fs::file_status status = fs::symlink_status(entry, error);
+  if (error || !fs::exists(status)) return std::nullopt;
+  if (fs::is_symlink(status)) {
+    const fs::path target = fs::read_symlink(entry, error);
+    if (error) return std::nullopt;
+    return target.string();
+  }
+  return entry.string();
+}
+
+}  // namespace
+
+std::vector<BlockDevice> ListBlockDevices() {
+  std::vector<BlockDevice> devices;
+  std::error_code error;
+  for (const fs::directory_entry& disk : fs::directory_iterator(SysBlockRoot(), error)) {
+    if (!disk.is_directory(error)) continue;
+    const std::uint32_t sectorSize = LogicalSectorSize(disk.path());
+    devices.push_back(ReadDevice(disk.path(), sectorSize, false));
+    std::error_code partError;
+    for (const fs::directory_entry& part : fs::directory_iterator(disk.path(), partError)) {
+      if (part.is_directory(partError) && fs::exists(part.path() / "partition", partError)) {
+        devices.push_back(ReadDevice(part.path(), sectorSize, true));
+      }
+    }
+  }
+  std::sort(devices.begin(), devices.end(),
+            [](const BlockDevice& a, const BlockDevice& b) { return NaturalLess(a.name, b.name); });
+  return devices;
+}
+
+std::vector<BlockDevice> PhysicalDrives() {
+  std::vector<BlockDevice> drives = ListBlockDevices();
+  std::erase_if(drives, [](const BlockDevice& device) { return !IsPhysicalDrive(device); });
+  return drives;
+}
+
+std::optional<BlockDevice> BlockDeviceAt(const std::string& linuxPath) {
+  struct stat info {};
+  if (::stat(linuxPath.c_str(), &info) != 0 || !S_ISBLK(info.st_mode)) return std::nullopt;
+  const std::string number =
+      std::to_string(major(info.st_rdev)) + ":" + std::to_string(minor(info.st_rdev));
+  for (BlockDevice& device : ListBlockDevices()) {
+    if (device.number == number) return std::move(device);
+  }
+  return std::nullopt;
+}
+
+std::vector<DriveLetter> ListDriveLetters() {
+  const fs::path folder = DriveLetterFolder();
+  std::vector<DriveLetter> letters;
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    const std::string lower(1, static_cast<char>(letter - 'A' + 'a'));
+    DriveLetter entry{letter, EntryTarget(folder / (lower + ":")),
+                      EntryTarget(folder / (lower + "::"))};
+    if (entry.mountDir || entry.device) letters.push_back(std::move(entry));
+  }
+  return letters;
+}
+
+}  // namespace win

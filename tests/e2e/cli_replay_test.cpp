@@ -1,0 +1,48 @@
+// disktest-cli replay as a person runs it: a trace log and an image in a scratch directory.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "process_runner.h"
+#include "scratch_dir.h"
+
+namespace disktest {
+namespace {
+
+using testing::RunProcess;
+using testing::ScratchDir;
+
+bool Has(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+TEST(CliReplay, ReplaysTheLogOnceAndEndsWithRunStateFour) {
+  ScratchDir dir;
+  std::ofstream{dir.Path() / "image.img"};
+  std::filesystem::resize_file(dir.Path() / "image.img", std::uintmax_t{1} << 30);
+  {
+    std::ofstream log(dir.Path() / "KubDiskTest.Log", std::ios::binary);
+    const std::uint32_t records[] = {3000000, 4096, 2097136, 8192};
+    log.write(reinterpret_cast<const char*>(records), sizeof records);
+  }
+  const auto result = RunProcess(
+      {DISKTEST_CLI, "replay", "--target", "image.img", "--json", "-C", dir.Path().string()});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_TRUE(Has(result.err, "END !")) << result.err;
+  EXPECT_TRUE(Has(result.out, "\"run_state\": 4")) << result.out;
+  EXPECT_TRUE(Has(result.out, "\"total_bytes\": 12288")) << result.out;
+  EXPECT_TRUE(Has(result.out, "\"total_size\": \"1,073,741,824\"")) << result.out;
+}
+
+TEST(CliReplay, AMissingLogIsOneBoxWithoutEndAndRunStateStaysZero) {
+  ScratchDir dir;
+  const auto result =
+      RunProcess({DISKTEST_CLI, "replay", "--target", "image.img", "--json"}, dir.Path());
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.err, "Open Log File Error !\n");
+  EXPECT_TRUE(Has(result.out, "\"run_state\": 0")) << result.out;
+}
+
+}  // namespace
+}  // namespace disktest

@@ -1,0 +1,49 @@
+#include "loop_device.h"
+
+#include <unistd.h>
+
+#include "process_runner.h"
+
+namespace disktest::testing {
+namespace {
+
+std::string Losetup() {
+  for (const char* path : {"/usr/sbin/losetup", "/sbin/losetup", "/usr/bin/losetup"}) {
+    if (::access(path, X_OK) == 0) return path;
+  }
+  return {};
+}
+
+std::string Trimmed(std::string text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+  return text;
+}
+
+}  // namespace
+
+LoopDevice::LoopDevice(const std::filesystem::path& image) {
+  const std::string losetup = Losetup();
+  if (losetup.empty()) {
+    problem_ = "losetup is not installed";
+    return;
+  }
+  const ProcessResult result = RunProcess(
+      {losetup, "--find", "--show", std::filesystem::absolute(image).string()}, {}, 30000);
+  const std::string device = Trimmed(result.out);
+  if (result.exitCode != 0 || !device.starts_with("/dev/loop")) {
+    problem_ = "losetup --find --show failed (" + std::to_string(result.exitCode) +
+               "): " + Trimmed(result.err);
+    return;
+  }
+  path_ = device;
+}
+
+LoopDevice::~LoopDevice() {
+  if (Attached()) RunProcess({Losetup(), "--detach", path_}, {}, 30000);
+}
+
+std::string LoopDevice::Name() const {
+  return path_.empty() ? std::string() : path_.substr(std::string("/dev/").size());
+}
+
+}  // namespace disktest::testing

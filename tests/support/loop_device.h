@@ -1,0 +1,30 @@
+// A loop device over an image file, attached with losetup and detached when the object goes.
+// Where the machine does not allow loop devices, the object says why instead.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace disktest::testing {
+
+class LoopDevice {
+ public:
+  explicit LoopDevice(const std::filesystem::path& image);
+  ~LoopDevice();
+  LoopDevice(const LoopDevice&) = delete;
+  LoopDevice& operator=(const LoopDevice&) = delete;
+
+  bool Attached() const { return !path_.empty(); }
+  // "/dev/loopN", or empty when not attached.
+  const std::string& Path() const { return path_; }
+  // "loopN".
+  std::string Name() const;
+  // Why the device could not be attached.
+  const std::string& Problem() const { return problem_; }
+
+ private:
+  std::string path_;
+  std::string problem_;
+};
+
+}  // namespace disktest::testing

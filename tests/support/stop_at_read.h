@@ -1,0 +1,31 @@
+// Fake services that press Stop while the n-th read is under way, so a test knows exactly which
+// reads came before and after Stop. The tick can be made to leap, so every read is reported.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+#include "fake_services.h"
+
+namespace disktest::testing {
+
+class StopAtRead : public FakeServices {
+ public:
+  // Read number n (from 1) calls stop before it reads; 0 never does.
+  int stopAtRead = 0;
+  std::function<void()> stop;
+
+  // Each reading of the tick is two seconds after the one before, so every transfer is
+  // followed by a progress report.
+  void LeapingTick();
+
+  win::BOOL ReadFile(win::HANDLE file, void* buffer, win::DWORD toRead, win::DWORD* read) override;
+
+ private:
+  std::atomic<int> readsBegun_{0};
+  std::shared_ptr<std::atomic<win::DWORD>> tickValue_ =
+      std::make_shared<std::atomic<win::DWORD>>(0);
+};
+
+}  // namespace disktest::testing

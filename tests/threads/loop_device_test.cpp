@@ -1,0 +1,167 @@
+// Real block devices: loop devices over image files that the tests make and remove. Skipped
+// where the machine does not allow loop devices.
+#include "loop_device.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "block_devices.h"
+#include "device_folders.h"
+#include "random_read_worker.h"
+#include "recorded_boxes.h"
+#include "recording_window.h"
+#include "running_test.h"
+#include "scratch_dir.h"
+#include "stop_at_read.h"
+#include "target_measure.h"
+#include "trace_log.h"
+#include "trace_replay_worker.h"
+#include "win_api.h"
+#include "worker_harness.h"
+
+namespace disktest {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::LoopDevice;
+using testing::NoCaption;
+using testing::RecordedBox;
+using testing::RecordedBoxes;
+using testing::RecordingWindow;
+using testing::RunningTest;
+using testing::ScratchDir;
+using testing::StopAtRead;
+
+constexpr std::int64_t imageBytes = std::int64_t{64} << 20;
+// 64 MiB in whole cylinders of 255 x 63 x 512 bytes: 8 of them.
+constexpr std::int64_t imageGeometryBytes = std::int64_t{8} * 255 * 63 * 512;
+
+class LoopDeviceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::ofstream{dir_.Path() / "disk.img"};
+    fs::resize_file(dir_.Path() / "disk.img", imageBytes);
+    loop_ = std::make_unique<LoopDevice>(dir_.Path() / "disk.img");
+    if (!loop_->Attached()) GTEST_SKIP() << "no loop device here: " << loop_->Problem();
+  }
+  void TearDown() override { loop_.reset(); }
+
+  std::optional<std::int64_t> Measure(const std::string& name) {
+    const win::HANDLE handle =
+        win::CreateFileA(name.c_str(), win::GENERIC_READ, 0, nullptr, win::OPEN_EXISTING, 0, 0);
+    EXPECT_NE(handle, win::INVALID_HANDLE_VALUE) << name;
+    if (handle == win::INVALID_HANDLE_VALUE) return std::nullopt;
+    const auto size = MeasureTarget(handle, name);
+    win::CloseHandle(handle);
+    return size;
+  }
+
+  ScratchDir dir_;
+  RecordedBoxes boxes_;
+  std::unique_ptr<LoopDevice> loop_;
+};
+
+TEST_F(LoopDeviceTest, IsMeasuredByItsSizeAsAFileAndByItsGeometryAsADrive) {
+  EXPECT_EQ(Measure(loop_->Path()), imageBytes);
+  EXPECT_EQ(Measure("\\\\.\\" + loop_->Name()), imageGeometryBytes);
+  EXPECT_TRUE(boxes_.Boxes().empty());
+
+  const win::HANDLE handle = win::CreateFileA(loop_->Path().c_str(), win::GENERIC_READ, 0, nullptr,
+                                              win::OPEN_EXISTING, 0, 0);
+  win::DISK_GEOMETRY geometry{};
+  win::DWORD returned = 0;
+  ASSERT_TRUE(win::DeviceIoControl(handle, win::IOCTL_DISK_GET_DRIVE_GEOMETRY, nullptr, 0,
+                                   &geometry, sizeof geometry, &returned, nullptr));
+  EXPECT_EQ(returned, sizeof geometry);
+  EXPECT_EQ(geometry.Cylinders, 8);
+  EXPECT_EQ(geometry.TracksPerCylinder, 255u);
+  EXPECT_EQ(geometry.SectorsPerTrack, 63u);
+  EXPECT_EQ(geometry.BytesPerSector, 512u);
+  EXPECT_FALSE(win::DeviceIoControl(handle, 0x12345, nullptr, 0, &geometry, sizeof geometry,
+                                    &returned, nullptr));
+  EXPECT_EQ(win::GetLastError(), win::ERROR_INVALID_FUNCTION);
+  win::CloseHandle(handle);
+}
+
+TEST_F(LoopDeviceTest, IsListedAsADeviceNameButNotAsAPhysicalDrive) {
+  const auto device = win::BlockDeviceAt(loop_->Path());
+  ASSERT_TRUE(device);
+  EXPECT_EQ(device->name, loop_->Name());
+  EXPECT_EQ(device->bytes, static_cast<std::uint64_t>(imageBytes));
+  for (const win::BlockDevice& drive : win::PhysicalDrives()) {
+    EXPECT_NE(drive.name, loop_->Name());
+  }
+}
+
+TEST_F(LoopDeviceTest, ADriveLetterLeadsToItsDeviceAndItsVolume) {
+  testing::ScopedDriveLetters letters(dir_.Path() / "dosdevices");
+  letters.LinkDevice('L', loop_->Path());
+  letters.LinkMount('L', dir_.Path());
+  win::ULARGE_INTEGER total;
+  ASSERT_TRUE(win::GetDiskFreeSpaceExA(dir_.Path().c_str(), nullptr, &total, nullptr));
+
+  const win::HANDLE handle =
+      win::CreateFileA("\\\\.\\L:", win::GENERIC_READ, 0, nullptr, win::OPEN_EXISTING, 0, 0);
+  ASSERT_NE(handle, win::INVALID_HANDLE_VALUE);
+  // As a volume by its letter's mount folder; the same handle as a drive by its geometry.
+  EXPECT_EQ(MeasureTarget(handle, "\\\\.\\L:"), static_cast<std::int64_t>(total.QuadPart));
+  EXPECT_EQ(MeasureTarget(handle, "\\\\.\\L:drive"), imageGeometryBytes);
+  win::LARGE_INTEGER size;
+  ASSERT_TRUE(win::GetFileSizeEx(handle, &size));
+  EXPECT_EQ(size.QuadPart, imageBytes);
+  win::CloseHandle(handle);
+}
+
+TEST_F(LoopDeviceTest, TheRandomReadTestReadsItAsADrive) {
+  StopAtRead services;
+  TestState state;
+  auto window = std::make_shared<RecordingWindow>();
+  services.stop = [&] { Stop(state, *window); };
+  services.stopAtRead = 64;
+  window->SetComboText(Control::File_cbox, "\\\\.\\" + loop_->Name());
+  window->SetComboText(Control::Rand_ReqSize, "64K");
+  {
+    RunningTest run(state, window, RandomReadWorker);
+    ASSERT_TRUE(run.WaitForEnd());
+  }
+  const auto reads = services.Reads();
+  ASSERT_EQ(reads.size(), 64u);
+  for (const auto& read : reads) {
+    // Below 4 GiB: each request starts within the first 32 KiB.
+    EXPECT_LT(read.position, 32768);
+    EXPECT_EQ(read.position % 512, 0);
+  }
+  EXPECT_EQ(window->Text(Control::Total_Size), "65,802,240");
+  EXPECT_EQ(state.RunState.load(), RandomDone);
+  EXPECT_EQ(boxes_.Boxes(), (std::vector<RecordedBox>{{"END !", NoCaption}}));
+}
+
+TEST_F(LoopDeviceTest, TheTraceReplayTestReadsItAsAFile) {
+  testing::FakeServices services;
+  TestState state;
+  auto window = std::make_shared<RecordingWindow>();
+  window->SetComboText(Control::File_cbox, loop_->Path());
+  window->SetChecked(Control::NO_BUFFERING);
+  {
+    // Span (64 MiB - 8 KiB) / 512 = 131,056: sector 3,000,000 folds to 116,768.
+    std::ofstream log(TraceLogName, std::ios::binary);
+    const std::uint32_t records[] = {3000000, 4096, 131056, 8192};
+    log.write(reinterpret_cast<const char*>(records), sizeof records);
+  }
+  ASSERT_TRUE(testing::RunToEnd(state, window, TraceReplayWorker));
+
+  const auto reads = services.Reads();
+  ASSERT_EQ(reads.size(), 3u);  // the log, then two records
+  EXPECT_EQ(reads[1].position, std::int64_t{116768} * 512);
+  EXPECT_EQ(reads[2].position, std::int64_t{131056} * 512);
+  EXPECT_EQ(window->Text(Control::Total_Size), "67,108,864");
+  EXPECT_EQ(state.TotalBytes.load(), 12288);
+  EXPECT_EQ(state.RunState.load(), ReplayDone);
+  // Unbuffered reads of whole sectors into page-aligned buffers all succeed.
+  EXPECT_EQ(boxes_.Boxes(), (std::vector<RecordedBox>{{"END !", NoCaption}}));
+}
+
+}  // namespace
+}  // namespace disktest

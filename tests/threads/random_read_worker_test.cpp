@@ -1,0 +1,257 @@
+// The random read worker on sparse image files, with the platform seam recording every read.
+#include "random_read_worker.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "next_random.h"
+#include "recorded_boxes.h"
+#include "recording_window.h"
+#include "running_test.h"
+#include "scratch_dir.h"
+#include "size_text.h"
+#include "stop_at_read.h"
+
+namespace disktest {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::NoCaption;
+using testing::RecordedBox;
+using testing::RecordedBoxes;
+using testing::RecordingWindow;
+using testing::RunningTest;
+using testing::ScratchDir;
+using testing::StopAtRead;
+
+constexpr std::int64_t MiB = std::int64_t{1} << 20;
+constexpr std::int64_t GiB = std::int64_t{1} << 30;
+
+std::atomic<bool> blockReleased{false};
+
+// The worker as the window starts it, noting whether it released its block.
+void RandomReadAndNote(TestRun& run) {
+  RandomReadWorker(run);
+  blockReleased = run.IoBuffer() == nullptr;
+}
+
+// The generator's steps, written out again: the draws from state 1 onwards.
+class ReferenceDraws {
+ public:
+  std::uint32_t Next() {
+    state_ = state_ * 22695477u + 1u;
+    return (state_ >> 16) & 0x7FFF;
+  }
+
+ private:
+  std::uint32_t state_ = 1;
+};
+
+class RandomReadWorkerTest : public ::testing::Test {
+ protected:
+  RandomReadWorkerTest() {
+    services_.stop = [this] { Stop(state_, *window_); };
+    blockReleased = false;
+  }
+
+  void MakeImage(std::int64_t size) {
+    std::ofstream{"image.img"};
+    fs::resize_file("image.img", static_cast<std::uintmax_t>(size));
+    window_->SetComboText(Control::File_cbox, "image.img");
+  }
+  void SetSizes(const std::string& block, const std::string& request) {
+    window_->SetComboText(Control::KUB_BuffSize, block);
+    window_->SetComboText(Control::Rand_ReqSize, request);
+  }
+  // Runs the worker until its end; Stop comes during read stopAtRead.
+  void RunStoppingAt(int stopAtRead) {
+    services_.stopAtRead = stopAtRead;
+    RunningTest run(state_, window_, RandomReadAndNote);
+    ASSERT_TRUE(run.Started());
+    ASSERT_TRUE(run.WaitForEnd());
+  }
+
+  // The Total_Bytes texts of the progress reports, without the clearing at the start.
+  std::vector<std::string> ShownTotals() const {
+    std::vector<std::string> shown = window_->TextHistory(Control::Total_Bytes);
+    std::erase(shown, "");
+    return shown;
+  }
+
+  ScratchDir dir_;
+  RecordedBoxes boxes_;
+  StopAtRead services_;
+  TestState state_;
+  std::shared_ptr<RecordingWindow> window_ = std::make_shared<RecordingWindow>();
+};
+
+const std::vector<RecordedBox> endBoxOnly = {{"END !", NoCaption}};
+
+TEST_F(RandomReadWorkerTest, AKnownSeedReadsAtTheOffsetsOfItsDraws) {
+  MakeImage(64 * GiB + MiB);  // H = 16, L = 1,048,576
+  SetSizes("64K", "128K");
+  services_.LeapingTick();
+  SeedRandom(0);  // state 1 after the thrown-away draw
+  RunStoppingAt(199);
+
+  const auto reads = services_.Reads();
+  // Stop came during the first read of request 100; its second read was still made.
+  ASSERT_EQ(reads.size(), 200u);
+  EXPECT_EQ(reads[0].position, 42949672960);  // draws 346 and 130: 10 x 2^32
+  ReferenceDraws draws;
+  for (std::size_t request = 0; request < 100; ++request) {
+    const std::int64_t high = draws.Next() % 16;
+    const std::int64_t low = draws.Next() % (1 << 20);
+    const std::int64_t offset = (high << 32) + low / 512 * 512;
+    EXPECT_EQ(reads[2 * request].position, offset) << "request " << request;
+    EXPECT_EQ(reads[2 * request + 1].position, offset + 65536) << "request " << request;
+    EXPECT_EQ(reads[2 * request].length, 65536u);
+    EXPECT_EQ(reads[2 * request + 1].length, 65536u);
+  }
+
+  // Every read before Stop was counted and shown; Stop zeroed the count, and the two reads
+  // after it are all it holds.
+  const auto shown = ShownTotals();
+  ASSERT_EQ(shown.size(), 200u);
+  for (std::size_t i = 0; i < 198; ++i) ASSERT_EQ(shown[i], Grouped((i + 1) * 65536));
+  EXPECT_EQ(state_.TotalBytes.load(), 131072);
+  EXPECT_EQ(state_.RunState.load(), RandomDone);
+  EXPECT_EQ(window_->Text(Control::Total_Size), "68,720,525,312");
+  EXPECT_EQ(boxes_.Boxes(), endBoxOnly);
+  EXPECT_TRUE(blockReleased);
+}
+
+struct RequestCase {
+  const char* request;
+  const char* block;
+  std::size_t readsPerRequest;
+};
+
+class RequestLengthTest : public RandomReadWorkerTest,
+                          public ::testing::WithParamInterface<RequestCase> {};
+
+TEST_P(RequestLengthTest, ARequestIsWholeBlocksAndIsReadToItsEndAfterStop) {
+  const RequestCase& c = GetParam();
+  MakeImage(8 * GiB);
+  SetSizes(c.block, c.request);
+  SeedRandom(99);
+  RunStoppingAt(1);
+
+  const auto reads = services_.Reads();
+  ASSERT_EQ(reads.size(), c.readsPerRequest);
+  const std::int64_t block = ParseSizeText(c.block);
+  for (std::size_t i = 1; i < reads.size(); ++i) {
+    ASSERT_EQ(reads[i].position, reads[0].position + static_cast<std::int64_t>(i) * block);
+  }
+  EXPECT_EQ(state_.TotalBytes.load(), static_cast<std::int64_t>(c.readsPerRequest) * block);
+  EXPECT_EQ(state_.RunState.load(), RandomDone);
+  EXPECT_EQ(boxes_.Boxes(), endBoxOnly);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RequestLengthTest,
+                         ::testing::Values(RequestCase{"8M", "64K", 128},
+                                           RequestCase{"100000", "64K", 2},
+                                           RequestCase{"64K", "64K", 1}, RequestCase{"1", "64K", 1},
+                                           RequestCase{"64K", "4K", 16}));
+
+TEST_F(RandomReadWorkerTest, ARequestOfFourGibibytesLessOneKibibyteEndsAfter65536Reads) {
+  // A drive of 8 GiB by its geometry that reads as /dev/null: the reads cost nothing.
+  services_.geometry = win::DISK_GEOMETRY{1044, win::FixedMedia, 255, 63, 512};
+  window_->SetComboText(Control::File_cbox, "\\\\.\\null");
+  // 4,294,966,272 bytes: negative as a signed 32-bit size, still read to its end.
+  SetSizes("64K", "4194303K");
+  RunStoppingAt(1);
+
+  const auto reads = services_.Reads();
+  EXPECT_EQ(reads.size(), 65536u);
+  EXPECT_EQ(state_.TotalBytes.load(), std::int64_t{65536} * 65536);
+  EXPECT_EQ(state_.RunState.load(), RandomDone);
+  EXPECT_EQ(boxes_.Boxes(), endBoxOnly);
+}
+
+TEST_F(RandomReadWorkerTest, AFailedReadShowsReadErrorAndIsStillCounted) {
+  MakeImage(GiB);
+  SetSizes("64K", "64K");
+  services_.LeapingTick();
+  services_.failReadNumber = 3;
+  RunStoppingAt(5);
+
+  EXPECT_EQ(services_.Reads().size(), 5u);
+  const auto shown = ShownTotals();
+  ASSERT_GE(shown.size(), 3u);
+  EXPECT_EQ(shown[2], "196,608");
+  EXPECT_EQ(boxes_.Boxes(),
+            (std::vector<RecordedBox>{{"Read Error", NoCaption}, {"END !", NoCaption}}));
+}
+
+class ZeroHalfTest : public RandomReadWorkerTest,
+                     public ::testing::WithParamInterface<std::int64_t> {};
+
+TEST_P(ZeroHalfTest, EveryRequestLiesInsideTheTarget) {
+  const std::int64_t size = GetParam();
+  MakeImage(size);
+  SetSizes("16K", "16K");
+  SeedRandom(7);
+  RunStoppingAt(300);
+
+  const auto reads = services_.Reads();
+  ASSERT_EQ(reads.size(), 300u);
+  for (const auto& read : reads) {
+    ASSERT_GE(read.position, 0);
+    ASSERT_LE(read.position + 16384, size);
+    // Aligned, unless moved back to end exactly at the end of the target.
+    ASSERT_TRUE(read.position % 512 == 0 || read.position == size - 16384) << read.position;
+    // Each request starts within the first 32 KiB of a 4 GiB stretch.
+    ASSERT_LT(read.position % (4 * GiB), 32768) << read.position;
+  }
+  EXPECT_EQ(state_.RunState.load(), RandomDone);
+  EXPECT_EQ(boxes_.Boxes(), endBoxOnly);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ZeroHalfTest,
+                         ::testing::Values(MiB, 40000, 16384, 4 * GiB, 8 * GiB, 4 * GiB + MiB));
+
+class TooSmallTargetTest : public RandomReadWorkerTest,
+                           public ::testing::WithParamInterface<std::int64_t> {};
+
+TEST_P(TooSmallTargetTest, ATargetSmallerThanARequestReadsNothing) {
+  MakeImage(GetParam());
+  SetSizes("64K", "8M");
+  RunStoppingAt(0);
+
+  EXPECT_TRUE(services_.Reads().empty());
+  const std::string expected = "The target of " + Grouped(GetParam()) +
+                               " bytes is smaller than one request of 8,388,608 bytes: nothing "
+                               "is read.";
+  EXPECT_EQ(boxes_.Boxes(),
+            (std::vector<RecordedBox>{{expected, NoCaption}, {"END !", NoCaption}}));
+  EXPECT_EQ(window_->Text(Control::Total_Size), Grouped(GetParam()));
+  EXPECT_EQ(state_.RunState.load(), RandomDone);
+  EXPECT_TRUE(blockReleased);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, TooSmallTargetTest, ::testing::Values(0, 4096, 8 * MiB - 1));
+
+TEST_F(RandomReadWorkerTest, ARequestOfNothingDrawsUntilStop) {
+  MakeImage(MiB);
+  SetSizes("64K", "0");
+  RunningTest run(state_, window_, RandomReadAndNote);
+  ASSERT_TRUE(run.Started());
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  run.Stop();
+  ASSERT_TRUE(run.WaitForEnd());
+
+  EXPECT_TRUE(services_.Reads().empty());
+  EXPECT_EQ(state_.TotalBytes.load(), 0);
+  EXPECT_TRUE(ShownTotals().empty());
+  EXPECT_EQ(state_.RunState.load(), RandomDone);
+  EXPECT_EQ(boxes_.Boxes(), endBoxOnly);
+}
+
+}  // namespace
+}  // namespace disktest

@@ -1,0 +1,98 @@
+// What both target workers do with a target they cannot open or measure.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+
+#include "device_folders.h"
+#include "random_read_worker.h"
+#include "recorded_boxes.h"
+#include "recording_window.h"
+#include "scratch_dir.h"
+#include "trace_log.h"
+#include "trace_replay_worker.h"
+#include "worker_harness.h"
+
+namespace disktest {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::NoCaption;
+using testing::RecordedBox;
+using testing::RecordedBoxes;
+using testing::RecordingWindow;
+using testing::ScopedDriveLetters;
+using testing::ScratchDir;
+
+std::atomic<bool> blockReleased{false};
+
+void RandomReadAndNote(TestRun& run) {
+  RandomReadWorker(run);
+  blockReleased = run.IoBuffer() == nullptr;
+}
+
+void ReplayAndNote(TestRun& run) {
+  TraceReplayWorker(run);
+  blockReleased = run.IoBuffer() == nullptr;
+}
+
+struct WorkerCase {
+  const char* name;
+  Worker worker;
+  RunStateCode endCode;
+};
+
+struct BadTargetCase {
+  const char* what;
+  std::string target;
+  const char* box;
+};
+
+class BadTargetTest : public ::testing::TestWithParam<std::tuple<WorkerCase, BadTargetCase>> {};
+
+TEST_P(BadTargetTest, ShowsItsBoxThenEndsAsUsual) {
+  const auto& [worker, bad] = GetParam();
+  ScratchDir dir;
+  RecordedBoxes boxes;
+  TestState state;
+  auto window = std::make_shared<RecordingWindow>();
+  fs::create_directory("folder");
+  std::ofstream("read-only.img") << std::string(100000, 'x');
+  fs::permissions("read-only.img", fs::perms::owner_read);
+  // Files whose names hold the device namespace: Linux allows "\\" and ":" in a name.
+  std::ofstream("image\\\\.\\drive") << std::string(100000, 'x');
+  std::ofstream("image\\\\.\\Q:") << std::string(100000, 'x');
+  ScopedDriveLetters noLetters(dir.Path() / "dosdevices");
+  std::ofstream(TraceLogName, std::ios::binary) << std::string(8, '\0');
+  window->SetComboText(Control::File_cbox, bad.target);
+  window->SetComboText(Control::Rand_ReqSize, "4K");
+  blockReleased = false;
+
+  ASSERT_TRUE(testing::RunToEnd(state, window, worker.worker));
+  EXPECT_EQ(boxes.Boxes(), (std::vector<RecordedBox>{{bad.box, NoCaption}, {"END !", NoCaption}}))
+      << worker.name << ", " << bad.what;
+  EXPECT_EQ(state.RunState.load(), worker.endCode);
+  EXPECT_TRUE(blockReleased);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BadTargetTest,
+    ::testing::Combine(
+        ::testing::Values(WorkerCase{"random read", RandomReadAndNote, RandomDone},
+                          WorkerCase{"trace replay", ReplayAndNote, ReplayDone}),
+        ::testing::Values(
+            BadTargetCase{"empty path", "", "Open File Error !"},
+            BadTargetCase{"missing file", "missing.img", "Open File Error !"},
+            BadTargetCase{"directory", "folder", "Open File Error !"},
+            BadTargetCase{"read-only file", "read-only.img", "Open File Error !"},
+            BadTargetCase{"path of 300 characters", std::string(300, 'p'), "Open File Error !"},
+            BadTargetCase{"missing device", "\\\\.\\no-such-device", "Open File Error !"},
+            BadTargetCase{"missing drive letter", "\\\\.\\Q:", "Open File Error !"},
+            BadTargetCase{"file counted as a drive", "image\\\\.\\drive",
+                          "Get PHYSICALDRIVE Size Error!"},
+            BadTargetCase{"file counted as a volume of an unknown letter",
+                          "image\\\\.\\Q:", "Get PHYSICALVOLUME Size Error!"})));
+
+}  // namespace
+}  // namespace disktest

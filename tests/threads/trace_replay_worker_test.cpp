@@ -1,0 +1,243 @@
+// The trace replay worker on sparse image files, with the platform seam recording every read.
+#include "trace_replay_worker.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <numeric>
+
+#include "recorded_boxes.h"
+#include "recording_window.h"
+#include "running_test.h"
+#include "scratch_dir.h"
+#include "size_text.h"
+#include "stop_at_read.h"
+#include "trace_log.h"
+
+namespace disktest {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::FakeServices;
+using testing::NoCaption;
+using testing::RecordedBox;
+using testing::RecordedBoxes;
+using testing::RecordingWindow;
+using testing::RunningTest;
+using testing::ScratchDir;
+using testing::StopAtRead;
+
+constexpr std::int64_t MiB = std::int64_t{1} << 20;
+constexpr std::int64_t GiB = std::int64_t{1} << 30;
+
+std::atomic<bool> blockReleased{false};
+
+void ReplayAndNote(TestRun& run) {
+  TraceReplayWorker(run);
+  blockReleased = run.IoBuffer() == nullptr;
+}
+
+void WriteLog(const std::vector<TraceRecord>& records, std::size_t extraBytes = 0) {
+  std::ofstream out(TraceLogName, std::ios::binary);
+  for (const TraceRecord& record : records) {
+    for (std::uint32_t field : {record.StartSector, record.ByteCount}) {
+      const char bytes[4] = {static_cast<char>(field), static_cast<char>(field >> 8),
+                             static_cast<char>(field >> 16), static_cast<char>(field >> 24)};
+      out.write(bytes, 4);
+    }
+  }
+  out << std::string(extraBytes, '\x7F');
+}
+
+class TraceReplayWorkerTest : public ::testing::Test {
+ protected:
+  TraceReplayWorkerTest() {
+    services_.stop = [this] { Stop(state_, *window_); };
+    blockReleased = false;
+  }
+
+  void MakeImage(std::int64_t size) {
+    std::ofstream{"image.img"};
+    fs::resize_file("image.img", static_cast<std::uintmax_t>(size));
+    window_->SetComboText(Control::File_cbox, "image.img");
+  }
+  void Run() {
+    RunningTest run(state_, window_, ReplayAndNote);
+    ASSERT_TRUE(run.Started());
+    ASSERT_TRUE(run.WaitForEnd());
+  }
+  // The reads of the target: every read but the first, which loaded the log.
+  std::vector<FakeServices::ReadCall> TargetReads() const {
+    std::vector<FakeServices::ReadCall> reads = services_.Reads();
+    if (reads.empty()) return reads;
+    EXPECT_EQ(reads.front().position, 0);
+    reads.erase(reads.begin());
+    return reads;
+  }
+  std::vector<std::int64_t> Positions() const {
+    std::vector<std::int64_t> positions;
+    for (const auto& read : TargetReads()) positions.push_back(read.position);
+    return positions;
+  }
+
+  ScratchDir dir_;
+  RecordedBoxes boxes_;
+  StopAtRead services_;
+  TestState state_;
+  std::shared_ptr<RecordingWindow> window_ = std::make_shared<RecordingWindow>();
+};
+
+const std::vector<RecordedBox> endBoxOnly = {{"END !", NoCaption}};
+
+TEST_F(TraceReplayWorkerTest, SectorsBeyondTheSpanOfAOneGibibyteTargetAreFolded) {
+  MakeImage(GiB);  // span 2,097,136
+  WriteLog({{3000000, 4096}, {2097136, 4096}});
+  Run();
+
+  const auto reads = TargetReads();
+  ASSERT_EQ(reads.size(), 2u);
+  EXPECT_EQ(reads[0].position, std::int64_t{902864} * 512);
+  EXPECT_EQ(reads[1].position, std::int64_t{2097136} * 512);  // the last 8 KiB
+  EXPECT_EQ(reads[0].length, 4096u);
+  EXPECT_EQ(state_.TotalBytes.load(), 8192);
+  EXPECT_EQ(window_->Text(Control::Total_Size), "1,073,741,824");
+  EXPECT_EQ(state_.RunState.load(), ReplayDone);
+  EXPECT_EQ(boxes_.Boxes(), endBoxOnly);
+  EXPECT_TRUE(blockReleased);
+}
+
+enum class LogSetup { Missing, ReadOnly, LargerThanMemoryAllows };
+
+class UnusableLogTest : public TraceReplayWorkerTest,
+                        public ::testing::WithParamInterface<LogSetup> {};
+
+TEST_P(UnusableLogTest, ShowsOneBoxAndEndsWithoutTouchingTheTargetOrRunState) {
+  // A target that would show "Open File Error !" if it were opened.
+  window_->SetComboText(Control::File_cbox, "missing.img");
+  switch (GetParam()) {
+    case LogSetup::Missing:
+      break;
+    case LogSetup::ReadOnly:
+      WriteLog({{0, 512}});
+      fs::permissions(TraceLogName, fs::perms::owner_read | fs::perms::group_read);
+      break;
+    case LogSetup::LargerThanMemoryAllows:
+      std::ofstream{TraceLogName};
+      fs::resize_file(TraceLogName, std::uintmax_t{3} << 30);  // sparse: costs nothing
+      break;
+  }
+  Run();
+
+  EXPECT_EQ(boxes_.Boxes(), (std::vector<RecordedBox>{{"Open Log File Error !", NoCaption}}));
+  EXPECT_EQ(state_.RunState.load(), Running);
+  EXPECT_TRUE(blockReleased);
+  EXPECT_TRUE(services_.Reads().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Logs, UnusableLogTest,
+                         ::testing::Values(LogSetup::Missing, LogSetup::ReadOnly,
+                                           LogSetup::LargerThanMemoryAllows));
+
+TEST_F(TraceReplayWorkerTest, AnEmptyLogMeasuresTheTargetAndEnds) {
+  MakeImage(GiB);
+  WriteLog({});
+  Run();
+
+  EXPECT_TRUE(TargetReads().empty());
+  EXPECT_EQ(window_->Text(Control::Total_Size), "1,073,741,824");
+  EXPECT_EQ(state_.RunState.load(), ReplayDone);
+  EXPECT_EQ(boxes_.Boxes(), endBoxOnly);
+}
+
+TEST_F(TraceReplayWorkerTest, ATwentyByteLogReplaysTwoRecords) {
+  MakeImage(GiB);
+  WriteLog({{1, 512}, {2, 1024}}, 4);
+  Run();
+
+  EXPECT_EQ(Positions(), (std::vector<std::int64_t>{512, 1024}));
+  EXPECT_EQ(state_.TotalBytes.load(), 1536);
+  EXPECT_EQ(boxes_.Boxes(), endBoxOnly);
+}
+
+TEST_F(TraceReplayWorkerTest, HugeSectorsAndByteCountsNeverReadPastABuffer) {
+  MakeImage(MiB);  // span 2032
+  WriteLog({{0xFFFFFFFF, 0xFFFFFFFF}, {0xFFFFFFFF, 512}, {2032, 100000}, {0, 0}});
+  Run();
+
+  const auto reads = TargetReads();
+  ASSERT_EQ(reads.size(), 4u);
+  // 0xFFFFFFFF mod 2032 is 15. The longest record is read through a buffer as long as the
+  // target, and its read ends at the end of the target.
+  EXPECT_EQ(reads[0].position, 15 * 512);
+  EXPECT_EQ(reads[0].length, 1048576u);
+  EXPECT_EQ(reads[1].position, 15 * 512);
+  EXPECT_EQ(reads[1].length, 512u);
+  EXPECT_EQ(reads[2].position, 2032 * 512);
+  EXPECT_EQ(reads[2].length, 100000u);
+  // A record of no bytes seeks, reads nothing and adds nothing.
+  EXPECT_EQ(reads[3].position, 0);
+  EXPECT_EQ(reads[3].length, 0u);
+  EXPECT_EQ(state_.TotalBytes.load(), std::int64_t{0xFFFFFFFF} + 512 + 100000);
+  EXPECT_EQ(state_.RunState.load(), ReplayDone);
+  EXPECT_EQ(boxes_.Boxes(), endBoxOnly);
+}
+
+TEST_F(TraceReplayWorkerTest, ARecordLongerThanTheBlockIsReadWholeInOneRead) {
+  MakeImage(MiB);
+  window_->SetComboText(Control::KUB_BuffSize, "4K");
+  WriteLog({{10, 100000}, {20, 4096}});
+  Run();
+
+  const auto reads = TargetReads();
+  ASSERT_EQ(reads.size(), 2u);
+  EXPECT_EQ(reads[0].position, 5120);
+  EXPECT_EQ(reads[0].length, 100000u);
+  EXPECT_EQ(reads[1].position, 10240);
+  EXPECT_EQ(reads[1].length, 4096u);
+  EXPECT_EQ(boxes_.Boxes(), endBoxOnly);
+}
+
+class SmallTargetTest : public TraceReplayWorkerTest,
+                        public ::testing::WithParamInterface<std::int64_t> {};
+
+TEST_P(SmallTargetTest, ATargetWithNoRoomToFoldIntoReadsEveryRecordAtSectorZero) {
+  MakeImage(GetParam());
+  WriteLog({{5, 512}, {0xFFFFFFFF, 512}, {1, 8192}});
+  Run();
+
+  EXPECT_EQ(Positions(), (std::vector<std::int64_t>{0, 0, 0}));
+  EXPECT_EQ(state_.TotalBytes.load(), 9216);
+  EXPECT_EQ(state_.RunState.load(), ReplayDone);
+  EXPECT_EQ(boxes_.Boxes(), endBoxOnly);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, SmallTargetTest, ::testing::Values(8703, 8000, 7680, 100, 0));
+
+TEST_F(TraceReplayWorkerTest, StopEndsTheReplayAfterTheRecordInProgress) {
+  MakeImage(MiB);
+  WriteLog(std::vector<TraceRecord>(1000, TraceRecord{0, 512}));
+  services_.stopAtRead = 101;  // the 100th record; the first read loaded the log
+  Run();
+
+  EXPECT_EQ(TargetReads().size(), 100u);
+  EXPECT_EQ(state_.TotalBytes.load(), 512);  // zeroed by Stop, then the record in progress
+  EXPECT_EQ(state_.RunState.load(), ReplayDone);
+  EXPECT_EQ(boxes_.Boxes(), endBoxOnly);
+}
+
+TEST_F(TraceReplayWorkerTest, AFailedReadShowsReadErrorAndIsStillCounted) {
+  MakeImage(MiB);
+  WriteLog({{0, 512}, {1, 512}, {2, 512}});
+  services_.failReadNumber = 3;  // the second record; the first read loaded the log
+  Run();
+
+  EXPECT_EQ(TargetReads().size(), 3u);
+  EXPECT_EQ(state_.TotalBytes.load(), 1536);
+  EXPECT_EQ(boxes_.Boxes(),
+            (std::vector<RecordedBox>{{"Read Error", NoCaption}, {"END !", NoCaption}}));
+}
+
+}  // namespace
+}  // namespace disktest

@@ -1,0 +1,90 @@
+// Long trace records through a buffer bounded by the target and by memory.
+#include "record_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "fake_services.h"
+#include "recorded_boxes.h"
+#include "recording_window.h"
+#include "scratch_dir.h"
+#include "test_control.h"
+#include "win_api.h"
+
+namespace disktest {
+namespace {
+
+using testing::FakeServices;
+using testing::RecordedBoxes;
+using testing::RecordingWindow;
+using testing::ScratchDir;
+
+constexpr std::int64_t MiB = std::int64_t{1} << 20;
+
+class RecordReaderTest : public ::testing::Test {
+ protected:
+  RecordReaderTest() {
+    std::ofstream{"image.img"};
+    std::filesystem::resize_file("image.img", MiB);
+    target_ =
+        win::CreateFileA("image.img", win::GENERIC_READ, 0, nullptr, win::OPEN_EXISTING, 0, 0);
+    window_->SetComboText(Control::KUB_BuffSize, "4K");
+    run_ = PrepareTest(state_, window_);
+  }
+  ~RecordReaderTest() override { win::CloseHandle(target_); }
+
+  std::vector<win::DWORD> Lengths() const {
+    std::vector<win::DWORD> lengths;
+    for (const auto& read : services_.Reads()) lengths.push_back(read.length);
+    return lengths;
+  }
+
+  ScratchDir dir_;
+  RecordedBoxes boxes_;
+  FakeServices services_;
+  TestState state_;
+  std::shared_ptr<RecordingWindow> window_ = std::make_shared<RecordingWindow>();
+  std::unique_ptr<TestRun> run_;
+  win::HANDLE target_;
+};
+
+TEST_F(RecordReaderTest, ARecordWithinTheBlockIsOneRead) {
+  RecordReader reader(*run_, 100000, MiB, MiB);
+  EXPECT_TRUE(reader.Read(target_, 4096));
+  EXPECT_TRUE(reader.Read(target_, 0));
+  EXPECT_EQ(Lengths(), (std::vector<win::DWORD>{4096, 0}));
+}
+
+TEST_F(RecordReaderTest, ARecordBeyondTheMemoryLimitIsReadWholeInPieces) {
+  RecordReader reader(*run_, 100000, MiB, 16384);
+  EXPECT_TRUE(reader.Read(target_, 100000));
+  EXPECT_EQ(Lengths(), (std::vector<win::DWORD>{16384, 16384, 16384, 16384, 16384, 16384, 1696}));
+}
+
+TEST_F(RecordReaderTest, WithNoRoomForALongerBufferPiecesAreBlocks) {
+  RecordReader reader(*run_, 10000, MiB, 4096);
+  EXPECT_TRUE(reader.Read(target_, 10000));
+  EXPECT_EQ(Lengths(), (std::vector<win::DWORD>{4096, 4096, 1808}));
+}
+
+TEST_F(RecordReaderTest, PiecesStopAtTheEndOfTheTarget) {
+  RecordReader reader(*run_, 0xFFFFFFFF, 40000, MiB);
+  win::LARGE_INTEGER position;
+  position.QuadPart = MiB - 10000;
+  win::SetFilePointerEx(target_, position, nullptr, win::FILE_BEGIN);
+  // The buffer is as long as the target (rounded up to 4 KiB): 40,960 bytes.
+  EXPECT_TRUE(reader.Read(target_, 0xFFFFFFFF));
+  EXPECT_EQ(Lengths(), (std::vector<win::DWORD>{40960}));
+}
+
+TEST_F(RecordReaderTest, AFailedReadEndsTheRecord) {
+  services_.failReadNumber = 2;
+  RecordReader reader(*run_, 100000, MiB, 16384);
+  EXPECT_FALSE(reader.Read(target_, 100000));
+  EXPECT_EQ(Lengths(), (std::vector<win::DWORD>{16384, 16384}));
+}
+
+}  // namespace
+}  // namespace disktest

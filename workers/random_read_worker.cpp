@@ -1,0 +1,70 @@
+#include "random_read_worker.h"
+
+#include <string>
+
+#include "next_random.h"
+#include "random_offset.h"
+#include "size_text.h"
+#include "target_measure.h"
+#include "win_api.h"
+
+namespace disktest {
+namespace {
+
+// The reads of one request: as many whole blocks as cover it. The request's length is taken
+// unsigned and done counts in 64 bits, so a request just below 4 GiB ends like any other.
+void ReadRequest(TestRun& run, win::HANDLE target, std::uint32_t requestLength) {
+  const auto blockSize = static_cast<std::uint64_t>(run.BlockSize());
+  for (std::uint64_t done = 0; done < requestLength; done += blockSize) {
+    win::DWORD read = 0;
+    if (!win::ReadFile(target, run.IoBuffer(), static_cast<win::DWORD>(blockSize), &read,
+                       nullptr)) {
+      win::MessageBoxA(0, "Read Error", nullptr, win::MB_OK);
+    }
+    run.AddBytes(run.BlockSize());
+    run.ReportProgress();
+  }
+}
+
+void ReadRequests(TestRun& run, win::HANDLE target, std::int64_t size) {
+  const auto requestLength = static_cast<std::uint32_t>(run.RandomRequestSize());
+  run.StartClock();
+  while (run.KeepRunning()) {
+    const std::uint32_t highDraw = NextRandom();
+    const std::uint32_t lowDraw = NextRandom();
+    win::LARGE_INTEGER offset;
+    offset.QuadPart = RequestOffset(size, run.RandomRequestSize(), highDraw, lowDraw);
+    win::SetFilePointerEx(target, offset, nullptr, win::FILE_BEGIN);
+    ReadRequest(run, target, requestLength);
+  }
+}
+
+// A request longer than the target would start before its beginning.
+bool HoldsOneRequest(const TestRun& run, std::int64_t size) {
+  const auto requestLength = static_cast<std::uint32_t>(run.RandomRequestSize());
+  if (size >= static_cast<std::int64_t>(requestLength)) return true;
+  const std::string text = "The target of " + Grouped(size) +
+                           " bytes is smaller than one request of " + Grouped(requestLength) +
+                           " bytes: nothing is read.";
+  win::MessageBoxA(0, text.c_str(), nullptr, win::MB_OK);
+  return false;
+}
+
+}  // namespace
+
+void RandomReadWorker(TestRun& run) {
+  {
+    OpenedTarget target(run);
+    if (target.IsOpen()) {
+      if (const auto size = MeasureTarget(target.Handle(), target.Path())) {
+        run.SetText(Control::Total_Size, Grouped(*size));
+        if (HoldsOneRequest(run, *size)) ReadRequests(run, target.Handle(), *size);
+      }
+    }
+  }
+  run.ReleaseBlock();
+  run.Finish(RandomDone);
+  win::MessageBoxA(0, "END !", nullptr, win::MB_OK);
+}
+
+}  // namespace disktest

@@ -1,0 +1,30 @@
+// Reads trace records of any length without ever reading past a buffer.
+#pragma once
+
+#include <cstdint>
+
+#include "aligned_block.h"
+#include "test_run.h"
+#include "win_types.h"
+
+namespace disktest {
+
+class RecordReader {
+ public:
+  // Records up to BlockSize go through the run's data block. Longer ones go through a buffer of
+  // the reader's own, page-aligned and as long as the longest record, but no longer than the
+  // target (no read gets more) nor than memoryLimit. A record longer than the buffer in use is
+  // read whole as consecutive reads.
+  RecordReader(TestRun& run, std::uint32_t longestRecord, std::int64_t targetSize,
+               std::uint64_t memoryLimit);
+
+  // Reads byteCount bytes at the target's current position; stops early at the end of the
+  // target. False when a read failed.
+  bool Read(win::HANDLE target, std::uint32_t byteCount);
+
+ private:
+  TestRun& run_;
+  AlignedBlock longBuffer_;
+};
+
+}  // namespace disktest

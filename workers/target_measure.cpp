@@ -1,0 +1,87 @@
+#include "target_measure.h"
+
+#include "win_api.h"
+
+namespace disktest {
+namespace {
+
+constexpr std::string_view deviceNamespace = "\\\\.\\";
+constexpr std::size_t volumeRootLength = 3;  // "P:\"
+
+std::optional<std::int64_t> FileSize(win::HANDLE handle) {
+  win::LARGE_INTEGER size;
+  // A size the platform cannot give would be undefined; nothing runs on it.
+  if (!win::GetFileSizeEx(handle, &size)) {
+    win::MessageBoxA(0, "Size of the target unknown: nothing is read.", nullptr, win::MB_OK);
+    return std::nullopt;
+  }
+  return size.QuadPart;
+}
+
+std::optional<std::int64_t> VolumeSize(std::string path) {
+  path += '\\';
+  const std::string root = path.substr(path.size() - volumeRootLength);
+  win::ULARGE_INTEGER freeToCaller;
+  win::ULARGE_INTEGER total;
+  if (!win::GetDiskFreeSpaceExA(root.c_str(), &freeToCaller, &total, nullptr)) {
+    win::MessageBoxA(0, "Get PHYSICALVOLUME Size Error!", nullptr, win::MB_OK);
+    return std::nullopt;
+  }
+  return static_cast<std::int64_t>(total.QuadPart);
+}
+
+std::optional<std::int64_t> DriveSize(win::HANDLE handle) {
+  win::DISK_GEOMETRY geometry{};
+  win::DWORD returned = 0;
+  if (!win::DeviceIoControl(handle, win::IOCTL_DISK_GET_DRIVE_GEOMETRY, nullptr, 0, &geometry,
+                            sizeof geometry, &returned, nullptr)) {
+    win::MessageBoxA(0, "Get PHYSICALDRIVE Size Error!", nullptr, win::MB_OK);
+    return std::nullopt;
+  }
+  return GeometryBytes(geometry);
+}
+
+}  // namespace
+
+TargetKind KindOfTarget(std::string_view path) {
+  if (path.find(deviceNamespace) == std::string_view::npos) return TargetKind::File;
+  return path.back() == ':' ? TargetKind::Volume : TargetKind::PhysicalDrive;
+}
+
+std::int64_t GeometryBytes(const win::DISK_GEOMETRY& geometry) {
+  // Unsigned, so a product beyond 64 bits wraps instead of being undefined.
+  std::uint64_t bytes = static_cast<std::uint64_t>(geometry.Cylinders);
+  bytes *= geometry.TracksPerCylinder;
+  bytes *= geometry.SectorsPerTrack;
+  bytes *= geometry.BytesPerSector;
+  return static_cast<std::int64_t>(bytes);
+}
+
+std::optional<std::int64_t> MeasureTarget(win::HANDLE handle, std::string path) {
+  switch (KindOfTarget(path)) {
+    case TargetKind::File:
+      return FileSize(handle);
+    case TargetKind::Volume:
+      return VolumeSize(std::move(path));
+    case TargetKind::PhysicalDrive:
+      return DriveSize(handle);
+  }
+  return std::nullopt;
+}
+
+OpenedTarget::OpenedTarget(TestRun& run)
+    : path_(run.ReadComboText(Control::File_cbox, TargetPathMax)),
+      handle_(win::CreateFileA(path_.c_str(), win::GENERIC_READ | win::GENERIC_WRITE,
+                               win::FILE_SHARE_READ | win::FILE_SHARE_WRITE, nullptr,
+                               win::OPEN_EXISTING, run.OpenFlags(), 0)) {
+  if (!IsOpen()) win::MessageBoxA(0, "Open File Error !", nullptr, win::MB_OK);
+}
+
+OpenedTarget::~OpenedTarget() { Close(); }
+
+void OpenedTarget::Close() {
+  if (IsOpen()) win::CloseHandle(handle_);
+  handle_ = win::INVALID_HANDLE_VALUE;
+}
+
+}  // namespace disktest

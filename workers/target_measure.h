@@ -1,0 +1,50 @@
+// The target of the random read and trace replay tests: its kind, its opening and its size.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "test_run.h"
+#include "win_types.h"
+
+namespace disktest {
+
+enum class TargetKind { File, Volume, PhysicalDrive };
+
+// The longest target path read from File_cbox; a longer one is cut.
+inline constexpr std::size_t TargetPathMax = 255;
+
+// Decided from the text alone: no "\\.\" anywhere is a file; with it, a last character ':' is a
+// volume and anything else a physical drive.
+TargetKind KindOfTarget(std::string_view path);
+
+// Cylinders x tracks x sectors x bytes per sector, each product kept to its low 64 bits.
+std::int64_t GeometryBytes(const win::DISK_GEOMETRY& geometry);
+
+// The size in bytes of the target open as handle under path, by its kind: a file's size, a
+// volume's total bytes, or a drive's geometry product. On failure a box (no caption) has been
+// shown and the result is none.
+std::optional<std::int64_t> MeasureTarget(win::HANDLE handle, std::string path);
+
+// The target named in File_cbox, open for reading and writing with the run's open flags; closed
+// when it goes. Opening shows "Open File Error !" (no caption) when it fails.
+class OpenedTarget {
+ public:
+  explicit OpenedTarget(TestRun& run);
+  ~OpenedTarget();
+  OpenedTarget(const OpenedTarget&) = delete;
+  OpenedTarget& operator=(const OpenedTarget&) = delete;
+
+  bool IsOpen() const { return handle_ != win::INVALID_HANDLE_VALUE; }
+  win::HANDLE Handle() const { return handle_; }
+  const std::string& Path() const { return path_; }
+  void Close();
+
+ private:
+  std::string path_;
+  win::HANDLE handle_;
+};
+
+}  // namespace disktest

@@ -1,0 +1,55 @@
+#include "trace_replay_worker.h"
+
+#include "record_reader.h"
+#include "replay_position.h"
+#include "size_text.h"
+#include "target_measure.h"
+#include "trace_log.h"
+#include "win_api.h"
+
+namespace disktest {
+namespace {
+
+void Replay(TestRun& run, win::HANDLE target, const TraceLog& log, std::int64_t size) {
+  const std::int64_t span = ReplaySpan(size);
+  RecordReader reader(run, log.LongestByteCount(), size, ReplayMemoryLimit());
+  run.StartClock();
+  for (std::size_t i = 0; i < log.Count() && run.KeepRunning(); ++i) {
+    const TraceRecord record = log.At(i);
+    win::LARGE_INTEGER position;
+    position.QuadPart =
+        static_cast<std::int64_t>(ReplaySector(record.StartSector, span)) * ReplaySectorBytes;
+    win::SetFilePointerEx(target, position, nullptr, win::FILE_BEGIN);
+    if (!reader.Read(target, record.ByteCount)) {
+      win::MessageBoxA(0, "Read Error", nullptr, win::MB_OK);
+    }
+    run.AddBytes(record.ByteCount);
+    run.ReportProgress();
+  }
+}
+
+}  // namespace
+
+void TraceReplayWorker(TestRun& run) {
+  std::optional<TraceLog> log = TraceLog::Load(TraceLogName, ReplayMemoryLimit());
+  if (!log) {
+    win::MessageBoxA(0, "Open Log File Error !", nullptr, win::MB_OK);
+    run.ReleaseBlock();
+    return;
+  }
+  {
+    OpenedTarget target(run);
+    if (target.IsOpen()) {
+      if (const auto size = MeasureTarget(target.Handle(), target.Path())) {
+        run.SetText(Control::Total_Size, Grouped(*size));
+        Replay(run, target.Handle(), *log, *size);
+      }
+    }
+  }
+  run.ReleaseBlock();
+  log->Release();
+  run.Finish(ReplayDone);
+  win::MessageBoxA(0, "END !", nullptr, win::MB_OK);
+}
+
+}  // namespace disktest
