@@ -72,10 +72,12 @@ void TFm_DT::SetTabOrder() {
 }
 
 void TFm_DT::BindEvents() {
+  connect(&Rand_Read, &QPushButton::clicked, this, &TFm_DT::Rand_ReadClick);
   connect(&Stop, &QPushButton::clicked, this, &TFm_DT::StopClick);
   connect(&Timer1, &QTimer::timeout, this, &TFm_DT::Timer1Timer);
   connect(&Seq_Write, &QPushButton::clicked, this, &TFm_DT::Seq_WriteClick);
   connect(&Seq_Read, &QPushButton::clicked, this, &TFm_DT::Seq_ReadClick);
+  connect(&Direct_Stream, &QPushButton::clicked, this, &TFm_DT::Direct_StreamClick);
 }
 
 std::shared_ptr<disktest::WindowOperations> TFm_DT::Operations() const { return operations_; }

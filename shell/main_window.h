@@ -59,11 +59,13 @@ class TFm_DT : public QWidget {
   QLabel Label3;
 
   // The window's events; the click handlers return once the test's thread has started.
+  void Rand_ReadClick();
   void StopClick();
   void Timer1Timer();
   void FormCreate();
   void Seq_WriteClick();
   void Seq_ReadClick();
+  void Direct_StreamClick();
 
   // The window operations that the window's tests are given.
   std::shared_ptr<disktest::WindowOperations> Operations() const;

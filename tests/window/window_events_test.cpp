@@ -4,9 +4,15 @@
 
 #include <QApplication>
 #include <QTest>
+#include <cstdint>
+#include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <set>
 
 #include "block_pattern.h"
+#include "next_random.h"
+#include "win_api.h"
 #include "window_harness.h"
 
 namespace disktest {
@@ -31,6 +37,13 @@ class WindowEventsTest : public WindowTest {
   }
   std::uintmax_t CheckFileSize() const {
     return std::filesystem::file_size(dir_.Path() / CheckFileName);
+  }
+  // An image file of size bytes in the scratch directory, named as the target.
+  void MakeTarget(TFm_DT& window, std::uintmax_t size) {
+    const std::filesystem::path image = dir_.Path() / "image.img";
+    std::ofstream{image};
+    std::filesystem::resize_file(image, size);
+    window.File_cbox.setEditText("./image.img");
   }
 };
 
@@ -129,6 +142,82 @@ TEST_F(WindowEventsTest, ARefusedBlockSizeIsABoxOnTheWindowsOwnThreadAndStartsNo
   EXPECT_EQ(workers_->load(), 0);
   EXPECT_TRUE(SettingsEnabled(window));
   EXPECT_FALSE(std::filesystem::exists(dir_.Path() / CheckFileName));
+}
+
+TEST_F(WindowEventsTest, RandReadClickReadsTheTargetInWholeRequestsUntilStop) {
+  TFm_DT& window = CreateWindow();
+  ShowActive();
+  MakeTarget(window, 32 << 20);
+  window.Rand_ReqSize.setEditText("1M");
+  QTest::mouseClick(&window.Rand_Read, Qt::LeftButton);
+  EXPECT_FALSE(SettingsEnabled(window));
+  ASSERT_TRUE(WaitUntil([this] { return state_.TotalBytes.load() >= (8 << 20); }));
+  Click(window.Stop);
+  ASSERT_EQ(boxes_.AnswerNext(), (AnsweredBox{win::DefaultMessageBoxCaption, "END !"}));
+  ASSERT_TRUE(WaitForWorkers());
+  EXPECT_EQ(state_.RunState.load(), RandomDone);
+  EXPECT_EQ(window.Total_Size.text(), "33,554,432");
+  const auto reads = services_.Reads();
+  ASSERT_GE(reads.size(), 128u);
+  std::set<std::int64_t> requestStarts;
+  for (std::size_t i = 0; i < reads.size(); i += 16) requestStarts.insert(reads[i].position);
+  for (const auto& read : reads) {
+    EXPECT_EQ(read.length, 65536u);
+    EXPECT_LE(read.position + 65536, 32 << 20);
+  }
+  for (std::int64_t start : requestStarts) EXPECT_EQ(start % 512, 0);
+  EXPECT_GT(requestStarts.size(), 1u);  // the requests go to more than one place
+}
+
+TEST_F(WindowEventsTest, DirectStreamClickReplaysTheTraceLogAgainstTheTarget) {
+  TFm_DT& window = CreateWindow();
+  ShowActive();
+  MakeTarget(window, 16 << 20);
+  {
+    // Records of start sector and byte count: 8 KiB at sector 100, 4 KiB at sector 0.
+    const std::uint32_t records[] = {100, 8192, 0, 4096};
+    std::ofstream(dir_.Path() / "KubDiskTest.Log", std::ios::binary)
+        .write(reinterpret_cast<const char*>(records), sizeof records);
+  }
+  Click(window.Direct_Stream);
+  ASSERT_EQ(boxes_.AnswerNext(), (AnsweredBox{win::DefaultMessageBoxCaption, "END !"}));
+  ASSERT_TRUE(WaitForWorkers());
+  EXPECT_EQ(state_.RunState.load(), ReplayDone);
+  // The first read loads the log; the target's reads follow.
+  const auto reads = services_.Reads();
+  ASSERT_EQ(reads.size(), 3u);
+  EXPECT_EQ(reads[1].position, 100 * 512);
+  EXPECT_EQ(reads[1].length, 8192u);
+  EXPECT_EQ(reads[2].position, 0);
+  EXPECT_EQ(reads[2].length, 4096u);
+  EXPECT_FALSE(SettingsEnabled(window));
+}
+
+TEST_F(WindowEventsTest, AMissingTraceLogIsOneBoxAndTheTestStaysRunningUntilStop) {
+  TFm_DT& window = CreateWindow();
+  MakeTarget(window, 1 << 20);
+  Click(window.Direct_Stream);
+  ASSERT_EQ(boxes_.AnswerNext(), (AnsweredBox{win::DefaultMessageBoxCaption,
+                                              "Open Log File Error !"}));
+  ASSERT_TRUE(WaitForWorkers());
+  EXPECT_EQ(state_.RunState.load(), Running);
+  EXPECT_TRUE(boxes_.OpenBoxes().empty());
+  Click(window.Stop);
+  EXPECT_TRUE(SettingsEnabled(window));
+}
+
+TEST_F(WindowEventsTest, CreationSeedsTheRandomDrawsFromTheCalendarTime) {
+  const auto before = static_cast<std::uint32_t>(std::time(nullptr));
+  CreateWindow();
+  const std::uint32_t draws[] = {NextRandom(), NextRandom()};
+  const auto after = static_cast<std::uint32_t>(std::time(nullptr));
+  bool matched = false;
+  for (std::uint32_t seconds = before; seconds <= after; ++seconds) {
+    SeedRandom(seconds);
+    const std::uint32_t expected[] = {NextRandom(), NextRandom()};
+    matched = matched || (draws[0] == expected[0] && draws[1] == expected[1]);
+  }
+  EXPECT_TRUE(matched);
 }
 
 TEST_F(WindowEventsTest, TheTimerLogsTheIntervalSpeedAfterAFirstSample) {
