@@ -6,7 +6,7 @@
 #include <exception>
 #include <memory>
 
-#include "application_identity.h"
+#include "application.h"
 #include "instance_count.h"
 #include "main_window.h"
 #include "qt_message_boxes.h"
@@ -60,10 +60,9 @@ void RunMainWindow(TestState& state) {
 int ProgramEntry(int& argc, char** argv) {
   win::SetCommandLine(argc, argv);
   const InstanceCount count = CountInstance();
-  std::unique_ptr<QApplication> application;
+  std::unique_ptr<Application> application;
   RunShowingExceptions([&] {
-    application = std::make_unique<QApplication>(argc, argv);
-    DescribeApplication();
+    application = std::make_unique<Application>(argc, argv);
     RunMainWindow(TheTestState());
   });
   UncountInstance(count.handle, count.accepted);

@@ -53,6 +53,15 @@ TEST(RunShowingExceptions, ShowsAnyOtherExceptionWithAnEmptyMessage) {
   EXPECT_EQ(box.text, "");
 }
 
+TEST(Application, AnExceptionFromAnEventHandlerIsShownAndTheEventsGoOn) {
+  ModalBoxAnswer box;
+  bool later = false;
+  QTimer::singleShot(0, [] { throw std::runtime_error("in a handler"); });
+  QTimer::singleShot(20, [&later] { later = true; });
+  ASSERT_TRUE(testing::WaitUntil([&] { return later; }));
+  EXPECT_EQ(box.text, "in a handler");
+}
+
 TEST(RunMainWindow, ClosingTheMainWindowEndsTheLoopWhileABoxIsStillOpen) {
   ScratchDir dir;
   const char* argv[] = {"/usr/bin/disktest"};
