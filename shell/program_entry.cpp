@@ -8,6 +8,7 @@
 
 #include "application.h"
 #include "instance_count.h"
+#include "restart_step.h"
 #include "main_window.h"
 #include "qt_message_boxes.h"
 #include "win_api.h"
@@ -65,6 +66,8 @@ int ProgramEntry(int& argc, char** argv) {
     application = std::make_unique<Application>(argc, argv);
     RunMainWindow(TheTestState());
   });
+  // The window is closed: a worker that still runs ends with the process, never in a restart.
+  SetRestartPolicy(RestartPolicy{.requestRestart = false, .tell = {}});
   UncountInstance(count.handle, count.accepted);
   return 0;
 }
