@@ -90,5 +90,33 @@ TEST(RunMainWindow, ClosingTheMainWindowEndsTheLoopWhileABoxIsStillOpen) {
   win::InstallMessageBoxPresenter(nullptr);
 }
 
+TEST(RunMainWindow, ClosingTheWindowWhileATestRunsEndsTheLoopAndTheWorkerGoesOnCutOff) {
+  ScratchDir dir;
+  const char* argv[] = {"/usr/bin/disktest", "/8M"};
+  win::SetCommandLine(2, argv);
+  // The program's own record: the worker outlives this test, as it would outlive the window.
+  TestState& state = TheTestState();
+  QTimer closer;
+  QObject::connect(&closer, &QTimer::timeout, [&state] {
+    if (state.TotalBytes.load() == 0) return;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+      if (window->objectName() == "Fm_DT") window->close();
+    }
+  });
+  closer.start(1);
+  shell::RunMainWindow(state);
+  closer.stop();
+  EXPECT_EQ(state.SizeLimit, 8 << 20);
+  // The worker writes on without the window and ends; its end box then waits for good, as the
+  // process would end around it.
+  ASSERT_TRUE(testing::WaitUntil([&state] { return state.RunState.load() == WriteDone; }));
+  ASSERT_TRUE(testing::WaitUntil(
+      [&dir] { return std::filesystem::file_size(dir.Path() / "Chkfl.txt") == 8u << 20; }));
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    EXPECT_EQ(qobject_cast<QMessageBox*>(window), nullptr);
+  }
+  win::InstallMessageBoxPresenter(nullptr);
+}
+
 }  // namespace
 }  // namespace disktest
