@@ -23,6 +23,7 @@ struct Completion {
   std::mutex mutex;
   std::condition_variable changed;
   bool done = false;
+  std::int64_t bytesMoved = 0;
 };
 
 }  // namespace
@@ -39,8 +40,9 @@ RunResult RunTest(TestState& state, std::shared_ptr<TerminalWindow> window,
   using Clock = std::chrono::steady_clock;
   RunResult result;
   auto completion = std::make_shared<Completion>();
-  result.started = StartTest(state, window, worker, [completion] {
+  result.started = StartTest(state, window, worker, [completion](const TestRun& run) {
     std::lock_guard lock(completion->mutex);
+    completion->bytesMoved = run.BytesMoved();
     completion->done = true;
     completion->changed.notify_all();
   });
@@ -68,6 +70,7 @@ RunResult RunTest(TestState& state, std::shared_ptr<TerminalWindow> window,
       lock.lock();
     }
   }
+  result.bytesMoved = completion->bytesMoved;
   return result;
 }
 

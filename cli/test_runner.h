@@ -2,6 +2,7 @@
 // five-second speed lines, Stop on Ctrl-C or after --seconds.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@ namespace disktest::cli {
 struct RunResult {
   bool started = false;
   bool stopped = false;  // Stop was pressed (Ctrl-C or --seconds)
+  std::int64_t bytesMoved = 0;  // the worker's own count, which Stop does not zero
   std::vector<std::string> intervalLines;
 };
 

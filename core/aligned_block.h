@@ -1,4 +1,5 @@
-// A test's data block: page-aligned, so unbuffered I/O works with sector-multiple sizes.
+// A test's data block: page-aligned, so unbuffered I/O works with sector-multiple sizes; a
+// block of a large page or more is aligned to one and backed by large pages where the system can.
 #pragma once
 
 #include <cstddef>

@@ -78,11 +78,19 @@ std::unique_ptr<TestRun> PrepareTest(TestState& state, std::shared_ptr<WindowOpe
 
 bool StartTest(TestState& state, std::shared_ptr<WindowOperations> window, Worker worker,
                std::function<void()> finished) {
+  return StartTest(state, std::move(window), worker,
+                   [finished = std::move(finished)](const TestRun&) {
+                     if (finished) finished();
+                   });
+}
+
+bool StartTest(TestState& state, std::shared_ptr<WindowOperations> window, Worker worker,
+               std::function<void(const TestRun&)> finished) {
   std::shared_ptr<TestRun> run = PrepareTest(state, std::move(window));
   if (!run) return false;
   return win::CreateThread([run, worker, finished = std::move(finished)] {
            worker(*run);
-           if (finished) finished();
+           if (finished) finished(*run);
          }) == win::TRUE;
 }
 

@@ -26,6 +26,10 @@ std::unique_ptr<TestRun> PrepareTest(TestState& state, std::shared_ptr<WindowOpe
 // once the worker has returned. Returns at once; false when the test did not start.
 bool StartTest(TestState& state, std::shared_ptr<WindowOperations> window, Worker worker,
                std::function<void()> finished = {});
+// The same, with finished given the run once its worker has returned: its own count of the bytes
+// it moved survives Stop, which zeroes TotalBytes.
+bool StartTest(TestState& state, std::shared_ptr<WindowOperations> window, Worker worker,
+               std::function<void(const TestRun&)> finished);
 
 // Asks the worker to end and unlocks the controls. Does not wait for the worker.
 void Stop(TestState& state, WindowOperations& window);

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs from Debian's packages what a fresh Debian 12 machine lacks to build and test disktest.
+# With the argument "bench" also the peers and tools of bench/side_by_side.sh.
 set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config
@@ -8,6 +9,9 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth imagemagick
 )
+if [ "${1:-}" = bench ]; then
+  packages+=(fio f3 python3 time util-linux)
+fi
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||

@@ -70,7 +70,10 @@ HANDLE LinuxServices::CreateFile(const char* name, DWORD access, DWORD, DWORD di
     FailWith(ERROR_ACCESS_DENIED);
     return INVALID_HANDLE_VALUE;
   }
-  if (disposition == CREATE_ALWAYS && S_ISREG(info.st_mode) && ::ftruncate(fd.Get(), 0) != 0) {
+  // An empty file is left alone: on ext4 a truncation to 0 makes the close start writeback of
+  // all that was written since (auto_da_alloc), which costs a new file half its write speed.
+  if (disposition == CREATE_ALWAYS && S_ISREG(info.st_mode) && info.st_size > 0 &&
+      ::ftruncate(fd.Get(), 0) != 0) {
     FailWithErrno(errno);
     return INVALID_HANDLE_VALUE;
   }

@@ -1,18 +1,47 @@
 #include "block_pattern.h"
 
 #include <bit>
-#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace disktest {
+namespace {
+
+// Words per chunk: a loop of fixed length is what the compiler vectorizes at -O2 as well.
+constexpr std::size_t chunkWords = 16;
+
+}  // namespace
 
 static_assert(std::endian::native == std::endian::little,
               "the check file's words are little-endian, as the machine's");
 
 void FillPattern(std::byte* block, std::size_t blockSize, std::uint32_t value) {
   const std::size_t words = blockSize / 4;
-  // Full words, one store each; the compiler turns this loop into vector stores.
   std::uint32_t* out = reinterpret_cast<std::uint32_t*>(block);
-  for (std::size_t i = 0; i < words; ++i) out[i] = value;
+  std::size_t i = 0;
+  for (; i + chunkWords <= words; i += chunkWords) {
+    for (std::size_t j = 0; j < chunkWords; ++j) out[i + j] = value;
+  }
+  for (; i < words; ++i) out[i] = value;
+}
+
+void StreamPattern(std::byte* block, std::size_t blockSize, std::uint32_t value) {
+#if defined(__SSE2__)
+  const std::size_t words = blockSize / 4;
+  std::uint32_t* out = reinterpret_cast<std::uint32_t*>(block);
+  std::size_t i = 0;
+  // Plain stores up to the first 16-byte boundary, streaming stores of 16 bytes from there.
+  while (i < words && reinterpret_cast<std::uintptr_t>(out + i) % 16 != 0) out[i++] = value;
+  const __m128i lanes = _mm_set1_epi32(static_cast<int>(value));
+  for (; i + 4 <= words; i += 4) _mm_stream_si128(reinterpret_cast<__m128i*>(out + i), lanes);
+  for (; i < words; ++i) out[i] = value;
+  // Streaming stores are weakly ordered: all of them reach memory before the transfer starts.
+  _mm_sfence();
+#else
+  FillPattern(block, blockSize, value);
+#endif
 }
 
 }  // namespace disktest

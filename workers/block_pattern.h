@@ -12,4 +12,9 @@ inline constexpr const char* CheckFileName = "Chkfl.txt";
 // size that is not a multiple of 4 are left as they are.
 void FillPattern(std::byte* block, std::size_t blockSize, std::uint32_t value);
 
+// The same words as FillPattern, stored past the CPU caches where the processor can: for a block
+// that the device reads from memory itself (unbuffered writes), so that filling it needs no
+// reads of lines that the transfer left cold.
+void StreamPattern(std::byte* block, std::size_t blockSize, std::uint32_t value);
+
 }  // namespace disktest

@@ -27,13 +27,16 @@ std::int64_t Capacity(const TestRun& run) {
 
 void WriteBlocks(TestRun& run, win::HANDLE file, std::int64_t capacity) {
   const std::int32_t blockSize = run.BlockSize();
+  // An unbuffered write hands the block to the device, which reads it from memory: caching it
+  // gains nothing, and a plain fill would first read back each line the transfer left cold.
+  const auto fill = (run.OpenFlags() & win::FILE_FLAG_NO_BUFFERING) ? StreamPattern : FillPattern;
   std::uint32_t pattern = 0;
   run.StartClock();
   while (run.KeepRunning()) {
     const std::int64_t offset = run.BytesMoved();
     if (offset + blockSize > capacity) break;
     pattern += run.ValueIncrement();
-    FillPattern(run.IoBuffer(), static_cast<std::size_t>(blockSize), pattern);
+    fill(run.IoBuffer(), static_cast<std::size_t>(blockSize), pattern);
     win::DWORD written = 0;
     if (!win::WriteFile(file, run.IoBuffer(), static_cast<win::DWORD>(blockSize), &written,
                         nullptr)) {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <nlohmann/json.hpp>
 #include <vector>
 
 #include "process_runner.h"
@@ -96,6 +97,19 @@ TEST(CliWrite, SecondsPressesStopAndLeavesWholeBlocks) {
   const auto size = std::filesystem::file_size(dir.Path() / "Chkfl.txt");
   EXPECT_GT(size, 0u);
   EXPECT_EQ(size % 512, 0u);
+}
+
+// Stop zeroes TotalBytes, so only the worker's own count tells what a stopped test moved.
+TEST(CliWrite, JsonOfAStoppedTestGivesTheBytesTheWorkerMoved) {
+  ScratchDir dir;
+  const auto result =
+      RunProcess({DISKTEST_CLI, "write", "--seconds", "1", "--size", "100G", "--block", "4K",
+                  "--write-through", "--json", "-C", dir.Path().string()});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  const auto summary = nlohmann::json::parse(result.out);
+  const auto size = std::filesystem::file_size(dir.Path() / "Chkfl.txt");
+  EXPECT_GT(size, 0u);
+  EXPECT_EQ(summary["bytes_moved"], size);
 }
 
 }  // namespace
