@@ -43,11 +43,14 @@ void TestRun::Finish(RunStateCode code) {
   if (IsCurrent()) state_.RunState = code;
 }
 
+// The gate keeps a new test from clearing the screen between the check and the call.
 void TestRun::SetText(Control edit, const std::string& text) {
+  std::lock_guard gate(state_.RunGate);
   if (IsCurrent()) window_->SetText(edit, text);
 }
 
 void TestRun::AppendLine(const std::string& line) {
+  std::lock_guard gate(state_.RunGate);
   if (IsCurrent()) window_->AppendLine(line);
 }
 

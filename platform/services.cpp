@@ -1,6 +1,7 @@
 #include "services.h"
 
 #include <atomic>
+#include <memory>
 
 #include "linux_services.h"
 
@@ -9,9 +10,10 @@ namespace {
 
 std::atomic<Services*> installed{nullptr};
 
+// Never destroyed: a detached worker may still call it while the process exits.
 Services& RealServices() {
-  static LinuxServices real;
-  return real;
+  static auto* real = std::make_unique<LinuxServices>().release();
+  return *real;
 }
 
 }  // namespace

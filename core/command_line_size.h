@@ -1,0 +1,13 @@
+// The size that the window program takes from its command line.
+#pragma once
+
+#include <cstdint>
+
+namespace disktest {
+
+// The size text after the double-quoted program path, past any blanks and slashes, parsed as a
+// size text. 0 (attended mode) when the line is null, does not begin with a double quote or
+// never closes it, or when the rest parses to 0. Any other value, negative too, is unattended.
+std::int64_t CommandLineSize(const char* commandLine);
+
+}  // namespace disktest

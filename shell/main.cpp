@@ -1,0 +1,12 @@
+// disktest: the storage tests in a window.
+#include <cstdio>
+#include <cstdlib>
+
+#include "program_entry.h"
+
+int main(int argc, char** argv) {
+  const int exitCode = disktest::shell::ProgramEntry(argc, argv);
+  // A worker may still run on its detached thread: end without tearing down what it uses.
+  std::fflush(nullptr);
+  std::_Exit(exitCode);
+}

@@ -1,0 +1,90 @@
+#include "main_window.h"
+
+#include <utility>
+
+#include "qt_window_operations.h"
+#include "window_layout.h"
+
+using disktest::shell::QtWindowOperations;
+
+TFm_DT::TFm_DT(disktest::TestState& state)
+    : rowHeight_(disktest::shell::LineHeight),
+      Rand_Read(this),
+      Stop(this),
+      ListBox1(this),
+      Total_Size(this),
+      File_cbox(this),
+      Timer1(this),
+      Speed(this),
+      Seq_Write(this),
+      Seq_Read(this),
+      Total_Bytes(this),
+      NO_BUFFERING(this),
+      RANDOM_ACCESS(this),
+      WRITE_THROUGH(this),
+      Direct_Stream(this),
+      Label1(this),
+      KUB_BuffSize(this),
+      Label2(this),
+      Rand_ReqSize(this),
+      RW_Value_Add(this),
+      Label3(this),
+      state_(state),
+      operations_(std::make_shared<QtWindowOperations>(*this)),
+      runningWorkers_(std::make_shared<std::atomic<int>>(0)) {
+  const std::pair<QObject*, const char*> names[] = {
+      {&Rand_Read, "Rand_Read"},         {&Stop, "Stop"},
+      {&ListBox1, "ListBox1"},           {&Total_Size, "Total_Size"},
+      {&File_cbox, "File_cbox"},         {&Timer1, "Timer1"},
+      {&Speed, "Speed"},                 {&Seq_Write, "Seq_Write"},
+      {&Seq_Read, "Seq_Read"},           {&Total_Bytes, "Total_Bytes"},
+      {&NO_BUFFERING, "NO_BUFFERING"},   {&RANDOM_ACCESS, "RANDOM_ACCESS"},
+      {&WRITE_THROUGH, "WRITE_THROUGH"}, {&Direct_Stream, "Direct_Stream"},
+      {&Label1, "Label1"},               {&KUB_BuffSize, "KUB_BuffSize"},
+      {&Label2, "Label2"},               {&Rand_ReqSize, "Rand_ReqSize"},
+      {&RW_Value_Add, "RW_Value_Add"},   {&Label3, "Label3"},
+      {&Speed.EditLabel, "Speed.EditLabel"},
+      {&Total_Bytes.EditLabel, "Total_Bytes.EditLabel"},
+      {&Total_Size.EditLabel, "Total_Size.EditLabel"},
+  };
+  for (const auto& [object, name] : names) object->setObjectName(name);
+  LayOut();
+  SetTabOrder();
+  BindEvents();
+  Timer1.start();
+  FormCreate();
+}
+
+TFm_DT::~TFm_DT() {
+  Timer1.stop();
+  operations_->Detach();
+}
+
+void TFm_DT::SetTabOrder() {
+  QWidget* const order[] = {
+      &Seq_Write,   &Seq_Read,     &Rand_Read,     &Stop,          &ListBox1,
+      &Total_Size,  &File_cbox,    &Speed,         &Total_Bytes,   &NO_BUFFERING,
+      &RANDOM_ACCESS, &WRITE_THROUGH, &Direct_Stream, &KUB_BuffSize, &Rand_ReqSize,
+      &RW_Value_Add,
+  };
+  for (std::size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
+  Seq_Write.setFocus();
+}
+
+void TFm_DT::BindEvents() {
+  connect(&Rand_Read, &QPushButton::clicked, this, &TFm_DT::Rand_ReadClick);
+  connect(&Stop, &QPushButton::clicked, this, &TFm_DT::StopClick);
+  connect(&Timer1, &QTimer::timeout, this, &TFm_DT::Timer1Timer);
+  connect(&Seq_Write, &QPushButton::clicked, this, &TFm_DT::Seq_WriteClick);
+  connect(&Seq_Read, &QPushButton::clicked, this, &TFm_DT::Seq_ReadClick);
+  connect(&Direct_Stream, &QPushButton::clicked, this, &TFm_DT::Direct_StreamClick);
+}
+
+std::shared_ptr<disktest::WindowOperations> TFm_DT::Operations() const { return operations_; }
+
+void TFm_DT::StartWorker(disktest::Worker worker) {
+  ++*runningWorkers_;
+  const bool started = disktest::StartTest(state_, operations_, worker,
+                                           [running = runningWorkers_] { --*running; });
+  if (!started) --*runningWorkers_;
+}

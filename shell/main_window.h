@@ -1,0 +1,86 @@
+// The one window of the tool: the list of speed lines and damage reports on the left, the
+// settings and test buttons on the right, the counters and the target along the bottom.
+#pragma once
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
+#include <QWidget>
+#include <atomic>
+#include <memory>
+
+#include "fixed_row_delegate.h"
+#include "labeled_edit.h"
+#include "test_control.h"
+#include "test_state.h"
+
+namespace disktest::shell {
+class QtWindowOperations;
+}
+
+class TFm_DT : public QWidget {
+  Q_OBJECT
+
+ public:
+  // Lays the window out, binds its events, starts Timer1 and runs FormCreate; hidden until
+  // shown. state is the test record the window's tests share.
+  explicit TFm_DT(disktest::TestState& state);
+  // Cuts the running workers off from the window first; they go on without it.
+  ~TFm_DT() override;
+
+ private:
+  // Made before the list and gone after it: the list draws its rows with it.
+  disktest::shell::FixedRowDelegate rowHeight_;
+
+ public:
+  // The controls, in the window's order of declaration.
+  QPushButton Rand_Read;
+  QPushButton Stop;
+  QListWidget ListBox1;
+  disktest::shell::LabeledEdit Total_Size;
+  QComboBox File_cbox;
+  QTimer Timer1;
+  disktest::shell::LabeledEdit Speed;
+  QPushButton Seq_Write;
+  QPushButton Seq_Read;
+  disktest::shell::LabeledEdit Total_Bytes;
+  QCheckBox NO_BUFFERING;
+  QCheckBox RANDOM_ACCESS;
+  QCheckBox WRITE_THROUGH;
+  QPushButton Direct_Stream;
+  QLabel Label1;
+  QComboBox KUB_BuffSize;
+  QLabel Label2;
+  QComboBox Rand_ReqSize;
+  QComboBox RW_Value_Add;
+  QLabel Label3;
+
+  // The window's events; the click handlers return once the test's thread has started.
+  void Rand_ReadClick();
+  void StopClick();
+  void Timer1Timer();
+  void FormCreate();
+  void Seq_WriteClick();
+  void Seq_ReadClick();
+  void Direct_StreamClick();
+
+  // The window operations that the window's tests are given.
+  std::shared_ptr<disktest::WindowOperations> Operations() const;
+  // How many of the workers that this window started have not yet returned; the count goes on
+  // after the window is gone.
+  std::shared_ptr<const std::atomic<int>> RunningWorkers() const { return runningWorkers_; }
+
+ private:
+  void LayOut();
+  void SetTabOrder();
+  void BindEvents();
+  void StartWorker(disktest::Worker worker);
+
+  disktest::TestState& state_;
+  std::shared_ptr<disktest::shell::QtWindowOperations> operations_;
+  // Shared with the workers' ends, which may come after the window is gone.
+  std::shared_ptr<std::atomic<int>> runningWorkers_;
+};

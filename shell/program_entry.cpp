@@ -1,0 +1,75 @@
+#include "program_entry.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <cstdio>
+#include <exception>
+#include <memory>
+
+#include "application.h"
+#include "instance_count.h"
+#include "restart_step.h"
+#include "main_window.h"
+#include "qt_message_boxes.h"
+#include "win_api.h"
+
+namespace disktest::shell {
+namespace {
+
+// The window's boxes for as long as it lives. At the end, workers that wait on a box, or show
+// one later, keep waiting: the process ends around them.
+class InstalledBoxes {
+ public:
+  InstalledBoxes() : boxes_(std::make_shared<QtMessageBoxes>()) {
+    win::InstallMessageBoxPresenter(boxes_);
+  }
+  ~InstalledBoxes() { boxes_->Shutdown(); }
+  InstalledBoxes(const InstalledBoxes&) = delete;
+  InstalledBoxes& operator=(const InstalledBoxes&) = delete;
+
+ private:
+  std::shared_ptr<QtMessageBoxes> boxes_;
+};
+
+}  // namespace
+
+void ShowException(const QString& message) {
+  if (QApplication::instance() == nullptr) {
+    std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+    return;
+  }
+  QMessageBox::critical(nullptr, QApplication::applicationName(), message);
+}
+
+void RunShowingExceptions(const std::function<void()>& steps) {
+  try {
+    steps();
+  } catch (const std::exception& error) {
+    ShowException(QString::fromLocal8Bit(error.what()));
+  } catch (...) {
+    ShowException(QString());
+  }
+}
+
+void RunMainWindow(TestState& state) {
+  InstalledBoxes boxes;
+  TFm_DT window(state);
+  window.show();
+  QApplication::exec();
+}
+
+int ProgramEntry(int& argc, char** argv) {
+  win::SetCommandLine(argc, argv);
+  const InstanceCount count = CountInstance();
+  std::unique_ptr<Application> application;
+  RunShowingExceptions([&] {
+    application = std::make_unique<Application>(argc, argv);
+    RunMainWindow(TheTestState());
+  });
+  // The window is closed: a worker that still runs ends with the process, never in a restart.
+  SetRestartPolicy(RestartPolicy{.requestRestart = false, .tell = {}});
+  UncountInstance(count.handle, count.accepted);
+  return 0;
+}
+
+}  // namespace disktest::shell

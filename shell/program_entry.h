@@ -1,0 +1,27 @@
+// Where the window program starts and ends.
+#pragma once
+
+#include <QString>
+#include <functional>
+
+#include "test_state.h"
+
+namespace disktest::shell {
+
+// Takes the command line, counts the instance, runs the window until it is closed and takes
+// the count back. An exception that escapes is shown, never passed on. Returns 0, always.
+int ProgramEntry(int& argc, char** argv);
+
+// Runs steps. An exception that escapes them is shown by ShowException; one that is not a
+// standard exception is shown as one with an empty message. Nothing escapes.
+void RunShowingExceptions(const std::function<void()>& steps);
+
+// The application's standard display of an exception: a box with the message that waits for
+// OK. Before the application object exists, a line on stderr.
+void ShowException(const QString& message);
+
+// Installs the window's message boxes, creates the main window (which runs its FormCreate),
+// shows it and runs the event loop until it is closed. Boxes still open are closed at the end.
+void RunMainWindow(TestState& state);
+
+}  // namespace disktest::shell

@@ -1,0 +1,84 @@
+#include "qt_message_boxes.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QEventLoop>
+#include <QMessageBox>
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+
+namespace disktest::shell {
+
+struct QtMessageBoxes::Answer {
+  std::mutex mutex;
+  std::condition_variable given;
+  bool ok = false;
+
+  void Give() {
+    std::lock_guard lock(mutex);
+    ok = true;
+    given.notify_all();
+  }
+  void Wait() {
+    std::unique_lock lock(mutex);
+    given.wait(lock, [this] { return ok; });
+  }
+};
+
+QString BoxCaption(const char* caption) {
+  return QString::fromUtf8(caption != nullptr ? caption : win::DefaultMessageBoxCaption);
+}
+
+QtMessageBoxes::QtMessageBoxes() = default;
+
+void QtMessageBoxes::Show(const char* text, const char* caption) {
+  const QString boxText = QString::fromUtf8(text != nullptr ? text : "");
+  const QString boxCaption = BoxCaption(caption);
+  auto answer = std::make_shared<Answer>();
+  if (queue_.OnUiThread()) {
+    // The UI thread cannot wait for itself: it runs the events until OK.
+    QEventLoop untilOk;
+    Open(boxText, boxCaption, answer);
+    QObject::connect(open_.back(), &QMessageBox::finished, &untilOk, &QEventLoop::quit);
+    untilOk.exec();
+    return;
+  }
+  queue_.Post([this, boxText, boxCaption, answer] { Open(boxText, boxCaption, answer); });
+  answer->Wait();
+}
+
+void QtMessageBoxes::Open(const QString& text, const QString& caption,
+                          std::shared_ptr<Answer> answer) {
+  auto box = std::make_unique<QMessageBox>(QMessageBox::NoIcon, caption, text, QMessageBox::Ok);
+  box->setWindowModality(Qt::NonModal);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  // Only the main window's closing ends the program, whatever boxes are open.
+  box->setAttribute(Qt::WA_QuitOnClose, false);
+  QObject::connect(box.get(), &QMessageBox::finished, [answer] { answer->Give(); });
+  std::erase_if(open_, [](const QPointer<QMessageBox>& open) { return open.isNull(); });
+  open_.emplace_back(box.get());
+  // From here on the box deletes itself when it closes.
+  box.release()->show();
+}
+
+void QtMessageBoxes::Shutdown() {
+  queue_.Close();
+  for (const QPointer<QMessageBox>& box : open_) {
+    if (box.isNull()) continue;
+    box->disconnect();  // its waiter is not woken: the process is ending
+    box->deleteLater();
+  }
+  open_.clear();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+std::vector<QMessageBox*> QtMessageBoxes::OpenBoxes() const {
+  std::vector<QMessageBox*> boxes;
+  for (const QPointer<QMessageBox>& box : open_) {
+    if (!box.isNull() && box->isVisible()) boxes.push_back(box.data());
+  }
+  return boxes;
+}
+
+}  // namespace disktest::shell

@@ -1,0 +1,53 @@
+#include "command_line_size.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+namespace disktest {
+namespace {
+
+struct CommandLineCase {
+  const char* line;
+  std::int64_t size;
+};
+
+class CommandLineSizeTest : public ::testing::TestWithParam<CommandLineCase> {};
+
+TEST_P(CommandLineSizeTest, ReadsTheSizeAfterTheQuotedProgramPath) {
+  EXPECT_EQ(CommandLineSize(GetParam().line), GetParam().size) << "line: " << GetParam().line;
+}
+
+constexpr std::int64_t G = std::int64_t{1} << 30;
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CommandLineSizeTest,
+    ::testing::Values(
+        // Attended: no line, no quotes, an unclosed quote, nothing or 0 after the path.
+        CommandLineCase{"", 0}, CommandLineCase{"disktest /2G", 0},
+        CommandLineCase{" \"/usr/bin/disktest\" /2G", 0},
+        CommandLineCase{"\"/usr/bin/disktest /2G", 0},
+        CommandLineCase{"\"/usr/bin/disktest\"", 0}, CommandLineCase{"\"/usr/bin/disktest\" ", 0},
+        CommandLineCase{"\"/usr/bin/disktest\" /0", 0},
+        CommandLineCase{"\"/usr/bin/disktest\" 0", 0},
+        CommandLineCase{"\"/usr/bin/disktest\" /abc", 0},
+        // Blanks and slashes in any mix and number, or none.
+        CommandLineCase{"\"/usr/bin/disktest\" /2G", 2 * G},
+        CommandLineCase{"\"/usr/bin/disktest\"2G", 2 * G},
+        CommandLineCase{"\"/usr/bin/disktest\"/ // /  /2G", 2 * G},
+        CommandLineCase{"\"/opt/disk test/disktest\"   2g", 2 * G},
+        CommandLineCase{"\"\" /64K", 65536},
+        // Only blanks and slashes are stepped over: a dash is the number's sign.
+        CommandLineCase{"\"/usr/bin/disktest\" -2G", -2 * G},
+        CommandLineCase{"\"/usr/bin/disktest\" /-1G", -G},
+        // The unit is the last character of the whole line.
+        CommandLineCase{"\"/usr/bin/disktest\" /4G extra", 4},
+        CommandLineCase{"\"/usr/bin/disktest\" /4 extra-k", 4096},
+        // A tab is not stepped over by the command line, but the number skips it.
+        CommandLineCase{"\"/usr/bin/disktest\" \t/4K", 0},
+        CommandLineCase{"\"/usr/bin/disktest\"\t4K", 4096}));
+
+TEST(CommandLineSize, NoCommandLineIsAttended) { EXPECT_EQ(CommandLineSize(nullptr), 0); }
+
+}  // namespace
+}  // namespace disktest

@@ -1,0 +1,122 @@
+// The program entry's pieces in the test's own application: exceptions shown, the loop run
+// until the main window closes.
+#include "program_entry.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
+#include <filesystem>
+#include <stdexcept>
+
+#include "main_window.h"
+#include "scratch_dir.h"
+#include "win_api.h"
+#include "window_harness.h"
+
+namespace disktest {
+namespace {
+
+using testing::ScratchDir;
+
+// Presses OK on each modal box while it lives and keeps the last one's text and caption.
+class ModalBoxAnswer {
+ public:
+  ModalBoxAnswer() {
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        text = box->text();
+        caption = box->windowTitle();
+        box->accept();
+      }
+    });
+    timer_.start(10);
+  }
+  QString text = "(no box)";
+  QString caption;
+
+ private:
+  QTimer timer_;
+};
+
+TEST(RunShowingExceptions, ShowsAStandardExceptionsMessageAndLetsNothingEscape) {
+  ModalBoxAnswer box;
+  EXPECT_NO_THROW(shell::RunShowingExceptions([] { throw std::runtime_error("no window"); }));
+  EXPECT_EQ(box.text, "no window");
+  EXPECT_EQ(box.caption, QApplication::applicationName());
+}
+
+TEST(RunShowingExceptions, ShowsAnyOtherExceptionWithAnEmptyMessage) {
+  ModalBoxAnswer box;
+  EXPECT_NO_THROW(shell::RunShowingExceptions([] { throw 42; }));
+  EXPECT_EQ(box.text, "");
+}
+
+TEST(Application, AnExceptionFromAnEventHandlerIsShownAndTheEventsGoOn) {
+  ModalBoxAnswer box;
+  bool later = false;
+  QTimer::singleShot(0, [] { throw std::runtime_error("in a handler"); });
+  QTimer::singleShot(20, [&later] { later = true; });
+  ASSERT_TRUE(testing::WaitUntil([&] { return later; }));
+  EXPECT_EQ(box.text, "in a handler");
+}
+
+TEST(RunMainWindow, ClosingTheMainWindowEndsTheLoopWhileABoxIsStillOpen) {
+  ScratchDir dir;
+  const char* argv[] = {"/usr/bin/disktest"};
+  win::SetCommandLine(1, argv);
+  TestState state;
+  bool closed = false;
+  // Inside the loop: a box from the UI thread waits for OK, and meanwhile the window is closed.
+  QTimer::singleShot(0, [] { win::MessageBoxA(0, "still open", "Disk Test", win::MB_OK); });
+  QTimer::singleShot(50, [&closed] {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+      if (window->objectName() == "Fm_DT") {
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_EQ(window->windowTitle().toStdString(), std::filesystem::current_path().string());
+        closed = window->close();
+      }
+    }
+  });
+  shell::RunMainWindow(state);
+  EXPECT_TRUE(closed);
+  // The boxes that were left are gone with the window.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    EXPECT_NE(window->objectName(), "Fm_DT");
+    EXPECT_EQ(qobject_cast<QMessageBox*>(window), nullptr);
+  }
+  win::InstallMessageBoxPresenter(nullptr);
+}
+
+TEST(RunMainWindow, ClosingTheWindowWhileATestRunsEndsTheLoopAndTheWorkerGoesOnCutOff) {
+  ScratchDir dir;
+  const char* argv[] = {"/usr/bin/disktest", "/8M"};
+  win::SetCommandLine(2, argv);
+  // The program's own record: the worker outlives this test, as it would outlive the window.
+  TestState& state = TheTestState();
+  QTimer closer;
+  QObject::connect(&closer, &QTimer::timeout, [&state] {
+    if (state.TotalBytes.load() == 0) return;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+      if (window->objectName() == "Fm_DT") window->close();
+    }
+  });
+  closer.start(1);
+  shell::RunMainWindow(state);
+  closer.stop();
+  EXPECT_EQ(state.SizeLimit, 8 << 20);
+  // The worker writes on without the window and ends; its end box then waits for good, as the
+  // process would end around it.
+  ASSERT_TRUE(testing::WaitUntil([&state] { return state.RunState.load() == WriteDone; }));
+  ASSERT_TRUE(testing::WaitUntil(
+      [&dir] { return std::filesystem::file_size(dir.Path() / "Chkfl.txt") == 8u << 20; }));
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    EXPECT_EQ(qobject_cast<QMessageBox*>(window), nullptr);
+  }
+  win::InstallMessageBoxPresenter(nullptr);
+}
+
+}  // namespace
+}  // namespace disktest

@@ -1,0 +1,95 @@
+// The window program's message boxes: a box per call, no owner, the window usable meanwhile.
+#include "qt_message_boxes.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+#include <atomic>
+#include <thread>
+
+#include "win_api.h"
+#include "window_harness.h"
+
+namespace disktest {
+namespace {
+
+using testing::AnsweredBox;
+using testing::WaitUntil;
+using testing::WindowTest;
+
+class QtMessageBoxesTest : public WindowTest {};
+
+TEST_F(QtMessageBoxesTest, SeveralWorkersWaitOnTheirOwnBoxesWhileTheWindowGoesOnWorking) {
+  TFm_DT& window = CreateWindow();
+  ShowActive();
+  std::atomic<int> returned{0};
+  std::thread first([&] {
+    win::MessageBoxA(0, "Write Error", "Disk Test", win::MB_OK);
+    ++returned;
+  });
+  std::thread second([&] {
+    win::MessageBoxA(0, "Read Error", nullptr, win::MB_OK);
+    ++returned;
+  });
+  ASSERT_TRUE(WaitUntil([&] { return boxes_.OpenBoxes().size() == 2; }));
+  for (QMessageBox* box : boxes_.OpenBoxes()) {
+    EXPECT_EQ(box->parentWidget(), nullptr);
+    EXPECT_EQ(box->windowModality(), Qt::NonModal);
+  }
+  // The window is usable while both wait.
+  QTest::mouseClick(&window.Stop, Qt::LeftButton);
+  EXPECT_EQ(state_.RunState.load(), Stopped);
+  EXPECT_EQ(returned.load(), 0);
+
+  std::vector<AnsweredBox> answered{*boxes_.AnswerNext(), *boxes_.AnswerNext()};
+  first.join();
+  second.join();
+  EXPECT_EQ(returned.load(), 2);
+  std::sort(answered.begin(), answered.end(),
+            [](const AnsweredBox& a, const AnsweredBox& b) { return a.text < b.text; });
+  EXPECT_EQ(answered, (std::vector<AnsweredBox>{{win::DefaultMessageBoxCaption, "Read Error"},
+                                                {"Disk Test", "Write Error"}}));
+}
+
+TEST_F(QtMessageBoxesTest, ABoxFromTheUiThreadKeepsTheEventsRunningUntilOk) {
+  TFm_DT& window = CreateWindow();
+  ShowActive();
+  bool timerRan = false;
+  QTimer::singleShot(0, [&] {
+    timerRan = true;
+    EXPECT_EQ(boxes_.OpenBoxes().size(), 1u);
+    // Another box from a worker opens and is answered while the first still waits.
+    std::thread worker([] { win::MessageBoxA(0, "inner", "Worker", win::MB_OK); });
+    EXPECT_TRUE(boxes_.Answer("inner").has_value());
+    worker.join();
+    QTest::mouseClick(&window.Stop, Qt::LeftButton);
+    boxes_.Answer("outer");
+  });
+  win::MessageBoxA(0, "outer", "UI", win::MB_OK);
+  EXPECT_TRUE(timerRan);
+  EXPECT_EQ(state_.RunState.load(), Stopped);
+  EXPECT_EQ(boxes_.Answered().back(), (AnsweredBox{"UI", "outer"}));
+}
+
+TEST(QtMessageBoxesShutdown, ClosesTheOpenBoxesAndLeavesTheirWorkersWaiting) {
+  auto boxes = std::make_shared<shell::QtMessageBoxes>();
+  win::InstallMessageBoxPresenter(boxes);
+  std::atomic<bool> returned{false};
+  std::thread worker([&] {
+    win::MessageBoxA(0, "END !", "Disk Write Test", win::MB_OK);
+    returned = true;
+  });
+  ASSERT_TRUE(WaitUntil([&] { return boxes->OpenBoxes().size() == 1; }));
+  QPointer<QMessageBox> box = boxes->OpenBoxes().front();
+  boxes->Shutdown();
+  EXPECT_TRUE(box.isNull());
+  QTest::qWait(50);
+  // The process ends around a worker that waits on a box; here the thread is left waiting.
+  EXPECT_FALSE(returned.load());
+  worker.detach();
+  win::InstallMessageBoxPresenter(nullptr);
+}
+
+}  // namespace
+}  // namespace disktest

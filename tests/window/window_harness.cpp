@@ -1,0 +1,125 @@
+#include "window_harness.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QTest>
+
+#include <filesystem>
+
+#include "named_semaphore.h"
+#include "win_api.h"
+
+namespace disktest::testing {
+
+bool WaitUntil(const std::function<bool()>& done, int timeoutMs) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!done()) {
+    if (clock.elapsed() > timeoutMs) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QTest::qSleep(2);
+  }
+  return true;
+}
+
+BoxAnswerer::BoxAnswerer() : boxes_(std::make_shared<shell::QtMessageBoxes>()) {
+  win::InstallMessageBoxPresenter(boxes_);
+  automatic_.setInterval(10);
+  QObject::connect(&automatic_, &QTimer::timeout, [this] { AnswerOpen(); });
+}
+
+BoxAnswerer::~BoxAnswerer() {
+  win::InstallMessageBoxPresenter(nullptr);
+  boxes_->Shutdown();  // on the UI thread, as the presenter asks
+}
+
+AnsweredBox BoxAnswerer::Press(QMessageBox& box) {
+  AnsweredBox answered{box.windowTitle().toStdString(), box.text().toStdString()};
+  QTest::mouseClick(box.button(QMessageBox::Ok), Qt::LeftButton);
+  return answered;
+}
+
+std::optional<AnsweredBox> BoxAnswerer::AnswerNext(int timeoutMs) {
+  if (!WaitUntil([this] { return !boxes_->OpenBoxes().empty(); }, timeoutMs)) return std::nullopt;
+  answered_.push_back(Press(*boxes_->OpenBoxes().front()));
+  return answered_.back();
+}
+
+std::optional<AnsweredBox> BoxAnswerer::Answer(const std::string& text, int timeoutMs) {
+  QMessageBox* found = nullptr;
+  const auto open = [&] {
+    for (QMessageBox* box : boxes_->OpenBoxes()) {
+      if (box->text().toStdString() == text) found = box;
+    }
+    return found != nullptr;
+  };
+  if (!WaitUntil(open, timeoutMs)) return std::nullopt;
+  answered_.push_back(Press(*found));
+  return answered_.back();
+}
+
+void BoxAnswerer::AnswerOpen() {
+  for (QMessageBox* box : boxes_->OpenBoxes()) answered_.push_back(Press(*box));
+}
+
+void BoxAnswerer::Automatic() { automatic_.start(); }
+
+void BoxAnswerer::Manual() { automatic_.stop(); }
+
+std::vector<OpenRecordingServices::Open> OpenRecordingServices::Opens() const {
+  std::lock_guard lock(opensMutex_);
+  return opens_;
+}
+
+win::HANDLE OpenRecordingServices::CreateFile(const char* name, win::DWORD access,
+                                              win::DWORD share, win::DWORD disposition,
+                                              win::DWORD flags) {
+  {
+    std::lock_guard lock(opensMutex_);
+    opens_.push_back({name, flags});
+  }
+  return FakeServices::CreateFile(name, access, share, disposition, flags);
+}
+
+WindowTest::WindowTest() {
+  services_.freeBytes = TestFreeBytes;
+  // The instance semaphore of this test alone: the restart step then finds no other instance.
+  std::filesystem::create_directory(dir_.Path() / "runtime");
+  win::SetSemaphoreFolder((dir_.Path() / "runtime").string());
+}
+
+WindowTest::~WindowTest() {
+  state_.RunState = Stopped;
+  boxes_.Automatic();
+  EXPECT_TRUE(WaitForWorkers()) << "a worker did not end";
+  window_.reset();
+  win::SetSemaphoreFolder("");
+}
+
+TFm_DT& WindowTest::CreateWindow(const std::vector<std::string>& args) {
+  std::vector<const char*> argv{"/usr/bin/disktest"};
+  for (const std::string& arg : args) argv.push_back(arg.c_str());
+  win::SetCommandLine(static_cast<int>(argv.size()), argv.data());
+  window_ = std::make_unique<TFm_DT>(state_);
+  workers_ = window_->RunningWorkers();
+  return *window_;
+}
+
+void WindowTest::ShowActive() {
+  window_->show();
+  QApplication::setActiveWindow(window_.get());
+  EXPECT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+}
+
+bool WindowTest::WaitForWorkers(int timeoutMs) {
+  if (!workers_) return true;
+  return WaitUntil(
+      [this] {
+        boxes_.AnswerOpen();
+        return workers_->load() == 0;
+      },
+      timeoutMs);
+}
+
+}  // namespace disktest::testing

@@ -1,0 +1,103 @@
+// The real window in a scratch directory, the real message boxes answered by the test, and a
+// free space small enough that a write started by hand ends soon.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QMessageBox>
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fake_services.h"
+#include "main_window.h"
+#include "qt_message_boxes.h"
+#include "scratch_dir.h"
+#include "test_state.h"
+
+namespace disktest::testing {
+
+struct AnsweredBox {
+  std::string caption;
+  std::string text;
+  bool operator==(const AnsweredBox&) const = default;
+};
+
+// Runs the events until done() holds; false after timeoutMs.
+bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 20000);
+
+// The presenter the window program uses, installed for the object's lifetime; the test presses
+// OK on its boxes.
+class BoxAnswerer {
+ public:
+  BoxAnswerer();
+  ~BoxAnswerer();
+  BoxAnswerer(const BoxAnswerer&) = delete;
+  BoxAnswerer& operator=(const BoxAnswerer&) = delete;
+
+  // Waits for the oldest open box and presses its OK; nothing after timeoutMs.
+  std::optional<AnsweredBox> AnswerNext(int timeoutMs = 20000);
+  // Waits for an open box with text and presses its OK; nothing after timeoutMs.
+  std::optional<AnsweredBox> Answer(const std::string& text, int timeoutMs = 20000);
+  // Presses OK on every box open now.
+  void AnswerOpen();
+  // Presses OK on every box as it opens, also inside a box's own wait on the UI thread, until
+  // Manual(); the answered boxes are kept in Answered().
+  void Automatic();
+  void Manual();
+  std::vector<AnsweredBox> Answered() const { return answered_; }
+  std::vector<QMessageBox*> OpenBoxes() const { return boxes_->OpenBoxes(); }
+  const std::shared_ptr<shell::QtMessageBoxes>& Presenter() const { return boxes_; }
+
+ private:
+  AnsweredBox Press(QMessageBox& box);
+
+  std::shared_ptr<shell::QtMessageBoxes> boxes_;
+  QTimer automatic_;
+  std::vector<AnsweredBox> answered_;
+};
+
+// The fake services, also keeping the name and flags of every open.
+class OpenRecordingServices : public FakeServices {
+ public:
+  struct Open {
+    std::string name;
+    win::DWORD flags;
+  };
+  std::vector<Open> Opens() const;
+  win::HANDLE CreateFile(const char* name, win::DWORD access, win::DWORD share,
+                         win::DWORD disposition, win::DWORD flags) override;
+
+ private:
+  mutable std::mutex opensMutex_;
+  std::vector<Open> opens_;
+};
+
+class WindowTest : public ::testing::Test {
+ protected:
+  WindowTest();
+  // Stops what runs, answers the boxes left and waits until every worker has returned.
+  ~WindowTest() override;
+
+  // The window as the program creates it, with the command line "program" args...
+  TFm_DT& CreateWindow(const std::vector<std::string>& args = {});
+  // Shows the window and waits until it is the active window.
+  void ShowActive();
+  // Waits until every worker of the window has returned, answering boxes meanwhile.
+  bool WaitForWorkers(int timeoutMs = 60000);
+
+  ScratchDir dir_;
+  OpenRecordingServices services_;
+  TestState state_;
+  BoxAnswerer boxes_;
+  std::unique_ptr<TFm_DT> window_;
+  std::shared_ptr<const std::atomic<int>> workers_;
+};
+
+// 4 MiB: a write started by hand in the tests ends there.
+inline constexpr std::uint64_t TestFreeBytes = 4 << 20;
+
+}  // namespace disktest::testing
