@@ -11,6 +11,7 @@ import datetime
 import json
 import os
 import shutil
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -199,6 +200,8 @@ class Bench:
         self.cache = Cache()
         self.scratch_dirs = []
         self.run_count = 0
+        self.startups = {}
+        self.location_parents = {}
 
     # Scratch space: every file any run writes lies in a folder made here and removed at the end.
     def make_scratch(self, parent):
@@ -427,6 +430,28 @@ class Bench:
               flush=True)
         return dataclasses.asdict(measurement) | {"log": os.path.basename(log_prefix)}
 
+    def startup_cost(self, location, block):
+        """Medians of wall and CPU seconds of disktest-cli runs that move nothing (a write whose
+        size is below one block) with this block size: the start-up and end that fio's own clock
+        leaves out on its side."""
+        key = (location, block)
+        if key not in self.startups:
+            folder = self.make_scratch(self.location_parents[location])
+            walls, cpus = [], []
+            for _ in range(self.pairs):
+                self.run_count += 1
+                status, wall, usage, _, out, err = run_measured(
+                    [self.cli, "write", "--size", "1", "--block", str(block), "--json", "-C",
+                     folder], os.path.join(self.logs, f"{self.run_count:04d}-startup"))
+                if status != 0:
+                    raise Failure(f"start-up run failed ({status}): {err.strip()[-300:]}")
+                walls.append(wall)
+                cpus.append(usage.ru_utime + usage.ru_stime)
+            shutil.rmtree(folder, ignore_errors=True)
+            self.startups[key] = {"wall_s": statistics.median(walls),
+                                  "cpu_s": statistics.median(cpus)}
+        return self.startups[key]
+
     def run_case(self, case):
         print(f"  {case.location}: {case.title}, block {size_text(case.block)}", flush=True)
         sides = [case.disktest] + case.peers
@@ -436,6 +461,7 @@ class Bench:
                   "commands": {side.label: " ".join(side.argv) for side in sides},
                   "runs": runs, "failure": None}
         try:
+            record["startup"] = self.startup_cost(case.location, case.block)
             for pair in range(self.pairs):
                 for side in sides:
                     runs[side.label].append(self.measure(case, side, pair))
@@ -476,6 +502,7 @@ def main():
         results["microbenchmarks"] = run_microbenchmarks(benchmarks, bench.logs)
         for location in settings["LOCATIONS"].split():
             parent = locations[location]
+            bench.location_parents[location] = parent
             folder = bench.make_scratch(parent)
             need = 4 * bench.size + max(GIB, bench.size) + GIB
             free = shutil.disk_usage(folder).free

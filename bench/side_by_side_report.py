@@ -22,14 +22,24 @@ MICRO_PAIRS = [
 ]
 
 
-def _throughput(run, own):
+def _peer_throughput(run, own):
     seconds = run["own_s"] if own and run["own_s"] else run["wall_s"]
     return run["bytes"] / seconds
 
 
-def _cpu_per_gib(run, own):
-    seconds = (run["own_cpu_s"] if own and run["own_cpu_s"] is not None
+def _peer_cpu_per_gib(run):
+    seconds = (run["own_cpu_s"] if run["own_cpu_s"] is not None
                else run["user_s"] + run["system_s"])
+    return seconds / (run["bytes"] / GIB)
+
+
+def _our_throughput(run, startup):
+    # Never less than a millisecond, so a run as short as the start-up cannot divide by zero.
+    return run["bytes"] / max(run["wall_s"] - startup["wall_s"], 0.001)
+
+
+def _our_cpu_per_gib(run, startup):
+    seconds = max(run["user_s"] + run["system_s"] - startup["cpu_s"], 0.0)
     return seconds / (run["bytes"] / GIB)
 
 
@@ -39,16 +49,23 @@ def _spread(values):
 
 
 def summarise_case(case):
-    """Medians, spreads and the ratio per pair of one case; peers by their own timing where they
-    give one (fio), so that their start-up is not held against them."""
+    """Medians, spreads and the ratio per pair of one case. fio counts only its transfers (its
+    own clock and CPU share), so disktest-cli is counted net of its start-up: its whole-process
+    wall and CPU time less those of a run that moves nothing. The gross ratio (disktest's whole
+    process) and the ratio of both whole processes by the same wall clock come beside it."""
     runs = case["runs"]
     ours = runs["disktest-cli"]
     summary = {"disktest": None, "peers": {}, "rss": None}
     if not ours:
         return summary
+    startup = case.get("startup") or {"wall_s": 0.0, "cpu_s": 0.0}
+    nothing = {"wall_s": 0.0, "cpu_s": 0.0}
     summary["disktest"] = {
-        "mib_s": _spread([_throughput(run, False) / MIB for run in ours]),
-        "cpu_s_per_gib": _spread([_cpu_per_gib(run, False) for run in ours]),
+        "startup": startup,
+        "mib_s": _spread([_our_throughput(run, startup) / MIB for run in ours]),
+        "mib_s_gross": _spread([_our_throughput(run, nothing) / MIB for run in ours]),
+        "cpu_s_per_gib": _spread([_our_cpu_per_gib(run, startup) for run in ours]),
+        "cpu_s_per_gib_gross": _spread([_our_cpu_per_gib(run, nothing) for run in ours]),
     }
     bound = case["block"] + RSS_ALLOWANCE
     largest = max(run["max_rss_kib"] for run in ours) * 1024
@@ -56,18 +73,24 @@ def summarise_case(case):
     for label, theirs in runs.items():
         if label == "disktest-cli" or not theirs:
             continue
-        pairs = min(len(ours), len(theirs))
-        ratios = [_throughput(ours[i], False) / _throughput(theirs[i], True) for i in range(pairs)]
-        # Both whole processes by the same clock, start-up included on either side.
-        wall_ratios = [_throughput(ours[i], False) / _throughput(theirs[i], False)
-                       for i in range(pairs)]
+        pairs = range(min(len(ours), len(theirs)))
+
+        def ratios(our_startup, peer_own):
+            return [_our_throughput(ours[i], our_startup) / _peer_throughput(theirs[i], peer_own)
+                    for i in pairs]
+
+        # A peer without a clock of its own (f3read) is timed like disktest's whole process.
+        own_clock = all(run["own_s"] for run in theirs)
+        net = ratios(startup, True) if own_clock else ratios(nothing, False)
+        gross, wall = ratios(nothing, True), ratios(nothing, False)
         peer = {
-            "median_wall_ratio": statistics.median(wall_ratios),
-            "mib_s": _spread([_throughput(run, True) / MIB for run in theirs]),
-            "mib_s_wall": _spread([_throughput(run, False) / MIB for run in theirs]),
-            "cpu_s_per_gib": _spread([_cpu_per_gib(run, True) for run in theirs]),
-            "ratios": ratios,
-            "median_ratio": statistics.median(ratios),
+            "mib_s": _spread([_peer_throughput(run, True) / MIB for run in theirs]),
+            "mib_s_wall": _spread([_peer_throughput(run, False) / MIB for run in theirs]),
+            "cpu_s_per_gib": _spread([_peer_cpu_per_gib(run) for run in theirs]),
+            "ratios": net,
+            "median_ratio": statistics.median(net),
+            "median_gross_ratio": statistics.median(gross),
+            "median_wall_ratio": statistics.median(wall),
         }
         target = case["targets"].get(label)
         if target is not None:
@@ -190,13 +213,15 @@ def markdown(results):
     out += ["## How it is measured", "",
             "- Each case runs disktest-cli and its peers in turn (disktest, peer, disktest, "
             "peer, ...) for every pair, each run from the same cache state.",
-            "- disktest-cli: `bytes_moved` of its `--json` summary (the worker's own count, "
-            "the same as `total_bytes` unless Stop was pressed) over the wall time of the whole "
-            "process (start-up and all). CPU is user + system time of the process.",
-            "- fio: its own bytes over its own job runtime, and the job's own CPU share; fio's "
-            "fixed start-up of about 0.4 s is thus not counted against it. Its wall-clock "
-            "figure is kept in results.json and gives the column 'both by wall clock'. f3read: "
-            "its bytes over its wall time.",
+            "- fio counts only its transfers: its own bytes over its own job runtime, and the "
+            "job's own CPU share, leaving out its start-up of about 0.4 s. disktest-cli is "
+            "counted the same way: `bytes_moved` of its `--json` summary (the worker's own "
+            "count, which Stop does not zero) over the wall time of the whole process less the "
+            "median wall time of runs that move nothing (the start-up: program load, instance "
+            "count, data block, open, close), and its user + system CPU time less theirs.",
+            "- Beside that ratio: 'gross' holds disktest's whole process against fio's own "
+            "clock, 'wall' both whole processes by the same wall clock. f3read has no clock of "
+            "its own: it and disktest are both timed as whole processes.",
             "- Figures are medians over the runs with the lowest and highest in brackets; "
             "MiB/s = 2^20 bytes per second. Ratio = disktest / peer, per pair.", ""]
     rows = target_rows(results)
@@ -222,8 +247,8 @@ def markdown(results):
         out.append("")
     out += ["## Side by side", "",
             "| where | case | block | disktest MiB/s | peer | peer MiB/s | ratio per pair | "
-            "ratio | ratio, both by wall clock | CPU s/GiB disktest / peer | target |",
-            "|---|---|---|---|---|---|---|---|---|---|---|"]
+            "ratio | gross | wall | CPU s/GiB disktest / peer | target |",
+            "|---|---|---|---|---|---|---|---|---|---|---|---|"]
     notes = []
     for case in results["cases"]:
         summary = case["summary"]
@@ -238,7 +263,7 @@ def markdown(results):
             out.append(f"| {case['location']} | {case['title']} | {_size(case['block'])} | "
                        f"{_range(ours['mib_s'])} | {label} | {_range(peer['mib_s'])} | "
                        f"{ratios} | {peer['median_ratio']:.2f} | "
-                       f"{peer['median_wall_ratio']:.2f} | "
+                       f"{peer['median_gross_ratio']:.2f} | {peer['median_wall_ratio']:.2f} | "
                        f"{ours['cpu_s_per_gib']['median']:.3f} / "
                        f"{peer['cpu_s_per_gib']['median']:.3f} | {_verdict(peer)} |")
         for note in case["notes"]:
