@@ -26,6 +26,38 @@ int OpenMode(DWORD access) {
   return writes ? O_WRONLY : O_RDONLY;
 }
 
+// The size of a file, or of a block device in bytes.
+BOOL SizeOf(const FileObject& object, std::int64_t& size) {
+  if (object.IsBlockDevice()) {
+    std::uint64_t bytes = 0;
+    if (::ioctl(object.Fd(), BLKGETSIZE64, &bytes) != 0) return FailWithErrno(errno);
+    size = static_cast<std::int64_t>(bytes);
+    return TRUE;
+  }
+  struct stat info {};
+  if (::fstat(object.Fd(), &info) != 0) return FailWithErrno(errno);
+  size = info.st_size;
+  return TRUE;
+}
+
+// A seek that keeps the position in the object: no system call unless the end is asked for.
+BOOL SeekPositional(FileObject& object, std::int64_t distance, LARGE_INTEGER* newPosition,
+                    DWORD method) {
+  std::int64_t base = 0;
+  if (method == FILE_CURRENT) {
+    base = object.Position();
+  } else if (method == FILE_END && !SizeOf(object, base)) {
+    return FALSE;
+  }
+  std::int64_t position = 0;
+  if (__builtin_add_overflow(base, distance, &position) || position < 0) {
+    return FailWith(ERROR_NEGATIVE_SEEK);
+  }
+  object.SetPosition(position);
+  if (newPosition != nullptr) newPosition->QuadPart = position;
+  return TRUE;
+}
+
 }  // namespace
 
 HANDLE LinuxServices::CreateFile(const char* name, DWORD access, DWORD, DWORD disposition,
@@ -79,7 +111,9 @@ HANDLE LinuxServices::CreateFile(const char* name, DWORD access, DWORD, DWORD di
   }
   if (flags & FILE_FLAG_RANDOM_ACCESS) ::posix_fadvise(fd.Get(), 0, 0, POSIX_FADV_RANDOM);
   SetLastError(ERROR_SUCCESS);
-  return RegisterHandle(std::make_shared<FileObject>(std::move(fd), S_ISBLK(info.st_mode)));
+  const bool positional = S_ISREG(info.st_mode) || S_ISBLK(info.st_mode);
+  return RegisterHandle(
+      std::make_shared<FileObject>(std::move(fd), S_ISBLK(info.st_mode), positional));
 }
 
 BOOL LinuxServices::ReadFile(HANDLE file, void* buffer, DWORD toRead, DWORD* read) {
@@ -87,19 +121,24 @@ BOOL LinuxServices::ReadFile(HANDLE file, void* buffer, DWORD toRead, DWORD* rea
   const auto object = FileOf(file);
   if (!object) return FailWith(ERROR_INVALID_HANDLE);
   auto* bytes = static_cast<char*>(buffer);
+  const std::int64_t start = object->Position();
   DWORD done = 0;
+  int error = 0;
   while (done < toRead) {
-    const ssize_t got = ::read(object->Fd(), bytes + done, toRead - done);
+    const ssize_t got = object->Positional()
+                            ? ::pread(object->Fd(), bytes + done, toRead - done, start + done)
+                            : ::read(object->Fd(), bytes + done, toRead - done);
     if (got < 0) {
       if (errno == EINTR) continue;
-      if (read != nullptr) *read = done;
-      return FailWithErrno(errno);
+      error = errno;
+      break;
     }
     if (got == 0) break;  // end of file: success with what was there
     done += static_cast<DWORD>(got);
   }
+  if (object->Positional()) object->SetPosition(start + done);
   if (read != nullptr) *read = done;
-  return TRUE;
+  return error == 0 ? TRUE : FailWithErrno(error);
 }
 
 BOOL LinuxServices::WriteFile(HANDLE file, const void* buffer, DWORD toWrite, DWORD* written) {
@@ -107,22 +146,29 @@ BOOL LinuxServices::WriteFile(HANDLE file, const void* buffer, DWORD toWrite, DW
   const auto object = FileOf(file);
   if (!object) return FailWith(ERROR_INVALID_HANDLE);
   const auto* bytes = static_cast<const char*>(buffer);
+  const std::int64_t start = object->Position();
   DWORD done = 0;
+  int error = 0;
+  bool full = false;
   while (done < toWrite) {
-    const ssize_t put = ::write(object->Fd(), bytes + done, toWrite - done);
+    const ssize_t put = object->Positional()
+                            ? ::pwrite(object->Fd(), bytes + done, toWrite - done, start + done)
+                            : ::write(object->Fd(), bytes + done, toWrite - done);
     if (put < 0) {
       if (errno == EINTR) continue;
-      if (written != nullptr) *written = done;
-      return FailWithErrno(errno);
+      error = errno;
+      break;
     }
     if (put == 0) {
-      if (written != nullptr) *written = done;
-      return FailWith(ERROR_DISK_FULL);
+      full = true;
+      break;
     }
     done += static_cast<DWORD>(put);
   }
+  if (object->Positional()) object->SetPosition(start + done);
   if (written != nullptr) *written = done;
-  return TRUE;
+  if (error != 0) return FailWithErrno(error);
+  return full ? FailWith(ERROR_DISK_FULL) : TRUE;
 }
 
 BOOL LinuxServices::SetFilePointerEx(HANDLE file, LARGE_INTEGER distance,
@@ -137,6 +183,7 @@ BOOL LinuxServices::SetFilePointerEx(HANDLE file, LARGE_INTEGER distance,
   } else if (method != FILE_BEGIN) {
     return FailWith(ERROR_INVALID_PARAMETER);
   }
+  if (object->Positional()) return SeekPositional(*object, distance.QuadPart, newPosition, method);
   if (whence == SEEK_SET && distance.QuadPart < 0) return FailWith(ERROR_NEGATIVE_SEEK);
   const off_t position = ::lseek(object->Fd(), distance.QuadPart, whence);
   if (position < 0) {
@@ -149,15 +196,9 @@ BOOL LinuxServices::SetFilePointerEx(HANDLE file, LARGE_INTEGER distance,
 BOOL LinuxServices::GetFileSizeEx(HANDLE file, LARGE_INTEGER* size) {
   const auto object = FileOf(file);
   if (!object) return FailWith(ERROR_INVALID_HANDLE);
-  if (object->IsBlockDevice()) {
-    std::uint64_t bytes = 0;
-    if (::ioctl(object->Fd(), BLKGETSIZE64, &bytes) != 0) return FailWithErrno(errno);
-    size->QuadPart = static_cast<std::int64_t>(bytes);
-    return TRUE;
-  }
-  struct stat info {};
-  if (::fstat(object->Fd(), &info) != 0) return FailWithErrno(errno);
-  size->QuadPart = info.st_size;
+  std::int64_t bytes = 0;
+  if (!SizeOf(*object, bytes)) return FALSE;
+  size->QuadPart = bytes;
   return TRUE;
 }
 

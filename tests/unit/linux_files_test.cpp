@@ -87,6 +87,45 @@ TEST(ReadFile, MeetingTheEndIsSuccessWithTheBytesThereWereAndSeeksWork) {
   CloseHandle(file);
 }
 
+// Files keep their position in the handle and transfer at it; the position must follow every
+// seek, read and write as the system's own would.
+TEST(SetFilePointerEx, ThePositionFollowsSeeksReadsAndWrites) {
+  ScratchDir dir;
+  const HANDLE file = Open("data", CREATE_ALWAYS);
+  DWORD done = 0;
+  ASSERT_TRUE(WriteFile(file, "abcd", 4, &done, nullptr));
+  LARGE_INTEGER position;
+  ASSERT_TRUE(SetFilePointerEx(file, {-1}, &position, FILE_CURRENT));
+  EXPECT_EQ(position.QuadPart, 3);
+  ASSERT_TRUE(WriteFile(file, "XY", 2, &done, nullptr));
+  ASSERT_TRUE(SetFilePointerEx(file, {2}, nullptr, FILE_END));
+  ASSERT_TRUE(WriteFile(file, "Z", 1, &done, nullptr));
+  ASSERT_TRUE(SetFilePointerEx(file, {0}, &position, FILE_CURRENT));
+  EXPECT_EQ(position.QuadPart, 8);
+  EXPECT_FALSE(SetFilePointerEx(file, {-9}, nullptr, FILE_CURRENT));
+  EXPECT_EQ(GetLastError(), ERROR_NEGATIVE_SEEK);
+  EXPECT_FALSE(SetFilePointerEx(file, {INT64_MAX}, nullptr, FILE_CURRENT));
+  ASSERT_TRUE(SetFilePointerEx(file, {1}, nullptr, FILE_BEGIN));
+  char buffer[16] = {};
+  ASSERT_TRUE(ReadFile(file, buffer, sizeof buffer, &done, nullptr));
+  EXPECT_EQ(std::string(buffer, done), std::string("bcXY\0\0Z", 7));
+  CloseHandle(file);
+}
+
+// A pipe has no position to keep: it reads and writes at the system's.
+TEST(ReadFile, APipeReadsWhatWasWrittenToIt) {
+  ScratchDir dir;
+  ASSERT_EQ(::mkfifo("pipe", 0600), 0);
+  const HANDLE pipe = Open("pipe", OPEN_EXISTING);
+  ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
+  DWORD done = 0;
+  ASSERT_TRUE(WriteFile(pipe, "hello", 5, &done, nullptr));
+  char buffer[5] = {};
+  ASSERT_TRUE(ReadFile(pipe, buffer, sizeof buffer, &done, nullptr));
+  EXPECT_EQ(std::string(buffer, done), "hello");
+  CloseHandle(pipe);
+}
+
 TEST(ReadFile, UnbufferedReadsNeedAnAlignedBufferAndSizeOrFail) {
   ScratchDir dir;
   {
