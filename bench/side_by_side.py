@@ -308,6 +308,7 @@ class Bench:
         os.makedirs(f3_dir, exist_ok=True)
         check_file = os.path.join(work, "Chkfl.txt")
         pattern_file = os.path.join(work, "fio-pattern.dat")
+        crc_file = os.path.join(work, "fio-crc32c.dat")
         self.prepare_setup(["fio", "--name=layout", f"--filename={pattern_file}", "--rw=write",
                             "--bs=1M", f"--size={self.size}", "--ioengine=psync",
                             "--verify=pattern", f"--verify_pattern={FIO_PATTERN}",
@@ -317,10 +318,10 @@ class Bench:
                            f"setup-{location}-f3write")
         f3_files = [os.path.join(f3_dir, f"{number}.h2w")
                     for number in range(1, f3_files_count + 1)]
-        files = [check_file, pattern_file] + f3_files
+        files = [check_file, pattern_file, crc_file] + f3_files
 
         def cached():
-            self.cache.warm([check_file, pattern_file])
+            self.cache.warm([check_file, pattern_file, crc_file])
 
         def dropped():
             self.cache.drop(files)
@@ -329,6 +330,11 @@ class Bench:
             # The check file of this block size, written once and on the medium before reading.
             self.prepare_setup([self.cli, "write", "--size", str(self.size), "--block", block,
                                 "-C", work], f"setup-{location}-write-{block}")
+            # fio's checksums sit in a header of each block: written with the block size read.
+            self.prepare_setup(["fio", "--name=layout", f"--filename={crc_file}", "--rw=write",
+                                f"--bs={block}", f"--size={self.size}", "--ioengine=psync",
+                                "--verify=crc32c", "--do_verify=0", "--fallocate=none"],
+                               f"setup-{location}-crc32c-{block}")
             os.sync()
             check_size = os.path.getsize(check_file)
 
@@ -344,9 +350,19 @@ class Bench:
 
             plain, checking = read_peer("rw=read", ["--invalidate=0"]), verify_peer(
                 ["--invalidate=0"])
+            # fio's pattern check is a memcmp, nearly as fast as the plain read; its checksum
+            # verify shows what a check that computes something costs.
+            checksum = self.fio("verify=crc32c", crc_file,
+                                ["--rw=read", f"--bs={block}", f"--size={self.size}",
+                                 "--verify=crc32c", "--invalidate=0"], "read")
             yield Case("verify", f"verify {size_text(self.size)}, cached", location,
                        parse_size(block), self.disktest("verify", ["--block", block], work),
-                       [plain, checking], cached, {plain.label: 0.9, checking.label: 2.5})
+                       [plain, checking, checksum], cached,
+                       {plain.label: 0.9, checking.label: 2.5},
+                       ["fio verify=pattern compares each block with memcmp, close to the plain "
+                        "read, which is the ceiling of any verify: 2.5x of it can only be met "
+                        "where fio's check brings it down to 40 % of the plain read or less; "
+                        "fio verify=crc32c (no target) shows a check that computes a sum"])
             if direct_ok:
                 yield Case("verify", f"verify {size_text(self.size)}, unbuffered (O_DIRECT)",
                            location, parse_size(block),
@@ -504,7 +520,7 @@ def main():
             parent = locations[location]
             bench.location_parents[location] = parent
             folder = bench.make_scratch(parent)
-            need = 4 * bench.size + max(GIB, bench.size) + GIB
+            need = 5 * bench.size + max(GIB, bench.size) + GIB
             free = shutil.disk_usage(folder).free
             if free < need:
                 results["skipped"].append(f"{location}: {free:,} bytes free, {need:,} needed")
