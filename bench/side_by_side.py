@@ -31,7 +31,7 @@ SETTINGS = {
     "SIZE": ("2G", "512M", "bytes each write and verify moves"),
     "WRITE_THROUGH_SIZE": ("", "64M", "bytes of the write-through (O_DSYNC) writes where a "
                            "device lies below, if not SIZE"),
-    "PAIRS": ("5", "5", "runs of each side per case"),
+    "PAIRS": ("9", "5", "runs of each side per case"),
     "BLOCKS": ("64K 8M", "64K 8M", "block sizes of the write and verify cases"),
     "RANDOM_SECONDS": ("10", "3", "seconds of each random read run"),
     "TRACE_RECORDS": ("100000", "10000", "records of the replayed trace"),

@@ -1,30 +1,22 @@
 #include "block_pattern.h"
 
 #include <bit>
+#include <cwchar>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 namespace disktest {
-namespace {
-
-// Words per chunk: a loop of fixed length is what the compiler vectorizes at -O2 as well.
-constexpr std::size_t chunkWords = 16;
-
-}  // namespace
-
+static_assert(sizeof(wchar_t) == sizeof(std::uint32_t), "wmemset fills 32-bit words");
 static_assert(std::endian::native == std::endian::little,
               "the check file's words are little-endian, as the machine's");
 
 void FillPattern(std::byte* block, std::size_t blockSize, std::uint32_t value) {
+  // wmemset is the C library's memset for 32-bit words, picked at run time for the CPU (AVX2
+  // where there is one), which a build for plain x86-64 cannot do.
   const std::size_t words = blockSize / 4;
-  std::uint32_t* out = reinterpret_cast<std::uint32_t*>(block);
-  std::size_t i = 0;
-  for (; i + chunkWords <= words; i += chunkWords) {
-    for (std::size_t j = 0; j < chunkWords; ++j) out[i + j] = value;
-  }
-  for (; i < words; ++i) out[i] = value;
+  std::wmemset(reinterpret_cast<wchar_t*>(block), static_cast<wchar_t>(value), words);
 }
 
 void StreamPattern(std::byte* block, std::size_t blockSize, std::uint32_t value) {
