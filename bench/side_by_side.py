@@ -227,7 +227,8 @@ class Bench:
             raise RuntimeError(f"refusing to point fio at {filename}: not a scratch file")
         argv = ["fio", f"--name={name}", f"--filename={filename}", "--ioengine=psync",
                 "--iodepth=1", "--output-format=json"] + extra
-        return Side(f"fio {name}", argv, fio_reader(direction))
+        # Run in the scratch folder: whatever fio leaves beside its job stays there.
+        return Side(f"fio {name}", argv, fio_reader(direction), os.path.dirname(filename))
 
     def disktest(self, command, options, directory):
         return Side("disktest-cli", [self.cli, command, "--json", "-C", directory] + options,
@@ -312,7 +313,8 @@ class Bench:
         self.prepare_setup(["fio", "--name=layout", f"--filename={pattern_file}", "--rw=write",
                             "--bs=1M", f"--size={self.size}", "--ioengine=psync",
                             "--verify=pattern", f"--verify_pattern={FIO_PATTERN}",
-                            "--do_verify=0", "--fallocate=none"], f"setup-{location}-pattern")
+                            "--do_verify=0", "--verify_state_save=0", "--fallocate=none"],
+                           f"setup-{location}-pattern", cwd=work)
         f3_files_count = max(1, -(-self.size // GIB))
         self.prepare_setup(["f3write", f"--end-at={f3_files_count}", "--show-progress=0", f3_dir],
                            f"setup-{location}-f3write")
@@ -333,8 +335,9 @@ class Bench:
             # fio's checksums sit in a header of each block: written with the block size read.
             self.prepare_setup(["fio", "--name=layout", f"--filename={crc_file}", "--rw=write",
                                 f"--bs={block}", f"--size={self.size}", "--ioengine=psync",
-                                "--verify=crc32c", "--do_verify=0", "--fallocate=none"],
-                               f"setup-{location}-crc32c-{block}")
+                                "--verify=crc32c", "--do_verify=0", "--verify_state_save=0",
+                                "--fallocate=none"],
+                               f"setup-{location}-crc32c-{block}", cwd=work)
             os.sync()
             check_size = os.path.getsize(check_file)
 
@@ -385,7 +388,7 @@ class Bench:
         if not os.path.exists(path):
             self.prepare_setup(["fio", "--name=layout", f"--filename={path}", "--rw=write",
                                 "--bs=1M", f"--size={self.size}", "--ioengine=psync",
-                                "--fallocate=none"], "setup-target")
+                                "--fallocate=none"], "setup-target", cwd=folder)
             os.sync()
         return path
 
@@ -422,7 +425,7 @@ class Bench:
         longest = max(count for _, count in trace)
         peer = Side("fio read_iolog", ["fio", "--name=replay", f"--read_iolog={iolog}",
                                        "--ioengine=psync", "--iodepth=1", "--direct=1",
-                                       "--output-format=json"], fio_reader("read"))
+                                       "--output-format=json"], fio_reader("read"), work)
         yield Case("replay", f"trace replay, {records:,} records, unbuffered", location, longest,
                    self.disktest("replay", ["--target", target, "--block", size_text(longest),
                                             "--unbuffered"], work),
