@@ -240,6 +240,15 @@ class Bench:
             raise Failure(f"setup {' '.join(argv)} failed ({status}): {err.strip()[-300:]}")
         return out
 
+    def fio_layout(self, path, block, verify, log_name):
+        """Writes a scratch file of SIZE bytes with fio in blocks of block; verify: fio's verify
+        options, whose headers or pattern the file then holds (no verify pass, no state file)."""
+        if verify:
+            verify = verify + ["--do_verify=0", "--verify_state_save=0"]
+        self.prepare_setup(["fio", "--name=layout", f"--filename={path}", "--rw=write",
+                            f"--bs={block}", f"--size={self.size}", "--ioengine=psync",
+                            "--fallocate=none"] + verify, log_name, cwd=os.path.dirname(path))
+
     def has_command(self, command, folder):
         probe_dir = os.path.join(folder, "probe")
         os.makedirs(probe_dir, exist_ok=True)
@@ -310,11 +319,9 @@ class Bench:
         check_file = os.path.join(work, "Chkfl.txt")
         pattern_file = os.path.join(work, "fio-pattern.dat")
         crc_file = os.path.join(work, "fio-crc32c.dat")
-        self.prepare_setup(["fio", "--name=layout", f"--filename={pattern_file}", "--rw=write",
-                            "--bs=1M", f"--size={self.size}", "--ioengine=psync",
-                            "--verify=pattern", f"--verify_pattern={FIO_PATTERN}",
-                            "--do_verify=0", "--verify_state_save=0", "--fallocate=none"],
-                           f"setup-{location}-pattern", cwd=work)
+        self.fio_layout(pattern_file, "1M", ["--verify=pattern",
+                                             f"--verify_pattern={FIO_PATTERN}"],
+                        f"setup-{location}-pattern")
         f3_files_count = max(1, -(-self.size // GIB))
         self.prepare_setup(["f3write", f"--end-at={f3_files_count}", "--show-progress=0", f3_dir],
                            f"setup-{location}-f3write")
@@ -333,11 +340,8 @@ class Bench:
             self.prepare_setup([self.cli, "write", "--size", str(self.size), "--block", block,
                                 "-C", work], f"setup-{location}-write-{block}")
             # fio's checksums sit in a header of each block: written with the block size read.
-            self.prepare_setup(["fio", "--name=layout", f"--filename={crc_file}", "--rw=write",
-                                f"--bs={block}", f"--size={self.size}", "--ioengine=psync",
-                                "--verify=crc32c", "--do_verify=0", "--verify_state_save=0",
-                                "--fallocate=none"],
-                               f"setup-{location}-crc32c-{block}", cwd=work)
+            self.fio_layout(crc_file, block, ["--verify=crc32c"],
+                            f"setup-{location}-crc32c-{block}")
             os.sync()
             check_size = os.path.getsize(check_file)
 
@@ -386,9 +390,7 @@ class Bench:
         """A scratch file for the reading tests, written once by fio."""
         path = os.path.join(folder, "target.dat")
         if not os.path.exists(path):
-            self.prepare_setup(["fio", "--name=layout", f"--filename={path}", "--rw=write",
-                                "--bs=1M", f"--size={self.size}", "--ioengine=psync",
-                                "--fallocate=none"], "setup-target", cwd=folder)
+            self.fio_layout(path, "1M", [], "setup-target")
             os.sync()
         return path
 

@@ -66,12 +66,6 @@ std::vector<Row> DeviceNameRows() {
   return rows;
 }
 
-std::optional<std::uint64_t> VolumeTotal(const std::string& root) {
-  win::ULARGE_INTEGER total;
-  if (!win::GetDiskFreeSpaceExA(root.c_str(), nullptr, &total, nullptr)) return std::nullopt;
-  return total.QuadPart;
-}
-
 // The size of what the entry "x::" leads to, without opening it.
 std::string DeviceEntryFacts(const std::string& name, const std::optional<std::uint64_t>& volume) {
   const std::string measured =
@@ -91,7 +85,7 @@ std::vector<Row> DriveLetterRows() {
   std::vector<Row> rows;
   for (const win::DriveLetter& letter : win::ListDriveLetters()) {
     const std::string root = std::string(1, letter.letter) + ":\\";
-    const std::optional<std::uint64_t> volume = VolumeTotal(root);
+    const std::optional<std::uint64_t> volume = VolumeTotalBytes(root);
     if (letter.mountDir) {
       rows.push_back(
           {root, *letter.mountDir, volume ? "volume of " + Bytes(*volume) : "not reachable"});

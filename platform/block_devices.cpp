@@ -4,6 +4,7 @@
 #include <sys/sysmacros.h>
 
 #include <algorithm>
+#include <charconv>
 #include <fstream>
 #include <system_error>
 
@@ -28,15 +29,10 @@ std::string ReadFirstLine(const fs::path& file) {
 
 std::uint64_t ReadNumber(const fs::path& file, std::uint64_t fallback) {
   const std::string text = ReadFirstLine(file);
-  if (text.empty() ||
-      !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-    return fallback;
-  }
-  try {
-    return std::stoull(text);
-  } catch (const std::out_of_range&) {
-    return fallback;
-  }
+  const char* end = text.data() + text.size();
+  std::uint64_t value = 0;
+  const auto [stop, error] = std::from_chars(text.data(), end, value);
+  return error == std::errc{} && stop == end ? value : fallback;
 }
 
 BlockDevice ReadDevice(const fs::path& folder, std::uint32_t sectorSize, bool partition) {
@@ -116,9 +112,8 @@ std::vector<DriveLetter> ListDriveLetters() {
   const fs::path folder = DriveLetterFolder();
   std::vector<DriveLetter> letters;
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
-    const std::string lower(1, static_cast<char>(letter - 'A' + 'a'));
-    DriveLetter entry{letter, EntryTarget(folder / (lower + ":")),
-                      EntryTarget(folder / (lower + "::"))};
+    DriveLetter entry{letter, EntryTarget(DriveLetterMountEntry(folder, letter)),
+                      EntryTarget(DriveLetterDeviceEntry(folder, letter))};
     if (entry.mountDir || entry.device) letters.push_back(std::move(entry));
   }
   return letters;

@@ -79,7 +79,7 @@ std::optional<std::string> PhysicalDrivePath(std::string_view rest) {
 
 std::optional<std::string> DevicePath(std::string_view rest) {
   if (rest.size() == 2 && IsAsciiLetter(rest[0]) && rest[1] == ':') {
-    return (DriveLetterFolder() / (std::string(1, Lower(rest[0])) + "::")).string();
+    return DriveLetterDeviceEntry(DriveLetterFolder(), rest[0]).string();
   }
   if (IsPhysicalDriveName(rest)) return PhysicalDrivePath(rest);
   return "/dev/" + Slashes(rest);
@@ -96,10 +96,17 @@ std::optional<std::string> ToLinuxPath(const std::string& name) {
   const std::string_view text = name;
   if (text.starts_with(deviceNamespace)) return DevicePath(text.substr(deviceNamespace.size()));
   if (IsDriveLetterPath(text)) {
-    return (DriveLetterFolder() / (std::string(1, Lower(text[0])) + ":")).string() +
-           Slashes(text.substr(2));
+    return DriveLetterMountEntry(DriveLetterFolder(), text[0]).string() + Slashes(text.substr(2));
   }
   return name;
+}
+
+std::filesystem::path DriveLetterMountEntry(const std::filesystem::path& folder, char letter) {
+  return folder / (std::string(1, Lower(letter)) + ":");
+}
+
+std::filesystem::path DriveLetterDeviceEntry(const std::filesystem::path& folder, char letter) {
+  return folder / (std::string(1, Lower(letter)) + "::");
 }
 
 std::filesystem::path DefaultDriveLetterFolder() {

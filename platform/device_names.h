@@ -24,6 +24,10 @@ std::filesystem::path DriveLetterFolder();
 // the default), so a test can put it back.
 std::filesystem::path SetDriveLetterFolder(std::filesystem::path folder);
 
+// The entries of a drive letter (either case) in a drive-letter folder: "x:" and "x::".
+std::filesystem::path DriveLetterMountEntry(const std::filesystem::path& folder, char letter);
+std::filesystem::path DriveLetterDeviceEntry(const std::filesystem::path& folder, char letter);
+
 // The folder of the kernel's whole disks, /sys/block unless a test set a tree of its own.
 std::filesystem::path SysBlockRoot();
 // Puts root in force (empty: /sys/block again) and returns what was set before, likewise.

@@ -1,6 +1,8 @@
 // A handle's object for an open file or device.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <atomic>
 #include <cstdint>
 
@@ -11,14 +13,13 @@ namespace win {
 
 class FileObject : public HandleObject {
  public:
-  // positional: the object keeps the file position itself (see Positional).
-  FileObject(UniqueFd fd, bool blockDevice, bool positional)
-      : fd_(std::move(fd)), blockDevice_(blockDevice), positional_(positional) {}
+  // mode: the open file's st_mode, which tells its type.
+  FileObject(UniqueFd fd, mode_t mode) : fd_(std::move(fd)), mode_(mode) {}
   int Fd() const { return fd_.Get(); }
-  bool IsBlockDevice() const { return blockDevice_; }
+  bool IsBlockDevice() const { return S_ISBLK(mode_); }
   // Regular files and block devices keep their position here and transfer with pread and
   // pwrite, so a seek costs no system call; others (pipes, terminals) use the system's position.
-  bool Positional() const { return positional_; }
+  bool Positional() const { return S_ISREG(mode_) || S_ISBLK(mode_); }
   std::int64_t Position() const { return position_.load(std::memory_order_relaxed); }
   void SetPosition(std::int64_t position) {
     position_.store(position, std::memory_order_relaxed);
@@ -26,8 +27,7 @@ class FileObject : public HandleObject {
 
  private:
   UniqueFd fd_;
-  bool blockDevice_;
-  bool positional_;
+  mode_t mode_;
   std::atomic<std::int64_t> position_{0};
 };
 

@@ -40,6 +40,29 @@ BOOL SizeOf(const FileObject& object, std::int64_t& size) {
   return TRUE;
 }
 
+// Moves up to count bytes, with moveAt(done so far, file offset) when the object keeps its
+// position and with move(done so far) when the system keeps it. Interrupted calls are retried and
+// a call that moves nothing ends early. done gets what was moved and the object's position
+// advances by as much. Returns 0, or the errno of the call that failed.
+template <class MoveAt, class Move>
+int Transfer(FileObject& object, DWORD count, DWORD& done, MoveAt moveAt, Move move) {
+  const bool positional = object.Positional();
+  const std::int64_t start = object.Position();
+  int error = 0;
+  while (done < count) {
+    const ssize_t moved = positional ? moveAt(done, start + done) : move(done);
+    if (moved < 0) {
+      if (errno == EINTR) continue;
+      error = errno;
+      break;
+    }
+    if (moved == 0) break;
+    done += static_cast<DWORD>(moved);
+  }
+  if (positional) object.SetPosition(start + done);
+  return error;
+}
+
 // A seek that keeps the position in the object: no system call unless the end is asked for.
 BOOL SeekPositional(FileObject& object, std::int64_t distance, LARGE_INTEGER* newPosition,
                     DWORD method) {
@@ -111,9 +134,7 @@ HANDLE LinuxServices::CreateFile(const char* name, DWORD access, DWORD, DWORD di
   }
   if (flags & FILE_FLAG_RANDOM_ACCESS) ::posix_fadvise(fd.Get(), 0, 0, POSIX_FADV_RANDOM);
   SetLastError(ERROR_SUCCESS);
-  const bool positional = S_ISREG(info.st_mode) || S_ISBLK(info.st_mode);
-  return RegisterHandle(
-      std::make_shared<FileObject>(std::move(fd), S_ISBLK(info.st_mode), positional));
+  return RegisterHandle(std::make_shared<FileObject>(std::move(fd), info.st_mode));
 }
 
 BOOL LinuxServices::ReadFile(HANDLE file, void* buffer, DWORD toRead, DWORD* read) {
@@ -121,22 +142,13 @@ BOOL LinuxServices::ReadFile(HANDLE file, void* buffer, DWORD toRead, DWORD* rea
   const auto object = FileOf(file);
   if (!object) return FailWith(ERROR_INVALID_HANDLE);
   auto* bytes = static_cast<char*>(buffer);
-  const std::int64_t start = object->Position();
+  const int fd = object->Fd();
   DWORD done = 0;
-  int error = 0;
-  while (done < toRead) {
-    const ssize_t got = object->Positional()
-                            ? ::pread(object->Fd(), bytes + done, toRead - done, start + done)
-                            : ::read(object->Fd(), bytes + done, toRead - done);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      error = errno;
-      break;
-    }
-    if (got == 0) break;  // end of file: success with what was there
-    done += static_cast<DWORD>(got);
-  }
-  if (object->Positional()) object->SetPosition(start + done);
+  // A read that returns nothing is the end of the file: success with what was there.
+  const int error = Transfer(
+      *object, toRead, done,
+      [&](DWORD from, std::int64_t at) { return ::pread(fd, bytes + from, toRead - from, at); },
+      [&](DWORD from) { return ::read(fd, bytes + from, toRead - from); });
   if (read != nullptr) *read = done;
   return error == 0 ? TRUE : FailWithErrno(error);
 }
@@ -146,29 +158,16 @@ BOOL LinuxServices::WriteFile(HANDLE file, const void* buffer, DWORD toWrite, DW
   const auto object = FileOf(file);
   if (!object) return FailWith(ERROR_INVALID_HANDLE);
   const auto* bytes = static_cast<const char*>(buffer);
-  const std::int64_t start = object->Position();
+  const int fd = object->Fd();
   DWORD done = 0;
-  int error = 0;
-  bool full = false;
-  while (done < toWrite) {
-    const ssize_t put = object->Positional()
-                            ? ::pwrite(object->Fd(), bytes + done, toWrite - done, start + done)
-                            : ::write(object->Fd(), bytes + done, toWrite - done);
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      error = errno;
-      break;
-    }
-    if (put == 0) {
-      full = true;
-      break;
-    }
-    done += static_cast<DWORD>(put);
-  }
-  if (object->Positional()) object->SetPosition(start + done);
+  const int error = Transfer(
+      *object, toWrite, done,
+      [&](DWORD from, std::int64_t at) { return ::pwrite(fd, bytes + from, toWrite - from, at); },
+      [&](DWORD from) { return ::write(fd, bytes + from, toWrite - from); });
   if (written != nullptr) *written = done;
   if (error != 0) return FailWithErrno(error);
-  return full ? FailWith(ERROR_DISK_FULL) : TRUE;
+  // A write that takes nothing means the device has no room left.
+  return done < toWrite ? FailWith(ERROR_DISK_FULL) : TRUE;
 }
 
 BOOL LinuxServices::SetFilePointerEx(HANDLE file, LARGE_INTEGER distance,

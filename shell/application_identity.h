@@ -3,9 +3,8 @@
 
 namespace disktest::shell {
 
-// The version record: file and product version, and its comment.
+// The file and product version; the desktop file carries the same.
 inline constexpr const char* FileVersion = DISKTEST_FILE_VERSION;
-inline constexpr const char* VersionComments = "2010-1-8";
 // The application icon, a 32 x 32 picture in 16 colours, in the program's resources.
 inline constexpr const char* MainIconResource = ":/MAINICON";
 

@@ -8,7 +8,7 @@
 using disktest::shell::QtWindowOperations;
 
 TFm_DT::TFm_DT(disktest::TestState& state)
-    : rowHeight_(disktest::shell::LineHeight),
+    : rowDelegate_(disktest::shell::LineHeight),
       Rand_Read(this),
       Stop(this),
       ListBox1(this),

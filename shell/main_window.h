@@ -33,7 +33,7 @@ class TFm_DT : public QWidget {
 
  private:
   // Made before the list and gone after it: the list draws its rows with it.
-  disktest::shell::FixedRowDelegate rowHeight_;
+  disktest::shell::FixedRowDelegate rowDelegate_;
 
  public:
   // The controls, in the window's order of declaration.

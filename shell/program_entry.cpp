@@ -60,15 +60,15 @@ void RunMainWindow(TestState& state) {
 
 int ProgramEntry(int& argc, char** argv) {
   win::SetCommandLine(argc, argv);
-  const InstanceCount count = CountInstance();
+  // Declared after the application so the count is taken back first, once the policy is set.
   std::unique_ptr<Application> application;
+  const CountedInstance counted;
   RunShowingExceptions([&] {
     application = std::make_unique<Application>(argc, argv);
     RunMainWindow(TheTestState());
   });
   // The window is closed: a worker that still runs ends with the process, never in a restart.
   SetRestartPolicy(RestartPolicy{.requestRestart = false, .tell = {}});
-  UncountInstance(count.handle, count.accepted);
   return 0;
 }
 

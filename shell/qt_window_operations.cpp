@@ -42,15 +42,12 @@ QString Utf8(const std::string& text) {
 }
 
 std::string CutText(const QString& text, std::size_t maxChars) {
-  QString cut;
-  std::size_t characters = 0;
-  for (qsizetype at = 0; at < text.size() && characters < maxChars; ++characters) {
+  qsizetype at = 0;
+  for (std::size_t characters = 0; at < text.size() && characters < maxChars; ++characters) {
     // A character beyond the 16-bit range takes two units; it is kept or cut whole.
-    const qsizetype units = text[at].isHighSurrogate() && at + 1 < text.size() ? 2 : 1;
-    cut += text.mid(at, units);
-    at += units;
+    at += text[at].isHighSurrogate() && at + 1 < text.size() ? 2 : 1;
   }
-  return cut.toStdString();
+  return text.left(at).toStdString();
 }
 
 }  // namespace

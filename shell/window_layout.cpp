@@ -18,8 +18,6 @@ QFont WindowFont() {
 
 namespace {
 
-using disktest::shell::LineHeight;
-
 QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
 
 void SetUpCombo(QComboBox& combo, const QRect& geometry, std::initializer_list<const char*> items,
@@ -65,7 +63,7 @@ void TFm_DT::LayOut() {
   setFixedSize(ClientSize);
 
   ListBox1.setGeometry(0, 0, 469, 213);
-  ListBox1.setItemDelegate(&rowHeight_);
+  ListBox1.setItemDelegate(&rowDelegate_);
   ListBox1.setUniformItemSizes(true);
 
   SetUpLabel(Label1, {472, 6, 108, LineHeight}, "程序内部读写块大小");

@@ -20,14 +20,12 @@ std::optional<std::int64_t> FileSize(win::HANDLE handle) {
 
 std::optional<std::int64_t> VolumeSize(std::string path) {
   path += '\\';
-  const std::string root = path.substr(path.size() - volumeRootLength);
-  win::ULARGE_INTEGER freeToCaller;
-  win::ULARGE_INTEGER total;
-  if (!win::GetDiskFreeSpaceExA(root.c_str(), &freeToCaller, &total, nullptr)) {
+  const auto total = VolumeTotalBytes(path.substr(path.size() - volumeRootLength));
+  if (!total) {
     win::MessageBoxA(0, "Get PHYSICALVOLUME Size Error!", nullptr, win::MB_OK);
     return std::nullopt;
   }
-  return static_cast<std::int64_t>(total.QuadPart);
+  return static_cast<std::int64_t>(*total);
 }
 
 std::optional<std::int64_t> DriveSize(win::HANDLE handle) {
@@ -42,6 +40,12 @@ std::optional<std::int64_t> DriveSize(win::HANDLE handle) {
 }
 
 }  // namespace
+
+std::optional<std::uint64_t> VolumeTotalBytes(const std::string& root) {
+  win::ULARGE_INTEGER total;
+  if (!win::GetDiskFreeSpaceExA(root.c_str(), nullptr, &total, nullptr)) return std::nullopt;
+  return total.QuadPart;
+}
 
 TargetKind KindOfTarget(std::string_view path) {
   if (path.find(deviceNamespace) == std::string_view::npos) return TargetKind::File;

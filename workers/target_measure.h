@@ -20,6 +20,9 @@ inline constexpr std::size_t TargetPathMax = 255;
 // volume and anything else a physical drive.
 TargetKind KindOfTarget(std::string_view path);
 
+// The total bytes of the volume whose root is root ("P:\\"); none when it cannot be had.
+std::optional<std::uint64_t> VolumeTotalBytes(const std::string& root);
+
 // Cylinders x tracks x sectors x bytes per sector, each product kept to its low 64 bits.
 std::int64_t GeometryBytes(const win::DISK_GEOMETRY& geometry);
 

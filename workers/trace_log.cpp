@@ -56,7 +56,6 @@ std::optional<TraceLog> TraceLog::Load(const char* name, std::uint64_t limitByte
   const bool loaded = ReadWhole(file, limitBytes, log.bytes_);
   win::CloseHandle(file);
   if (!loaded) return std::nullopt;
-  log.count_ = log.bytes_.Size() / TraceRecordBytes;
   return log;
 }
 
@@ -66,13 +65,8 @@ TraceRecord TraceLog::At(std::size_t index) const {
 
 std::uint32_t TraceLog::LongestByteCount() const {
   std::uint32_t longest = 0;
-  for (std::size_t i = 0; i < count_; ++i) longest = std::max(longest, At(i).ByteCount);
+  for (std::size_t i = 0; i < Count(); ++i) longest = std::max(longest, At(i).ByteCount);
   return longest;
-}
-
-void TraceLog::Release() {
-  bytes_.Release();
-  count_ = 0;
 }
 
 }  // namespace disktest

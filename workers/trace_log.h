@@ -33,16 +33,15 @@ class TraceLog {
   // above limitBytes, or the memory cannot be had. Bytes a short read did not fill read as 0.
   static std::optional<TraceLog> Load(const char* name, std::uint64_t limitBytes);
 
-  std::size_t Count() const { return count_; }
+  std::size_t Count() const { return bytes_.Size() / TraceRecordBytes; }
   // Record index, below Count().
   TraceRecord At(std::size_t index) const;
   // The largest ByteCount of all records; 0 for an empty log.
   std::uint32_t LongestByteCount() const;
-  void Release();
+  void Release() { bytes_.Release(); }
 
  private:
   AlignedBlock bytes_;
-  std::size_t count_ = 0;
 };
 
 }  // namespace disktest

@@ -13,13 +13,10 @@
 namespace disktest {
 namespace {
 
+using testing::Has;
 using testing::ProcessResult;
 using testing::RunProcess;
 using testing::ScratchDir;
-
-bool Has(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
 
 std::string Contents(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);

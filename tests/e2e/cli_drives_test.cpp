@@ -15,12 +15,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::LoopDevice;
+using testing::Has;
 using testing::RunProcess;
 using testing::ScratchDir;
-
-bool Has(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
 
 // The listing's line for name, or empty.
 std::string LineOf(const std::string& out, const std::string& name) {

@@ -10,16 +10,13 @@
 namespace disktest {
 namespace {
 
+using testing::Has;
 using testing::RunProcess;
 using testing::ScratchDir;
 
 void MakeImage(const std::filesystem::path& path, std::uintmax_t size) {
   std::ofstream{path};
   std::filesystem::resize_file(path, size);
-}
-
-bool Has(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
 }
 
 TEST(CliRandom, ReadsTheTargetUntilStopAndEndsWithRunStateThree) {

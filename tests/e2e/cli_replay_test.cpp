@@ -10,12 +10,9 @@
 namespace disktest {
 namespace {
 
+using testing::Has;
 using testing::RunProcess;
 using testing::ScratchDir;
-
-bool Has(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
 
 TEST(CliReplay, ReplaysTheLogOnceAndEndsWithRunStateFour) {
   ScratchDir dir;

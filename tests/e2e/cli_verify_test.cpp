@@ -10,12 +10,9 @@
 namespace disktest {
 namespace {
 
+using testing::Has;
 using testing::RunProcess;
 using testing::ScratchDir;
-
-bool Has(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
 
 void PutWord(const std::filesystem::path& file, std::int64_t offset, std::uint32_t value) {
   std::fstream out(file, std::ios::binary | std::ios::in | std::ios::out);

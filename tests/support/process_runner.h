@@ -20,4 +20,9 @@ ProcessResult RunProcess(const std::vector<std::string>& args,
                          const std::filesystem::path& directory = {}, int timeoutMs = 120000,
                          const std::vector<std::string>& environment = {});
 
+// Whether text holds part: for looking into what a process printed.
+inline bool Has(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
 }  // namespace disktest::testing

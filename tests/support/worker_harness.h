@@ -1,6 +1,7 @@
 // Runs one worker as the window would, on its own thread, and waits for its end.
 #pragma once
 
+#include <atomic>
 #include <memory>
 
 #include "recording_window.h"
@@ -13,5 +14,15 @@ namespace disktest::testing {
 // not end within timeoutMs.
 bool RunToEnd(TestState& state, std::shared_ptr<RecordingWindow> window, Worker worker,
               int timeoutMs = 60000);
+
+// Whether the last worker run as NotingRelease<worker> had released its data block on return.
+inline std::atomic<bool> blockReleased{false};
+
+// worker, then notes in blockReleased whether it released its data block.
+template <Worker worker>
+void NotingRelease(TestRun& run) {
+  worker(run);
+  blockReleased = run.IoBuffer() == nullptr;
+}
 
 }  // namespace disktest::testing

@@ -3,42 +3,30 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
-#include <filesystem>
-#include <fstream>
 #include <thread>
 
+#include "image_worker_fixture.h"
 #include "next_random.h"
-#include "recorded_boxes.h"
-#include "recording_window.h"
 #include "running_test.h"
-#include "scratch_dir.h"
 #include "size_text.h"
-#include "stop_at_read.h"
+#include "worker_harness.h"
 
 namespace disktest {
 namespace {
 
-namespace fs = std::filesystem;
+using testing::blockReleased;
+using testing::ImageWorkerTest;
 using testing::NoCaption;
+using testing::NotingRelease;
 using testing::RecordedBox;
-using testing::RecordedBoxes;
-using testing::RecordingWindow;
 using testing::RunningTest;
-using testing::ScratchDir;
-using testing::StopAtRead;
 
 constexpr std::int64_t MiB = std::int64_t{1} << 20;
 constexpr std::int64_t GiB = std::int64_t{1} << 30;
 
-std::atomic<bool> blockReleased{false};
-
 // The worker as the window starts it, noting whether it released its block.
-void RandomReadAndNote(TestRun& run) {
-  RandomReadWorker(run);
-  blockReleased = run.IoBuffer() == nullptr;
-}
+constexpr Worker RandomReadAndNote = NotingRelease<RandomReadWorker>;
 
 // The generator's steps, written out again: the draws from state 1 onwards.
 class ReferenceDraws {
@@ -52,18 +40,8 @@ class ReferenceDraws {
   std::uint32_t state_ = 1;
 };
 
-class RandomReadWorkerTest : public ::testing::Test {
+class RandomReadWorkerTest : public ImageWorkerTest {
  protected:
-  RandomReadWorkerTest() {
-    services_.stop = [this] { Stop(state_, *window_); };
-    blockReleased = false;
-  }
-
-  void MakeImage(std::int64_t size) {
-    std::ofstream{"image.img"};
-    fs::resize_file("image.img", static_cast<std::uintmax_t>(size));
-    window_->SetComboText(Control::File_cbox, "image.img");
-  }
   void SetSizes(const std::string& block, const std::string& request) {
     window_->SetComboText(Control::KUB_BuffSize, block);
     window_->SetComboText(Control::Rand_ReqSize, request);
@@ -71,9 +49,7 @@ class RandomReadWorkerTest : public ::testing::Test {
   // Runs the worker until its end; Stop comes during read stopAtRead.
   void RunStoppingAt(int stopAtRead) {
     services_.stopAtRead = stopAtRead;
-    RunningTest run(state_, window_, RandomReadAndNote);
-    ASSERT_TRUE(run.Started());
-    ASSERT_TRUE(run.WaitForEnd());
+    RunToItsEnd(RandomReadAndNote);
   }
 
   // The Total_Bytes texts of the progress reports, without the clearing at the start.
@@ -82,12 +58,6 @@ class RandomReadWorkerTest : public ::testing::Test {
     std::erase(shown, "");
     return shown;
   }
-
-  ScratchDir dir_;
-  RecordedBoxes boxes_;
-  StopAtRead services_;
-  TestState state_;
-  std::shared_ptr<RecordingWindow> window_ = std::make_shared<RecordingWindow>();
 };
 
 const std::vector<RecordedBox> endBoxOnly = {{"END !", NoCaption}};

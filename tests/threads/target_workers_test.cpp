@@ -1,7 +1,6 @@
 // What both target workers do with a target they cannot open or measure.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <filesystem>
 #include <fstream>
 
@@ -18,24 +17,14 @@ namespace disktest {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::blockReleased;
 using testing::NoCaption;
+using testing::NotingRelease;
 using testing::RecordedBox;
 using testing::RecordedBoxes;
 using testing::RecordingWindow;
 using testing::ScopedDriveLetters;
 using testing::ScratchDir;
-
-std::atomic<bool> blockReleased{false};
-
-void RandomReadAndNote(TestRun& run) {
-  RandomReadWorker(run);
-  blockReleased = run.IoBuffer() == nullptr;
-}
-
-void ReplayAndNote(TestRun& run) {
-  TraceReplayWorker(run);
-  blockReleased = run.IoBuffer() == nullptr;
-}
 
 struct WorkerCase {
   const char* name;
@@ -79,8 +68,8 @@ TEST_P(BadTargetTest, ShowsItsBoxThenEndsAsUsual) {
 INSTANTIATE_TEST_SUITE_P(
     Table, BadTargetTest,
     ::testing::Combine(
-        ::testing::Values(WorkerCase{"random read", RandomReadAndNote, RandomDone},
-                          WorkerCase{"trace replay", ReplayAndNote, ReplayDone}),
+        ::testing::Values(WorkerCase{"random read", NotingRelease<RandomReadWorker>, RandomDone},
+                          WorkerCase{"trace replay", NotingRelease<TraceReplayWorker>, ReplayDone}),
         ::testing::Values(
             BadTargetCase{"empty path", "", "Open File Error !"},
             BadTargetCase{"missing file", "missing.img", "Open File Error !"},

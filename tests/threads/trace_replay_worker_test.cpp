@@ -3,41 +3,27 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <filesystem>
 #include <fstream>
-#include <numeric>
 
-#include "recorded_boxes.h"
-#include "recording_window.h"
-#include "running_test.h"
-#include "scratch_dir.h"
+#include "image_worker_fixture.h"
 #include "size_text.h"
-#include "stop_at_read.h"
 #include "trace_log.h"
+#include "worker_harness.h"
 
 namespace disktest {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::blockReleased;
 using testing::FakeServices;
+using testing::ImageWorkerTest;
 using testing::NoCaption;
+using testing::NotingRelease;
 using testing::RecordedBox;
-using testing::RecordedBoxes;
-using testing::RecordingWindow;
-using testing::RunningTest;
-using testing::ScratchDir;
-using testing::StopAtRead;
 
 constexpr std::int64_t MiB = std::int64_t{1} << 20;
 constexpr std::int64_t GiB = std::int64_t{1} << 30;
-
-std::atomic<bool> blockReleased{false};
-
-void ReplayAndNote(TestRun& run) {
-  TraceReplayWorker(run);
-  blockReleased = run.IoBuffer() == nullptr;
-}
 
 void WriteLog(const std::vector<TraceRecord>& records, std::size_t extraBytes = 0) {
   std::ofstream out(TraceLogName, std::ios::binary);
@@ -51,23 +37,9 @@ void WriteLog(const std::vector<TraceRecord>& records, std::size_t extraBytes = 
   out << std::string(extraBytes, '\x7F');
 }
 
-class TraceReplayWorkerTest : public ::testing::Test {
+class TraceReplayWorkerTest : public ImageWorkerTest {
  protected:
-  TraceReplayWorkerTest() {
-    services_.stop = [this] { Stop(state_, *window_); };
-    blockReleased = false;
-  }
-
-  void MakeImage(std::int64_t size) {
-    std::ofstream{"image.img"};
-    fs::resize_file("image.img", static_cast<std::uintmax_t>(size));
-    window_->SetComboText(Control::File_cbox, "image.img");
-  }
-  void Run() {
-    RunningTest run(state_, window_, ReplayAndNote);
-    ASSERT_TRUE(run.Started());
-    ASSERT_TRUE(run.WaitForEnd());
-  }
+  void Run() { RunToItsEnd(NotingRelease<TraceReplayWorker>); }
   // The reads of the target: every read but the first, which loaded the log.
   std::vector<FakeServices::ReadCall> TargetReads() const {
     std::vector<FakeServices::ReadCall> reads = services_.Reads();
@@ -81,12 +53,6 @@ class TraceReplayWorkerTest : public ::testing::Test {
     for (const auto& read : TargetReads()) positions.push_back(read.position);
     return positions;
   }
-
-  ScratchDir dir_;
-  RecordedBoxes boxes_;
-  StopAtRead services_;
-  TestState state_;
-  std::shared_ptr<RecordingWindow> window_ = std::make_shared<RecordingWindow>();
 };
 
 const std::vector<RecordedBox> endBoxOnly = {{"END !", NoCaption}};

@@ -1,0 +1,28 @@
+#include "image_worker_fixture.h"
+
+#include <filesystem>
+#include <fstream>
+
+#include "running_test.h"
+#include "worker_harness.h"
+
+namespace disktest::testing {
+
+ImageWorkerTest::ImageWorkerTest() {
+  services_.stop = [this] { disktest::Stop(state_, *window_); };
+  blockReleased = false;
+}
+
+void ImageWorkerTest::MakeImage(std::int64_t size) {
+  std::ofstream{"image.img"};
+  std::filesystem::resize_file("image.img", static_cast<std::uintmax_t>(size));
+  window_->SetComboText(Control::File_cbox, "image.img");
+}
+
+void ImageWorkerTest::RunToItsEnd(Worker worker) {
+  RunningTest run(state_, window_, worker);
+  ASSERT_TRUE(run.Started());
+  ASSERT_TRUE(run.WaitForEnd());
+}
+
+}  // namespace disktest::testing

@@ -1,0 +1,36 @@
+// A worker's test on a sparse image file in a scratch directory: every read recorded, Stop
+// pressed during a chosen read, every box recorded.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+
+#include "recorded_boxes.h"
+#include "recording_window.h"
+#include "scratch_dir.h"
+#include "stop_at_read.h"
+#include "test_control.h"
+#include "test_state.h"
+
+namespace disktest::testing {
+
+class ImageWorkerTest : public ::testing::Test {
+ protected:
+  // Read services_.stopAtRead presses Stop; blockReleased starts false.
+  ImageWorkerTest();
+
+  // A sparse "image.img" of size bytes, chosen as the target.
+  void MakeImage(std::int64_t size);
+  // Starts worker as the window starts it and waits for its end.
+  void RunToItsEnd(Worker worker);
+
+  ScratchDir dir_;
+  RecordedBoxes boxes_;
+  StopAtRead services_;
+  TestState state_;
+  std::shared_ptr<RecordingWindow> window_ = std::make_shared<RecordingWindow>();
+};
+
+}  // namespace disktest::testing
