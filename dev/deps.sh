@@ -8,6 +8,7 @@ packages=(
   libcli11-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth imagemagick
+  ccache
 )
 if [ "${1:-}" = bench ]; then
   packages+=(fio f3 python3 time util-linux)

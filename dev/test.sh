@@ -6,6 +6,8 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/dev/deps.sh"
 export QT_QPA_PLATFORM=offscreen
+# ccache keys on paths relative to the tree, so every clone of it shares the cache.
+export CCACHE_BASEDIR=$top CCACHE_NOHASHDIR=1
 jobs=$(nproc)
 
 run_suite() {  # name, build target, extra cmake arguments..., then -- ctest arguments
