@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <iostream>
 
+#include "program_version.h"
 #include "size_text.h"
 
 namespace disktest::cli {
@@ -23,6 +24,7 @@ constexpr CommandInfo commands[] = {
      "the unattended cycle as the window program runs it with a size (--size needed): write if "
      "there is no check file, verify (unbuffered after a write), restart step"},
     {"drives", "the device names and drive letters that the platform layer knows, with sizes"},
+    {"boot-cycle", "set a folder up (or --remove it) to run the cycle at every boot"},
 };
 
 // Checks what the window would refuse only at the start of a test, before anything is touched.
@@ -35,6 +37,13 @@ std::optional<std::string> CheckSizes(const CliOptions& options) {
   }
   if (options.command == "cycle" && (!options.size || ParseSizeText(*options.size) == 0)) {
     return "cycle needs --size with a size that is not 0";
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> CheckBootCycleOptions(const CliOptions& options) {
+  if (options.command != "boot-cycle" && (options.remove || options.window || options.root)) {
+    return "--remove, --window and --root belong to boot-cycle";
   }
   return std::nullopt;
 }
@@ -64,6 +73,15 @@ ParsedOptions ParseOptions(int argc, const char* const* argv) {
   app.add_flag("--json", options.json, "a JSON summary on stdout at the end");
   app.add_option("-C", options.directory, "run in DIR (where the check file and the trace log are)")
       ->type_name("DIR");
+  app.add_flag("--remove", options.remove, "boot-cycle: take the setup of the folder away again");
+  app.add_flag("--window", options.window,
+               "boot-cycle: start the window program at login instead of the cycle at boot");
+  app.add_option("--root", options.root,
+                 "boot-cycle: write the files under DIR instead of / and enable nothing there "
+                 "with systemctl (for tests and image builders)")
+      ->type_name("DIR");
+  app.set_version_flag("--version", "disktest-cli " + std::string(ProgramVersion),
+                       "the program's version");
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
@@ -71,6 +89,10 @@ ParsedOptions ParseOptions(int argc, const char* const* argv) {
     return {std::nullopt, status == 0 ? 0 : 2};
   }
   for (const CLI::App* sub : app.get_subcommands()) options.command = sub->get_name();
+  if (const auto problem = CheckBootCycleOptions(options)) {
+    std::cerr << "disktest-cli: " << *problem << "\n";
+    return {std::nullopt, 2};
+  }
   if (const auto problem = CheckSizes(options)) {
     std::cerr << "disktest-cli: " << *problem << "\n";
     return {std::nullopt, 2};

@@ -20,6 +20,9 @@ struct CliOptions {
   bool noRestart = false;
   bool json = false;
   std::optional<std::string> directory;
+  bool remove = false;                   // boot-cycle: take the setup away again
+  bool window = false;                   // boot-cycle: the window at login, not the unit at boot
+  std::optional<std::string> root;       // boot-cycle: the folder that stands for /
 };
 
 struct ParsedOptions {
@@ -27,8 +30,8 @@ struct ParsedOptions {
   int exitStatus = 0;
 };
 
-// Reads the command line; on --help prints the usage (status 0), on bad usage says what is wrong
-// on stderr (status 2).
+// Reads the command line; on --help prints the usage and on --version the version (status 0),
+// on bad usage says what is wrong on stderr (status 2).
 ParsedOptions ParseOptions(int argc, const char* const* argv);
 
 }  // namespace disktest::cli

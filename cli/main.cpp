@@ -7,6 +7,7 @@
 #include <iostream>
 #include <nlohmann/json.hpp>
 
+#include "boot_cycle_command.h"
 #include "cli_options.h"
 #include "command_table.h"
 #include "drives_command.h"
@@ -79,6 +80,8 @@ int main(int argc, char** argv) {
   const ParsedOptions parsed = ParseOptions(argc, argv);
   if (!parsed.options) return parsed.exitStatus;
   const CliOptions& options = *parsed.options;
+  // Names -C's folder in its files and never runs in it.
+  if (options.command == "boot-cycle") return RunBootCycleCommand(options, std::cout, std::cerr);
   if (options.directory && ::chdir(options.directory->c_str()) != 0) {
     std::cerr << "disktest-cli: cannot run in " << *options.directory << ": "
               << std::strerror(errno) << "\n";

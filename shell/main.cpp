@@ -1,10 +1,15 @@
 // disktest: the storage tests in a window.
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
 
+#include "information_request.h"
 #include "program_entry.h"
 
 int main(int argc, char** argv) {
+  if (const auto status = disktest::shell::AnswerInformationRequest(argc, argv, std::cout)) {
+    return *status;
+  }
   const int exitCode = disktest::shell::ProgramEntry(argc, argv);
   // A worker may still run on its detached thread: end without tearing down what it uses.
   std::fflush(nullptr);

@@ -1,0 +1,225 @@
+#include "boot_files.h"
+
+#include <array>
+#include <cstdint>
+
+namespace disktest::cli {
+namespace {
+
+// systemd refuses longer unit names (UNIT_NAME_MAX less its final zero).
+constexpr std::size_t longestUnitName = 255;
+constexpr std::string_view unitEnding = ".service";
+constexpr std::string_view stemStart = "disktest-cycle-";
+
+bool IsAsciiLetterOrDigit(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+bool IsControl(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte < 0x20 || byte == 0x7f;
+}
+
+// Length of the UTF-8 sequence that starts text (shortest forms only, no surrogates, at most
+// U+10FFFF), or 0 when it is none.
+std::size_t Utf8SequenceLength(std::string_view text) {
+  const auto lead = static_cast<unsigned char>(text[0]);
+  if (lead < 0x80) return 1;
+  std::size_t length = 0;
+  std::uint32_t code = 0;
+  if (lead >= 0xc2 && lead <= 0xdf) {
+    length = 2;
+    code = lead & 0x1f;
+  } else if (lead >= 0xe0 && lead <= 0xef) {
+    length = 3;
+    code = lead & 0x0f;
+  } else if (lead >= 0xf0 && lead <= 0xf4) {
+    length = 4;
+    code = lead & 0x07;
+  } else {
+    return 0;
+  }
+  if (text.size() < length) return 0;
+  for (std::size_t i = 1; i < length; ++i) {
+    const auto next = static_cast<unsigned char>(text[i]);
+    if ((next & 0xc0) != 0x80) return 0;
+    code = (code << 6) | (next & 0x3f);
+  }
+  constexpr std::array<std::uint32_t, 5> shortest = {0, 0, 0x80, 0x800, 0x10000};
+  if (code < shortest[length] || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff)) return 0;
+  return length;
+}
+
+bool IsUtf8(std::string_view text) {
+  while (!text.empty()) {
+    const std::size_t length = Utf8SequenceLength(text);
+    if (length == 0) return false;
+    text.remove_prefix(length);
+  }
+  return true;
+}
+
+// Characters a unit word or a desktop Exec argument may carry without quotes.
+bool IsPlainWordCharacter(char c) {
+  return IsAsciiLetterOrDigit(c) || std::string_view("/_.,:+=@-").find(c) != std::string_view::npos;
+}
+
+bool IsPlainWord(std::string_view word) {
+  if (word.empty()) return false;
+  for (const char c : word) {
+    if (!IsPlainWordCharacter(c)) return false;
+  }
+  return true;
+}
+
+// A word in double quotes for a unit file. Backslash and quote are escaped for the unquoting,
+// "%" doubled for the specifiers, "$" doubled where the setting expands variables.
+std::string QuoteForUnit(std::string_view word, bool expandsVariables) {
+  if (IsPlainWord(word)) return std::string(word);
+  std::string quoted = "\"";
+  for (const char c : word) {
+    if (c == '\\' || c == '"') quoted += '\\';
+    if (c == '%') quoted += '%';
+    if (c == '$' && expandsVariables) quoted += '$';
+    quoted += c;
+  }
+  return quoted + '"';
+}
+
+// A value of type string in a desktop entry: a backslash is written twice.
+std::string DesktopString(std::string_view value) {
+  std::string escaped;
+  for (const char c : value) {
+    if (c == '\\') escaped += '\\';
+    escaped += c;
+  }
+  return escaped;
+}
+
+// Text for a unit's Description=, which knows specifiers but no quotes.
+std::string UnitDescriptionText(std::string_view text) {
+  std::string escaped;
+  for (const char c : text) {
+    if (c == '%') escaped += '%';
+    escaped += c;
+  }
+  return escaped;
+}
+
+}  // namespace
+
+std::optional<std::string> FolderProblem(std::string_view folder) {
+  if (folder.empty() || folder.front() != '/') return "the folder is not an absolute path";
+  for (const char c : folder) {
+    if (IsControl(c)) return "the folder's name holds a control character";
+  }
+  if (!IsUtf8(folder)) return "the folder's name is not UTF-8";
+  if (folder.size() > 1 && folder.back() == '/') return "the folder's path ends in /";
+  std::string_view rest = folder.substr(1);
+  while (folder.size() > 1) {
+    const std::size_t slash = rest.find('/');
+    const std::string_view part = rest.substr(0, slash);
+    if (part.empty() || part == "." || part == "..") {
+      return "the folder's path has an empty, . or .. part";
+    }
+    if (slash == std::string_view::npos) break;
+    rest.remove_prefix(slash + 1);
+  }
+  return std::nullopt;
+}
+
+bool IsBootSize(std::string_view size) {
+  if (size.empty()) return false;
+  const char last = size.back();
+  if (std::string_view("kKmMgGtT").find(last) != std::string_view::npos) size.remove_suffix(1);
+  if (size.empty()) return false;
+  bool nonZero = false;
+  for (const char c : size) {
+    if (c < '0' || c > '9') return false;
+    nonZero = nonZero || c != '0';
+  }
+  return nonZero;
+}
+
+std::string EscapePathForUnitName(std::string_view folder) {
+  if (folder == "/") return "-";
+  folder.remove_prefix(1);
+  std::string escaped;
+  for (std::size_t i = 0; i < folder.size(); ++i) {
+    const char c = folder[i];
+    const bool leadingDot = i == 0 && c == '.';
+    if (c == '/') {
+      escaped += '-';
+    } else if (!leadingDot && (IsAsciiLetterOrDigit(c) || c == ':' || c == '_' || c == '.')) {
+      escaped += c;
+    } else {
+      constexpr std::string_view hex = "0123456789abcdef";
+      const auto byte = static_cast<unsigned char>(c);
+      escaped += "\\x";
+      escaped += hex[byte >> 4];
+      escaped += hex[byte & 0x0f];
+    }
+  }
+  return escaped;
+}
+
+std::optional<std::string> BootFileStem(std::string_view folder) {
+  std::string stem = std::string(stemStart) + EscapePathForUnitName(folder);
+  if (stem.size() + unitEnding.size() > longestUnitName) return std::nullopt;
+  return stem;
+}
+
+std::string QuoteUnitWord(std::string_view word) { return QuoteForUnit(word, true); }
+
+std::string BootUnitText(std::string_view program, std::string_view size, std::string_view folder) {
+  std::string text;
+  text += "[Unit]\n";
+  // The size ends the line, so a folder that ends in a backslash never continues it.
+  text += "Description=disktest unattended cycle in " + UnitDescriptionText(folder) + ", size " +
+          std::string(size) + "\n";
+  text += "Documentation=man:disktest-cli(1)\n";
+  text += "RequiresMountsFor=" + QuoteForUnit(folder, false) + "\n";
+  text += "\n[Service]\n";
+  // Started, not waited for: the boot goes on while the cycle runs.
+  text += "Type=exec\n";
+  text += "ExecStart=" + QuoteUnitWord(program) + " cycle --size " + QuoteUnitWord(size) +
+          " -C " + QuoteUnitWord(folder) + "\n";
+  text += "\n[Install]\n";
+  text += "WantedBy=multi-user.target\n";
+  return text;
+}
+
+std::string QuoteExecArgument(std::string_view argument) {
+  std::string quoted;
+  if (IsPlainWord(argument)) {
+    quoted = argument;
+  } else {
+    quoted = "\"";
+    for (const char c : argument) {
+      if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
+      if (c == '%') quoted += '%';
+      quoted += c;
+    }
+    quoted += '"';
+  }
+  return DesktopString(quoted);
+}
+
+std::string AutostartEntryText(std::string_view program, std::string_view size,
+                               std::string_view folder) {
+  std::string text;
+  text += "[Desktop Entry]\n";
+  text += "Type=Application\n";
+  text += "Name=disktest unattended cycle\n";
+  text += "Comment=Write, verify and restart with size " + std::string(size) + " in " +
+          DesktopString(folder) + "\n";
+  text += "Exec=" + QuoteExecArgument(program) + " " + QuoteExecArgument("/" + std::string(size)) +
+          "\n";
+  text += "Path=" + DesktopString(folder) + "\n";
+  text += "Icon=disktest\n";
+  text += "Terminal=false\n";
+  text += "X-GNOME-Autostart-enabled=true\n";
+  return text;
+}
+
+}  // namespace disktest::cli

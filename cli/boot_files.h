@@ -1,0 +1,44 @@
+// The files that run the unattended cycle at every boot (a systemd unit) or at every login (an
+// XDG autostart entry), made as texts. Whatever a folder is called, it stays one argument and one
+// path in them: it never adds a word, a setting or a line.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace disktest::cli {
+
+// Why folder cannot stand in the boot files (not absolute, not normalized, a control character,
+// not UTF-8), or none when it can.
+std::optional<std::string> FolderProblem(std::string_view folder);
+
+// Whether size is a size text the boot files carry: digits with an optional unit letter k, m, g
+// or t at the end, not 0.
+bool IsBootSize(std::string_view size);
+
+// The folder as systemd-escape --path writes it: "/media/usb" gives "media-usb", "/" gives "-".
+// folder must pass FolderProblem.
+std::string EscapePathForUnitName(std::string_view folder);
+
+// The name shared by the unit and the autostart entry of folder, without its ending:
+// "disktest-cycle-" and the escaped folder. None when a unit name would be longer than systemd
+// allows.
+std::optional<std::string> BootFileStem(std::string_view folder);
+
+// One word of a unit's ExecStart= line: bare when it has only plain characters, else in double
+// quotes with backslash, quote, "%" and "$" escaped, so systemd passes it on as it is.
+std::string QuoteUnitWord(std::string_view word);
+
+// The service unit that runs "program cycle --size SIZE -C FOLDER" after folder's file system is
+// mounted, wanted by multi-user.target. Its output goes to the journal.
+std::string BootUnitText(std::string_view program, std::string_view size, std::string_view folder);
+
+// One argument of a desktop entry's Exec= key, quoted where the entry rules ask for it.
+std::string QuoteExecArgument(std::string_view argument);
+
+// The autostart entry that starts "program /SIZE" in folder at login.
+std::string AutostartEntryText(std::string_view program, std::string_view size,
+                               std::string_view folder);
+
+}  // namespace disktest::cli
