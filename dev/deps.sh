@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth imagemagick
   ccache
+  debhelper dpkg-dev lintian help2man desktop-file-utils man-db systemd
 )
 if [ "${1:-}" = bench ]; then
   packages+=(fio f3 python3 time util-linux)
