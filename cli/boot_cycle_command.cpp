@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -34,7 +35,8 @@ Usage FolderFor(const CliOptions& options) {
     }
     folder = fs::path(*options.directory).lexically_normal();
   } else {
-    folder = fs::weakly_canonical(fs::absolute(options.directory.value_or("."), error), error);
+    const fs::path given = fs::absolute(options.directory.value_or("."), error);
+    if (!error) folder = fs::weakly_canonical(given, error);
     if (error) return {std::nullopt, "cannot find the folder: " + error.message()};
     if (!options.remove && !fs::is_directory(folder, error)) {
       return {std::nullopt, folder.string() + " is not a folder"};
@@ -87,6 +89,13 @@ bool RemoveIfThere(const fs::path& file, bool& removed, std::ostream& out, std::
   return true;
 }
 
+// The mount point of the file system that holds folder on this machine.
+std::string MountPointHere(const std::string& folder) {
+  std::ifstream in("/proc/self/mountinfo", std::ios::binary);
+  const std::string mountInfo{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  return MountPointOf(folder, mountInfo);
+}
+
 // The window program beside this one, or its bare name, looked up on PATH at login.
 std::string WindowProgram(const std::string& ownPath) {
   std::error_code error;
@@ -111,7 +120,15 @@ class BootFiles {
       err << "disktest-cli: cannot find the path of this program\n";
       return 1;
     }
-    if (!WriteReplacing(unit_, BootUnitText(program, size, folder_), err)) return 1;
+    // Under a root the folder is another system's: which file system holds it is unknown here.
+    const std::string mountPoint = useSystemctl_ ? MountPointHere(folder_) : "/";
+    if (!CanNameInCondition(mountPoint)) {
+      err << "disktest-cli: the folder's file system is mounted at a path that a unit cannot "
+             "name: "
+          << mountPoint << "\n";
+      return 2;
+    }
+    if (!WriteReplacing(unit_, BootUnitText(program, size, folder_, mountPoint), err)) return 1;
     out << "boot-cycle: wrote " << unit_.string() << "\n";
     if (useSystemctl_) {
       if (platform::RunProgram({"systemctl", "enable", unitName_}) != 0) {
@@ -131,6 +148,10 @@ class BootFiles {
     out << "boot-cycle: enabled " << unitName_ << ": at every boot, once " << folder_
         << " is mounted, it runs the cycle with size " << size << "; journalctl -u "
         << unitName_ << " shows what it found\n";
+    if (mountPoint != "/") {
+      out << "boot-cycle: the unit runs only while a file system is mounted at " << mountPoint
+          << "\n";
+    }
     return 0;
   }
 

@@ -15,6 +15,13 @@ bool IsAsciiLetterOrDigit(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
 
+bool IsOctal(std::string_view digits) {
+  for (const char c : digits) {
+    if (c < '0' || c > '7') return false;
+  }
+  return true;
+}
+
 bool IsControl(char c) {
   const auto byte = static_cast<unsigned char>(c);
   return byte < 0x20 || byte == 0x7f;
@@ -106,6 +113,27 @@ std::string UnitDescriptionText(std::string_view text) {
   return escaped;
 }
 
+// The mount point of one line of /proc/self/mountinfo: its fifth field, where blanks, tabs,
+// newlines and backslashes stand as \ooo.
+std::string MountPointField(std::string_view line) {
+  for (int field = 0; field < 4 && !line.empty(); ++field) {
+    const std::size_t blank = line.find(' ');
+    line = blank == std::string_view::npos ? std::string_view() : line.substr(blank + 1);
+  }
+  const std::string_view escaped = line.substr(0, line.find(' '));
+  std::string point;
+  for (std::size_t i = 0; i < escaped.size(); ++i) {
+    if (escaped[i] == '\\' && i + 3 < escaped.size() && IsOctal(escaped.substr(i + 1, 3))) {
+      point += static_cast<char>(((escaped[i + 1] - '0') << 6) | ((escaped[i + 2] - '0') << 3) |
+                                 (escaped[i + 3] - '0'));
+      i += 3;
+    } else {
+      point += escaped[i];
+    }
+  }
+  return point;
+}
+
 }  // namespace
 
 std::optional<std::string> FolderProblem(std::string_view folder) {
@@ -171,7 +199,28 @@ std::optional<std::string> BootFileStem(std::string_view folder) {
 
 std::string QuoteUnitWord(std::string_view word) { return QuoteForUnit(word, true); }
 
-std::string BootUnitText(std::string_view program, std::string_view size, std::string_view folder) {
+std::string MountPointOf(std::string_view folder, std::string_view mountInfo) {
+  std::string best = "/";
+  while (!mountInfo.empty()) {
+    const std::size_t end = mountInfo.find('\n');
+    const std::string point = MountPointField(mountInfo.substr(0, end));
+    mountInfo = end == std::string_view::npos ? std::string_view() : mountInfo.substr(end + 1);
+    const bool holdsFolder =
+        point == folder || (folder.substr(0, point.size()) == point &&
+                            (point == "/" || folder.substr(point.size(), 1) == "/"));
+    if (!point.empty() && holdsFolder && point.size() > best.size()) best = point;
+  }
+  return best;
+}
+
+bool CanNameInCondition(std::string_view mountPoint) {
+  if (FolderProblem(mountPoint)) return false;
+  const char last = mountPoint.back();
+  return last != ' ' && last != '\\';
+}
+
+std::string BootUnitText(std::string_view program, std::string_view size, std::string_view folder,
+                         std::string_view mountPoint) {
   std::string text;
   text += "[Unit]\n";
   // The size ends the line, so a folder that ends in a backslash never continues it.
@@ -179,6 +228,10 @@ std::string BootUnitText(std::string_view program, std::string_view size, std::s
           std::string(size) + "\n";
   text += "Documentation=man:disktest-cli(1)\n";
   text += "RequiresMountsFor=" + QuoteForUnit(folder, false) + "\n";
+  // Conditions take the path as it stands, without quotes.
+  if (mountPoint != "/") {
+    text += "ConditionPathIsMountPoint=" + UnitDescriptionText(mountPoint) + "\n";
+  }
   text += "\n[Service]\n";
   // Started, not waited for: the boot goes on while the cycle runs.
   text += "Type=exec\n";

@@ -30,9 +30,21 @@ std::optional<std::string> BootFileStem(std::string_view folder);
 // quotes with backslash, quote, "%" and "$" escaped, so systemd passes it on as it is.
 std::string QuoteUnitWord(std::string_view word);
 
+// The mount point of the file system that holds folder, after /proc/self/mountinfo's text: the
+// longest mount point that is folder or one of its parents. folder must pass FolderProblem.
+std::string MountPointOf(std::string_view folder, std::string_view mountInfo);
+
+// Whether a unit's condition can name mountPoint as it stands: a path that passes FolderProblem
+// and does not end in a blank or a backslash (the unit file reader would cut or join those).
+bool CanNameInCondition(std::string_view mountPoint);
+
 // The service unit that runs "program cycle --size SIZE -C FOLDER" after folder's file system is
-// mounted, wanted by multi-user.target. Its output goes to the journal.
-std::string BootUnitText(std::string_view program, std::string_view size, std::string_view folder);
+// mounted, wanted by multi-user.target. Its output goes to the journal. With a mountPoint other
+// than "/", the unit runs only when a file system is mounted there, so a drive that is missing
+// at boot never lets the cycle fill the folder's mount point on the root file system instead.
+// mountPoint must pass CanNameInCondition.
+std::string BootUnitText(std::string_view program, std::string_view size, std::string_view folder,
+                         std::string_view mountPoint = "/");
 
 // One argument of a desktop entry's Exec= key, quoted where the entry rules ask for it.
 std::string QuoteExecArgument(std::string_view argument);

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, then builds and runs every test three times: a normal build, a build
-# with AddressSanitizer and UndefinedBehaviorSanitizer, and the threaded core tests under
-# ThreadSanitizer. Window tests run offscreen.
+# Installs what is missing, then builds and runs every test three times: a normal build (and the
+# Debian package, built and checked), a build with AddressSanitizer and UndefinedBehaviorSanitizer,
+# and the threaded core tests under ThreadSanitizer. Window tests run offscreen.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/dev/deps.sh"
@@ -25,6 +25,8 @@ run_suite() {  # name, build target, extra cmake arguments..., then -- ctest arg
 }
 
 run_suite plain all -DDISKTEST_BENCH=ON --
+echo "=== package: build and check"
+"$top/dev/package_test.sh"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run_suite asan all -DDISKTEST_SANITIZE=address,undefined -DDISKTEST_BENCH=OFF --
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \

@@ -144,6 +144,53 @@ TEST(BootUnitText, KeepsAFolderOfAnyNameOneQuotedPath) {
       << text;
 }
 
+// Lines of /proc/self/mountinfo: a root, a drive, a folder with a blank in its name, and a
+// mount whose name only begins like the drive's.
+constexpr std::string_view mountInfo =
+    "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
+    "30 22 8:17 / /media/usb rw,relatime shared:2 - vfat /dev/sdb1 rw\n"
+    "31 22 8:33 / /media/my\\040stick rw shared:3 - exfat /dev/sdc1 rw\n"
+    "32 22 8:49 / /media/usb2 rw shared:4 - ext4 /dev/sdd1 rw\n";
+
+struct MountCase {
+  std::string folder;
+  std::string mountPoint;
+};
+
+class MountPointTest : public ::testing::TestWithParam<MountCase> {};
+
+TEST_P(MountPointTest, IsTheLongestMountThatHoldsTheFolder) {
+  EXPECT_EQ(MountPointOf(GetParam().folder, mountInfo), GetParam().mountPoint);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, MountPointTest,
+    ::testing::Values(MountCase{"/", "/"}, MountCase{"/home/me", "/"},
+                      MountCase{"/media/usb", "/media/usb"},
+                      MountCase{"/media/usb/cycle", "/media/usb"},
+                      MountCase{"/media/usb2/x", "/media/usb2"},
+                      MountCase{"/media/usbx", "/"},
+                      MountCase{"/media/my stick/a", "/media/my stick"}));
+
+TEST(CanNameInCondition, RefusesWhatTheUnitReaderWouldCutOrJoin) {
+  EXPECT_TRUE(CanNameInCondition("/media/my stick"));
+  EXPECT_TRUE(CanNameInCondition("/media/a\\b"));
+  EXPECT_FALSE(CanNameInCondition("/media/stick "));
+  EXPECT_FALSE(CanNameInCondition("/media/stick\\"));
+  EXPECT_FALSE(CanNameInCondition("/media/a\nb"));
+}
+
+// Before the condition, a drive missing at boot left its empty mount point on the root file
+// system, and the cycle filled that instead.
+TEST(BootUnitText, RunsOnlyWhileTheFoldersFileSystemIsMounted) {
+  const std::string text = BootUnitText("/usr/bin/disktest-cli", "4G", "/media/usb/c", "/media/usb");
+  EXPECT_NE(text.find("RequiresMountsFor=/media/usb/c\nConditionPathIsMountPoint=/media/usb\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(BootUnitText("/p", "1G", "/m 50%", "/m 50%").find("\nConditionPathIsMountPoint=/m 50%%\n"),
+            std::string::npos);
+}
+
 TEST(AutostartEntryText, StartsTheWindowWithTheSizeInTheFolder) {
   EXPECT_EQ(AutostartEntryText("/usr/bin/disktest", "4G", "/media/a\\b"),
             "[Desktop Entry]\n"
