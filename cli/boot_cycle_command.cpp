@@ -25,7 +25,7 @@ struct Usage {
 };
 
 // The folder the boot files name. Under a root it is a path of that system, taken as written;
-// on this machine it is the real folder, links resolved, so the mount it waits for is the right one.
+// on this machine it is the real folder, links resolved, so the unit waits for the right mount.
 Usage FolderFor(const CliOptions& options) {
   std::error_code error;
   fs::path folder;
@@ -146,8 +146,8 @@ class BootFiles {
       }
     }
     out << "boot-cycle: enabled " << unitName_ << ": at every boot, once " << folder_
-        << " is mounted, it runs the cycle with size " << size << "; journalctl -u "
-        << unitName_ << " shows what it found\n";
+        << " is mounted, it runs the cycle with size " << size << "; journalctl -u " << unitName_
+        << " shows what it found\n";
     if (mountPoint != "/") {
       out << "boot-cycle: the unit runs only while a file system is mounted at " << mountPoint
           << "\n";
@@ -199,8 +199,7 @@ int RunBootCycleCommand(const CliOptions& options, std::ostream& out, std::ostre
   }
   const std::optional<std::string> stem = BootFileStem(*usage.folder);
   if (!stem) {
-    err << "disktest-cli: the folder's path is too long for a unit name: " << *usage.folder
-        << "\n";
+    err << "disktest-cli: the folder's path is too long for a unit name: " << *usage.folder << "\n";
     return 2;
   }
   const BootFiles files(options, *usage.folder, *stem);

@@ -235,8 +235,8 @@ std::string BootUnitText(std::string_view program, std::string_view size, std::s
   text += "\n[Service]\n";
   // Started, not waited for: the boot goes on while the cycle runs.
   text += "Type=exec\n";
-  text += "ExecStart=" + QuoteUnitWord(program) + " cycle --size " + QuoteUnitWord(size) +
-          " -C " + QuoteUnitWord(folder) + "\n";
+  text += "ExecStart=" + QuoteUnitWord(program) + " cycle --size " + QuoteUnitWord(size) + " -C " +
+          QuoteUnitWord(folder) + "\n";
   text += "\n[Install]\n";
   text += "WantedBy=multi-user.target\n";
   return text;

@@ -24,7 +24,8 @@ grep -v 'running with root privileges' "$scratch/lintian.err" >&2 || true
 # The contents: both programs and what the desktop and the shell need; no test builds.
 dpkg-deb --contents "$deb" | awk '{print $6}' | sed 's|^\./|/|' >"$scratch/contents"
 for path in /usr/bin/disktest /usr/bin/disktest-cli /usr/share/applications/disktest.desktop \
-  /usr/share/icons/hicolor/32x32/apps/disktest.png /usr/share/icons/hicolor/128x128/apps/disktest.png \
+  /usr/share/icons/hicolor/32x32/apps/disktest.png \
+  /usr/share/icons/hicolor/128x128/apps/disktest.png \
   /usr/share/man/man1/disktest.1.gz /usr/share/man/man1/disktest-cli.1.gz \
   /usr/share/bash-completion/completions/disktest-cli /usr/share/doc/disktest/copyright; do
   grep -qx "$path" "$scratch/contents" || fail "the package lacks $path"
@@ -44,7 +45,8 @@ pass "desktop entry"
 for page in "$tree"/usr/share/man/man1/*.1.gz; do
   warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
   [ -z "$warnings" ] || fail "man $(basename "$page"): $warnings"
-  MANWIDTH=80 man -l "$page" 2>/dev/null | grep -q 'EXIT STATUS' || fail "man $(basename "$page") has no EXIT STATUS"
+  MANWIDTH=80 man -l "$page" 2>/dev/null | grep -q 'EXIT STATUS' ||
+    fail "man $(basename "$page") has no EXIT STATUS"
 done
 pass "man pages"
 
@@ -62,13 +64,14 @@ pass "programs start"
 
 # Completion: the commands, and every option that --help names.
 completions() {  # words of a command line, the last one being completed
+  local script=$tree/usr/share/bash-completion/completions/disktest-cli
   bash -c 'source "$1"; shift; COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); _disktest_cli
-    printf "%s\n" "${COMPREPLY[@]}"' sh "$tree/usr/share/bash-completion/completions/disktest-cli" "$@"
+    printf "%s\n" "${COMPREPLY[@]}"' sh "$script" "$@"
 }
 [ "$(completions disktest-cli boot-)" = boot-cycle ] || fail "completion of boot-"
 offered=$(completions disktest-cli write -)
-for option in $("$tree/usr/bin/disktest-cli" --help | grep -oE '^  (-[A-Za-z],)?--?[a-z-]+|^  -[A-Z]' |
-  sed 's/^  //; s/^-h,//'); do
+for option in $("$tree/usr/bin/disktest-cli" --help |
+  grep -oE '^  (-[A-Za-z],)?--?[a-z-]+|^  -[A-Z]' | sed 's/^  //; s/^-h,//'); do
   grep -qx -- "$option" <<<"$offered" || fail "completion lacks $option"
 done
 pass "bash completion"
@@ -79,27 +82,31 @@ mkdir -p "$scratch/bin"
 printf '#!/bin/sh\necho "$@" >>"%s/systemctl-called"\n' "$scratch" >"$scratch/bin/systemctl"
 chmod +x "$scratch/bin/systemctl"
 folder='/media/usb stick/$HOME %h'
-PATH=$scratch/bin:$PATH "$tree/usr/bin/disktest-cli" boot-cycle --size 4G -C "$folder" --root "$root" >/dev/null ||
-  fail "boot-cycle"
-PATH=$scratch/bin:$PATH "$tree/usr/bin/disktest-cli" boot-cycle --window --size 4G -C "$folder" --root "$root" >/dev/null ||
-  fail "boot-cycle --window"
+boot_cycle() {
+  PATH=$scratch/bin:$PATH "$tree/usr/bin/disktest-cli" boot-cycle "$@" -C "$folder" \
+    --root "$root" >/dev/null
+}
+boot_cycle --size 4G || fail "boot-cycle"
+boot_cycle --window --size 4G || fail "boot-cycle --window"
 name=disktest-cycle-$(systemd-escape --path "$folder").service
 unit=$root/etc/systemd/system/$name
-[ -f "$unit" ] && [ -L "$root/etc/systemd/system/multi-user.target.wants/$name" ] || fail "no unit $name"
-grep -qxF "ExecStart=$tree/usr/bin/disktest-cli cycle --size 4G -C \"/media/usb stick/\$\$HOME %%h\"" "$unit" ||
-  fail "the unit's ExecStart: $(grep ExecStart "$unit")"
+[ -f "$unit" ] && [ -L "$root/etc/systemd/system/multi-user.target.wants/$name" ] ||
+  fail "no unit $name"
+exec_start="ExecStart=$tree/usr/bin/disktest-cli cycle --size 4G -C \"/media/usb stick/\$\$HOME %%h\""
+grep -qxF "$exec_start" "$unit" || fail "the unit's ExecStart: $(grep ExecStart "$unit")"
 # The unit's man page is the package's own.
-MANPATH=$tree/usr/share/man SYSTEMD_LOG_LEVEL=notice systemd-analyze verify "$unit" >"$scratch/verify" 2>&1 ||
+MANPATH=$tree/usr/share/man SYSTEMD_LOG_LEVEL=notice \
+  systemd-analyze verify "$unit" >"$scratch/verify" 2>&1 ||
   fail "systemd-analyze verify: $(cat "$scratch/verify")"
 [ ! -s "$scratch/verify" ] || fail "systemd-analyze verify says: $(cat "$scratch/verify")"
 for entry in "$root"/etc/xdg/autostart/*.desktop; do
   out=$(desktop-file-validate "$entry" 2>&1) && [ -z "$out" ] || fail "autostart entry: $out"
 done
-PATH=$scratch/bin:$PATH "$tree/usr/bin/disktest-cli" boot-cycle --remove -C "$folder" --root "$root" >/dev/null ||
-  fail "boot-cycle --remove"
+boot_cycle --remove || fail "boot-cycle --remove"
 left=$(find "$root" -type f -o -type l)
 [ -z "$left" ] || fail "boot-cycle --remove left: $left"
-[ ! -e "$scratch/systemctl-called" ] || fail "systemctl was called: $(cat "$scratch/systemctl-called")"
+[ ! -e "$scratch/systemctl-called" ] ||
+  fail "systemctl was called: $(cat "$scratch/systemctl-called")"
 pass "boot-cycle"
 
 if [ "$failures" -ne 0 ]; then

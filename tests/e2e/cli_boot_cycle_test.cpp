@@ -1,8 +1,7 @@
 // disktest-cli boot-cycle in a scratch root: the unit and the autostart entry it writes, what
 // systemd and the desktop tools say of them, and that it never calls systemctl there.
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -114,8 +113,8 @@ TEST_F(BootCycle, WritesEnablesReplacesAndRemovesTheUnitUnderTheRoot) {
 TEST_F(BootCycle, NamesTheUnitAsSystemdEscapeDoes) {
   const fs::path systemdEscape = OnPath("systemd-escape");
   if (systemdEscape.empty()) GTEST_SKIP() << "systemd-escape is not installed";
-  for (const std::string& folder : {std::string("/"), std::string("/media/usb"), oddFolder,
-                                   std::string("/.dot/a-b/ü:_.")}) {
+  for (const std::string& folder :
+       {std::string("/"), std::string("/media/usb"), oddFolder, std::string("/.dot/a-b/ü:_.")}) {
     const ProcessResult escaped = RunProcess({systemdEscape.string(), "--path", folder});
     ASSERT_EQ(escaped.exitCode, 0) << escaped.err;
     const ProcessResult made = Run({"--size", "1G", "-C", folder, "--root", root_.string()});
@@ -133,10 +132,10 @@ TEST_F(BootCycle, TheUnitVerifies) {
   ASSERT_EQ(Run({"--size", "4G", "-C", oddFolder, "--root", root_.string()}).exitCode, 0);
   const fs::path unit = OnlyFileIn("etc/systemd/system/multi-user.target.wants");
   // The man page is checked where the package is installed; here the unit is what counts.
-  const ProcessResult verified = RunProcess(
-      {systemdAnalyze.string(), "verify", "--man=no",
-       (root_ / "etc/systemd/system" / unit.filename()).string()},
-      dir_.Path(), 60000, {"SYSTEMD_LOG_LEVEL=notice"});
+  const ProcessResult verified =
+      RunProcess({systemdAnalyze.string(), "verify", "--man=no",
+                  (root_ / "etc/systemd/system" / unit.filename()).string()},
+                 dir_.Path(), 60000, {"SYSTEMD_LOG_LEVEL=notice"});
   EXPECT_EQ(verified.exitCode, 0) << verified.out << verified.err;
   EXPECT_EQ(verified.err, "");
 }

@@ -25,7 +25,8 @@ INSTANTIATE_TEST_SUITE_P(
                       EscapeCase{"/a-b/c_d:e.f", "a\\x2db-c_d:e.f"},
                       EscapeCase{"/.hidden/x.y", "\\x2ehidden-x.y"},
                       EscapeCase{"/mnt/ü", "mnt-\\xc3\\xbc"},
-                      EscapeCase{"/m/%h $HOME \"q\"\\", "m-\\x25h\\x20\\x24HOME\\x20\\x22q\\x22\\x5c"},
+                      EscapeCase{"/m/%h $HOME \"q\"\\",
+                                 "m-\\x25h\\x20\\x24HOME\\x20\\x22q\\x22\\x5c"},
                       EscapeCase{"/x/;", "x-\\x3b"}));
 
 struct FolderCase {
@@ -49,7 +50,8 @@ INSTANTIATE_TEST_SUITE_P(
                       FolderCase{"/media/../usb", false}, FolderCase{"/media/a\nb", false},
                       FolderCase{"/media/a\tb", false}, FolderCase{"/media/a\x7f", false},
                       FolderCase{"/media/\xff", false}, FolderCase{"/media/\xc0\xaf", false},
-                      FolderCase{"/media/\xed\xa0\x80", false}, FolderCase{"/media/\xe4\xb8", false}));
+                      FolderCase{"/media/\xed\xa0\x80", false},
+                      FolderCase{"/media/\xe4\xb8", false}));
 
 struct SizeCase {
   std::string size;
@@ -108,8 +110,8 @@ TEST_P(ExecArgumentTest, QuotesReservedCharactersAndEscapesTwice) {
 // Exec= quoting escapes " ` $ \ inside quotes; the string value then writes each \ twice.
 INSTANTIATE_TEST_SUITE_P(
     Table, ExecArgumentTest,
-    ::testing::Values(QuoteCase{"/usr/bin/disktest", "/usr/bin/disktest"},
-                      QuoteCase{"/4G", "/4G"}, QuoteCase{"/opt/my disk", "\"/opt/my disk\""},
+    ::testing::Values(QuoteCase{"/usr/bin/disktest", "/usr/bin/disktest"}, QuoteCase{"/4G", "/4G"},
+                      QuoteCase{"/opt/my disk", "\"/opt/my disk\""},
                       QuoteCase{"/a$b", "\"/a\\\\$b\""}, QuoteCase{"/a%f", "\"/a%%f\""},
                       QuoteCase{"/a\"b", "\"/a\\\\\"b\""}, QuoteCase{"/a\\b", "\"/a\\\\\\\\b\""},
                       QuoteCase{"/a`b`", "\"/a\\\\`b\\\\`\""}));
@@ -163,14 +165,13 @@ TEST_P(MountPointTest, IsTheLongestMountThatHoldsTheFolder) {
   EXPECT_EQ(MountPointOf(GetParam().folder, mountInfo), GetParam().mountPoint);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, MountPointTest,
-    ::testing::Values(MountCase{"/", "/"}, MountCase{"/home/me", "/"},
-                      MountCase{"/media/usb", "/media/usb"},
-                      MountCase{"/media/usb/cycle", "/media/usb"},
-                      MountCase{"/media/usb2/x", "/media/usb2"},
-                      MountCase{"/media/usbx", "/"},
-                      MountCase{"/media/my stick/a", "/media/my stick"}));
+INSTANTIATE_TEST_SUITE_P(Table, MountPointTest,
+                         ::testing::Values(MountCase{"/", "/"}, MountCase{"/home/me", "/"},
+                                           MountCase{"/media/usb", "/media/usb"},
+                                           MountCase{"/media/usb/cycle", "/media/usb"},
+                                           MountCase{"/media/usb2/x", "/media/usb2"},
+                                           MountCase{"/media/usbx", "/"},
+                                           MountCase{"/media/my stick/a", "/media/my stick"}));
 
 TEST(CanNameInCondition, RefusesWhatTheUnitReaderWouldCutOrJoin) {
   EXPECT_TRUE(CanNameInCondition("/media/my stick"));
@@ -183,12 +184,14 @@ TEST(CanNameInCondition, RefusesWhatTheUnitReaderWouldCutOrJoin) {
 // Before the condition, a drive missing at boot left its empty mount point on the root file
 // system, and the cycle filled that instead.
 TEST(BootUnitText, RunsOnlyWhileTheFoldersFileSystemIsMounted) {
-  const std::string text = BootUnitText("/usr/bin/disktest-cli", "4G", "/media/usb/c", "/media/usb");
+  const std::string text =
+      BootUnitText("/usr/bin/disktest-cli", "4G", "/media/usb/c", "/media/usb");
   EXPECT_NE(text.find("RequiresMountsFor=/media/usb/c\nConditionPathIsMountPoint=/media/usb\n"),
             std::string::npos)
       << text;
-  EXPECT_NE(BootUnitText("/p", "1G", "/m 50%", "/m 50%").find("\nConditionPathIsMountPoint=/m 50%%\n"),
-            std::string::npos);
+  EXPECT_NE(
+      BootUnitText("/p", "1G", "/m 50%", "/m 50%").find("\nConditionPathIsMountPoint=/m 50%%\n"),
+      std::string::npos);
 }
 
 TEST(AutostartEntryText, StartsTheWindowWithTheSizeInTheFolder) {

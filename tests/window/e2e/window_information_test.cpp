@@ -32,9 +32,9 @@ TEST(WindowInformation, HelpTellsTheSizeArgument) {
 
 // Only the lone word is a request: with anything beside it the line stays the window's.
 TEST(WindowInformation, AnythingElseIsTheWindowsCommandLine) {
-  const ProcessResult run = RunProcess({DISKTEST_WINDOW_PROGRAM, "--version", "x"}, {}, 60000,
-                                       {"QT_QPA_PLATFORM=no-such-platform", "DISPLAY=",
-                                        "WAYLAND_DISPLAY="});
+  const ProcessResult run =
+      RunProcess({DISKTEST_WINDOW_PROGRAM, "--version", "x"}, {}, 60000,
+                 {"QT_QPA_PLATFORM=no-such-platform", "DISPLAY=", "WAYLAND_DISPLAY="});
   EXPECT_NE(run.exitCode, 0);
   EXPECT_EQ(run.out, "");
   EXPECT_TRUE(Has(run.err, "no-such-platform")) << run.err;
