@@ -22,7 +22,8 @@ win::BOOL FakeServices::ReadFile(win::HANDLE file, void* buffer, win::DWORD toRe
     std::lock_guard lock(mutex_);
     readCalls_.push_back({position.QuadPart, toRead});
   }
-  if (++reads_ == failReadNumber.load()) {
+  const int number = ++reads_;
+  if (number == failReadNumber.load() || (failReadsFrom.load() != 0 && number >= failReadsFrom.load())) {
     if (read != nullptr) *read = 0;
     return win::FailWith(failCode);
   }
