@@ -56,7 +56,8 @@ class SilentBoxes : public win::MessageBoxPresenter {
 class CheckFileFolder {
  public:
   explicit CheckFileFolder(Medium medium) : previous_(std::filesystem::current_path()) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "disktest-bench-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "disktest-bench-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
     path_ = pattern;
     std::filesystem::current_path(path_);

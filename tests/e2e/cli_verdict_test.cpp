@@ -58,7 +58,8 @@ TEST_F(CliVerdict, AFileWhoseFirstHalfHoldsTheSecondHalfWraps) {
   });
   const auto shown = Verify(false);
   EXPECT_EQ(shown.exitCode, 1);
-  EXPECT_EQ(shown.out, ListFor([](std::uint64_t k) { return static_cast<std::uint32_t>(k + half); }));
+  EXPECT_EQ(shown.out,
+            ListFor([](std::uint64_t k) { return static_cast<std::uint32_t>(k + half); }));
   const auto end = shown.err.find("Disk Read Test: END !");
   const auto verdict = shown.err.find(
       "verdict: 268,435,456 bytes (4,096 blocks) checked, 134,217,728 bytes (2,048 blocks) OK");

@@ -23,7 +23,8 @@ win::BOOL FakeServices::ReadFile(win::HANDLE file, void* buffer, win::DWORD toRe
     readCalls_.push_back({position.QuadPart, toRead});
   }
   const int number = ++reads_;
-  if (number == failReadNumber.load() || (failReadsFrom.load() != 0 && number >= failReadsFrom.load())) {
+  const int failFrom = failReadsFrom.load();
+  if (number == failReadNumber.load() || (failFrom != 0 && number >= failFrom)) {
     if (read != nullptr) *read = 0;
     return win::FailWith(failCode);
   }
