@@ -1,6 +1,7 @@
 #include "json_summary.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "program_version.h"
 
@@ -32,6 +33,14 @@ std::vector<std::string> ReportedLines(const TerminalOutput& output, const RunRe
     }
   }
   return reported;
+}
+
+// In whole numbers, saturating, so no speed can overflow; 0 when no time was measured.
+std::int64_t BytesPerSecond(std::int64_t bytes, std::int64_t elapsedMs) {
+  if (elapsedMs <= 0 || bytes <= 0) return 0;
+  const std::int64_t whole = bytes / elapsedMs;
+  if (whole >= INT64_MAX / 1000) return INT64_MAX;
+  return whole * 1000 + bytes % elapsedMs * 1000 / elapsedMs;
 }
 
 }  // namespace
@@ -80,10 +89,6 @@ nlohmann::json JsonSummary(const CliOptions& options, const TestState& state,
     });
   }
   const double elapsedSeconds = static_cast<double>(result.elapsedMs) / 1000.0;
-  const std::int64_t speed =
-      result.elapsedMs > 0 ? static_cast<std::int64_t>(
-                                 static_cast<double>(result.bytesMoved) / elapsedSeconds)
-                           : 0;
   nlohmann::json summary = {
       {"command", options.command},
       {"version", ProgramVersion},
@@ -94,7 +99,7 @@ nlohmann::json JsonSummary(const CliOptions& options, const TestState& state,
       {"total_size", window.Text(Control::Total_Size)},
       {"total_size_bytes", result.totalSize ? nlohmann::json(*result.totalSize) : nullptr},
       {"speed", window.Text(Control::Speed)},
-      {"speed_bytes_per_second", speed},
+      {"speed_bytes_per_second", BytesPerSecond(result.bytesMoved, result.elapsedMs)},
       {"elapsed_seconds", elapsedSeconds},
       {"seconds", std::move(seconds)},
       {"intervals", std::move(intervals)},
