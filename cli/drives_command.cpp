@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,11 +17,22 @@
 namespace disktest::cli {
 namespace {
 
+// One name: the listing's text, and the same facts as numbers for --json.
 struct Row {
   std::string name;
   std::string path;
   std::string facts;
+  nlohmann::json data = nlohmann::json::object();
 };
+
+nlohmann::json OrNull(const std::optional<std::uint64_t>& value) {
+  return value ? nlohmann::json(*value) : nlohmann::json(nullptr);
+}
+
+std::uint64_t MeasuredDriveBytes(const win::BlockDevice& device) {
+  return static_cast<std::uint64_t>(
+      GeometryBytes(win::GeometryForSize(device.bytes, device.sectorSize)));
+}
 
 std::string Bytes(std::uint64_t bytes) {
   return Grouped(static_cast<std::int64_t>(std::min<std::uint64_t>(bytes, INT64_MAX))) + " bytes";
@@ -28,9 +40,13 @@ std::string Bytes(std::uint64_t bytes) {
 
 // What the random read and trace replay tests measure for a name of the drive kind.
 std::string DriveFacts(const win::BlockDevice& device) {
-  return Bytes(device.bytes) + ", measured as a drive " +
-         Bytes(static_cast<std::uint64_t>(
-             GeometryBytes(win::GeometryForSize(device.bytes, device.sectorSize))));
+  return Bytes(device.bytes) + ", measured as a drive " + Bytes(MeasuredDriveBytes(device));
+}
+
+Row DriveRow(std::string name, const win::BlockDevice& device) {
+  Row row{std::move(name), "/dev/" + device.name, DriveFacts(device)};
+  row.data = {{"bytes", device.bytes}, {"measured_bytes", MeasuredDriveBytes(device)}};
+  return row;
 }
 
 void PrintRows(std::ostream& out, const std::vector<Row>& rows) {
@@ -51,8 +67,7 @@ std::vector<Row> PhysicalDriveRows() {
   std::vector<Row> rows;
   const std::vector<win::BlockDevice> drives = win::PhysicalDrives();
   for (std::size_t n = 0; n < drives.size(); ++n) {
-    rows.push_back({"\\\\.\\PHYSICALDRIVE" + std::to_string(n), "/dev/" + drives[n].name,
-                    DriveFacts(drives[n])});
+    rows.push_back(DriveRow("\\\\.\\PHYSICALDRIVE" + std::to_string(n), drives[n]));
   }
   return rows;
 }
@@ -61,24 +76,34 @@ std::vector<Row> DeviceNameRows() {
   std::vector<Row> rows;
   for (const win::BlockDevice& device : win::ListBlockDevices()) {
     if (device.bytes == 0) continue;
-    rows.push_back({"\\\\.\\" + device.name, "/dev/" + device.name, DriveFacts(device)});
+    rows.push_back(DriveRow("\\\\.\\" + device.name, device));
   }
   return rows;
 }
 
 // The size of what the entry "x::" leads to, without opening it.
-std::string DeviceEntryFacts(const std::string& name, const std::optional<std::uint64_t>& volume) {
+Row DeviceEntryRow(const std::string& name, const std::string& device,
+                   const std::optional<std::uint64_t>& volume) {
+  Row row{name, device, {}, {{"volume_bytes", OrNull(volume)}}};
   const std::string measured =
       volume ? ", measured as a volume " + Bytes(*volume) : ", its volume cannot be measured";
   const std::optional<std::string> path = win::ToLinuxPath(name);
-  if (const auto device = win::BlockDeviceAt(path.value_or(""))) {
-    return "block device " + device->name + ", " + Bytes(device->bytes) + measured;
-  }
   std::error_code error;
-  if (path && std::filesystem::is_regular_file(*path, error)) {
-    return "file, " + Bytes(std::filesystem::file_size(*path, error)) + measured;
+  if (const auto block = win::BlockDeviceAt(path.value_or(""))) {
+    row.facts = "block device " + block->name + ", " + Bytes(block->bytes) + measured;
+    row.data["kind"] = "block device";
+    row.data["bytes"] = block->bytes;
+  } else if (path && std::filesystem::is_regular_file(*path, error)) {
+    const std::uint64_t bytes = std::filesystem::file_size(*path, error);
+    row.facts = "file, " + Bytes(bytes) + measured;
+    row.data["kind"] = "file";
+    row.data["bytes"] = bytes;
+  } else {
+    row.facts = "not found" + measured;
+    row.data["kind"] = "not found";
+    row.data["bytes"] = nullptr;
   }
-  return "not found" + measured;
+  return row;
 }
 
 std::vector<Row> DriveLetterRows() {
@@ -87,20 +112,47 @@ std::vector<Row> DriveLetterRows() {
     const std::string root = std::string(1, letter.letter) + ":\\";
     const std::optional<std::uint64_t> volume = VolumeTotalBytes(root);
     if (letter.mountDir) {
-      rows.push_back(
-          {root, *letter.mountDir, volume ? "volume of " + Bytes(*volume) : "not reachable"});
+      rows.push_back({root, *letter.mountDir,
+                      volume ? "volume of " + Bytes(*volume) : "not reachable",
+                      {{"kind", "volume"}, {"volume_bytes", OrNull(volume)}}});
     }
     if (letter.device) {
       const std::string name = "\\\\.\\" + std::string(1, letter.letter) + ":";
-      rows.push_back({name, *letter.device, DeviceEntryFacts(name, volume)});
+      rows.push_back(DeviceEntryRow(name, *letter.device, volume));
     }
   }
   return rows;
 }
 
+nlohmann::json RowsJson(const std::vector<Row>& rows) {
+  nlohmann::json list = nlohmann::json::array();
+  for (const Row& row : rows) {
+    nlohmann::json entry = row.data;
+    entry["name"] = row.name;
+    entry["path"] = row.path;
+    list.push_back(std::move(entry));
+  }
+  return list;
+}
+
+void PrintJson(std::ostream& out) {
+  const nlohmann::json listing = {
+      {"sys_block", win::SysBlockRoot().string()},
+      {"physical_drives", RowsJson(PhysicalDriveRows())},
+      {"device_names", RowsJson(DeviceNameRows())},
+      {"drive_letter_folder", win::DriveLetterFolder().string()},
+      {"drive_letters", RowsJson(DriveLetterRows())},
+  };
+  out << listing.dump(2) << std::endl;
+}
+
 }  // namespace
 
-int RunDrivesCommand(std::ostream& out) {
+int RunDrivesCommand(std::ostream& out, bool json) {
+  if (json) {
+    PrintJson(out);
+    return 0;
+  }
   out << "Physical drives: \\\\.\\PHYSICALDRIVEn is the n-th whole disk of "
       << win::SysBlockRoot().string() << ", without loop, ram and zram devices\n";
   PrintRows(out, PhysicalDriveRows());

@@ -7,7 +7,8 @@
 
 namespace disktest::cli {
 
-// Writes the listing to out; returns the exit status (0).
-int RunDrivesCommand(std::ostream& out);
+// Writes the listing to out, as text or as JSON (the same names with their sizes as numbers);
+// returns the exit status (0).
+int RunDrivesCommand(std::ostream& out, bool json);
 
 }  // namespace disktest::cli

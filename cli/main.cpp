@@ -5,12 +5,12 @@
 #include <cstring>
 #include <ctime>
 #include <iostream>
-#include <nlohmann/json.hpp>
 
 #include "boot_cycle_command.h"
 #include "cli_options.h"
 #include "command_table.h"
 #include "drives_command.h"
+#include "json_summary.h"
 #include "next_random.h"
 #include "program_instance.h"
 #include "size_text.h"
@@ -36,44 +36,6 @@ std::shared_ptr<TerminalWindow> WindowFor(const CliOptions& options,
   return window;
 }
 
-// A reported failure: any box but the end box, or a line the worker added to the list.
-bool ReportedFailure(const TerminalOutput& output, std::size_t intervalLines) {
-  for (const ShownBox& box : output.Boxes()) {
-    if (box.text != "END !") return true;
-  }
-  return output.Lines().size() > intervalLines;
-}
-
-void PrintJson(const CliOptions& options, const disktest::TestState& state,
-               const TerminalWindow& window, const TerminalOutput& output,
-               const RunResult& result, int exitStatus) {
-  nlohmann::json boxes = nlohmann::json::array();
-  for (const ShownBox& box : output.Boxes()) {
-    boxes.push_back({{"caption", box.caption}, {"text", box.text}});
-  }
-  std::vector<std::string> reported;
-  const std::vector<std::string> lines = output.Lines();
-  for (const std::string& line : lines) {
-    if (std::find(result.intervalLines.begin(), result.intervalLines.end(), line) ==
-        result.intervalLines.end()) {
-      reported.push_back(line);
-    }
-  }
-  const nlohmann::json summary = {
-      {"command", options.command},
-      {"exit_status", exitStatus},
-      {"run_state", state.RunState.load()},
-      {"total_bytes", state.TotalBytes.load()},
-      {"bytes_moved", result.bytesMoved},
-      {"total_size", window.Text(Control::Total_Size)},
-      {"speed", window.Text(Control::Speed)},
-      {"interval_lines", result.intervalLines},
-      {"lines", reported},
-      {"boxes", boxes},
-  };
-  std::cout << summary.dump(2) << std::endl;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -87,7 +49,7 @@ int main(int argc, char** argv) {
               << std::strerror(errno) << "\n";
     return 2;
   }
-  if (options.command == "drives") return RunDrivesCommand(std::cout);
+  if (options.command == "drives") return RunDrivesCommand(std::cout, options.json);
   const CommandEntry* command = FindCommand(options.command);
   if (command == nullptr) {
     std::cerr << "disktest-cli: " << options.command << " is not a command\n";
@@ -108,9 +70,11 @@ int main(int argc, char** argv) {
       command->procedure != nullptr
           ? command->procedure(state, window, *output, options)
           : RunTest(state, window, *output, command->worker, options.seconds.value_or(0));
-  const int exitStatus =
-      !result.started || ReportedFailure(*output, result.intervalLines.size()) ? 1 : 0;
-  if (options.json) PrintJson(options, state, *window, *output, result, exitStatus);
+  const int exitStatus = !result.started || result.outcome.ReportsFailure() ? 1 : 0;
+  if (options.json) {
+    std::cout << JsonSummary(options, state, *window, *output, result, exitStatus).dump(2)
+              << std::endl;
+  }
   win::InstallMessageBoxPresenter(nullptr);
   return exitStatus;
 }

@@ -9,6 +9,8 @@
 #include <mutex>
 
 #include "progress.h"
+#include "size_text.h"
+#include "verdict_text.h"
 
 namespace disktest::cli {
 namespace {
@@ -24,6 +26,10 @@ struct Completion {
   std::condition_variable changed;
   bool done = false;
   std::int64_t bytesMoved = 0;
+  RunOutcome outcome;
+  std::optional<std::int64_t> totalSize;
+  std::vector<SecondSample> seconds;
+  std::int64_t elapsedMs = 0;
 };
 
 }  // namespace
@@ -43,6 +49,10 @@ RunResult RunTest(TestState& state, std::shared_ptr<TerminalWindow> window,
   result.started = StartTest(state, window, worker, [completion](const TestRun& run) {
     std::lock_guard lock(completion->mutex);
     completion->bytesMoved = run.BytesMoved();
+    completion->outcome = run.Outcome();
+    completion->totalSize = run.TotalSize();
+    completion->seconds = run.Seconds();
+    completion->elapsedMs = run.ElapsedMs();
     completion->done = true;
     completion->changed.notify_all();
   });
@@ -63,14 +73,26 @@ RunResult RunTest(TestState& state, std::shared_ptr<TerminalWindow> window,
     if (now >= nextTick) {
       nextTick += std::chrono::milliseconds(TimerIntervalMs);
       lock.unlock();
-      if (auto line = TakeIntervalSample(state, TimerIntervalMs)) {
-        output.Line(*line);
-        result.intervalLines.push_back(std::move(*line));
+      if (const auto sample = TakeInterval(state, TimerIntervalMs)) {
+        std::string line = Grouped(sample->bytesPerSecond);
+        output.Line(line);
+        result.intervalLines.push_back(std::move(line));
+        result.intervals.push_back(*sample);
       }
       lock.lock();
     }
   }
   result.bytesMoved = completion->bytesMoved;
+  result.outcome = std::move(completion->outcome);
+  result.totalSize = completion->totalSize;
+  result.seconds = std::move(completion->seconds);
+  result.elapsedMs = completion->elapsedMs;
+  lock.unlock();
+  if (result.outcome.damage) {
+    for (const std::string& line : VerdictText(result.outcome, result.totalSize)) {
+      output.Note(line);
+    }
+  }
   return result;
 }
 

@@ -4,9 +4,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "progress.h"
+#include "run_outcome.h"
 #include "terminal_output.h"
 #include "terminal_window.h"
 #include "test_control.h"
@@ -19,9 +22,16 @@ struct RunResult {
   bool stopped = false;  // Stop was pressed (Ctrl-C or --seconds)
   std::int64_t bytesMoved = 0;  // the worker's own count, which Stop does not zero
   std::vector<std::string> intervalLines;
+  std::vector<IntervalSample> intervals;  // the interval lines as numbers
+  // What the worker reported and measured, as data.
+  RunOutcome outcome;
+  std::optional<std::int64_t> totalSize;
+  std::vector<SecondSample> seconds;
+  std::int64_t elapsedMs = 0;
 };
 
-// Starts worker and returns once it has ended. stopAfterSeconds 0 means never.
+// Starts worker and returns once it has ended; after a verify, its verdict on stderr.
+// stopAfterSeconds 0 means never.
 RunResult RunTest(TestState& state, std::shared_ptr<TerminalWindow> window,
                   TerminalOutput& output, Worker worker, unsigned stopAfterSeconds);
 

@@ -4,7 +4,7 @@
 
 namespace disktest {
 
-std::optional<std::string> TakeIntervalSample(TestState& state, std::uint32_t intervalMs) {
+std::optional<IntervalSample> TakeInterval(TestState& state, std::uint32_t intervalMs) {
   const std::int64_t total = state.TotalBytes.load();
   if (total == 0) return std::nullopt;
   if (state.PreviousTotal == 0) {
@@ -12,9 +12,15 @@ std::optional<std::string> TakeIntervalSample(TestState& state, std::uint32_t in
     return std::nullopt;
   }
   const std::uint32_t seconds = intervalMs / 1000 == 0 ? 1 : intervalMs / 1000;
-  std::string line = Grouped((total - state.PreviousTotal) / std::int64_t{seconds});
+  const std::int64_t bytes = total - state.PreviousTotal;
   state.PreviousTotal = total;
-  return line;
+  return IntervalSample{seconds, bytes, bytes / std::int64_t{seconds}};
+}
+
+std::optional<std::string> TakeIntervalSample(TestState& state, std::uint32_t intervalMs) {
+  const auto sample = TakeInterval(state, intervalMs);
+  if (!sample) return std::nullopt;
+  return Grouped(sample->bytesPerSecond);
 }
 
 }  // namespace disktest

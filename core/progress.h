@@ -25,6 +25,17 @@ constexpr std::int64_t AverageSpeed(std::int64_t totalBytes, win::DWORD start, w
   return totalBytes / static_cast<std::int64_t>(seconds == 0 ? 1 : seconds);
 }
 
+// One five-second line as numbers: the interval's whole seconds, the bytes moved in it and the
+// bytes per second that the line shows.
+struct IntervalSample {
+  std::uint32_t seconds = 0;
+  std::int64_t bytes = 0;
+  std::int64_t bytesPerSecond = 0;
+};
+
+// The timer's sample as numbers; the rules of TakeIntervalSample.
+std::optional<IntervalSample> TakeInterval(TestState& state, std::uint32_t intervalMs);
+
 // The timer's sample: nothing while no bytes were moved, a first sample only, then the bytes
 // per second of the last interval as the line to append to the list. Updates PreviousTotal.
 std::optional<std::string> TakeIntervalSample(TestState& state, std::uint32_t intervalMs);

@@ -37,35 +37,36 @@ void SetRestartPolicy(RestartPolicy policy) {
   slot.policy = std::move(policy);
 }
 
-void RestartIfSoleInstance() {
+bool RestartIfSoleInstance() {
   RestartPolicy policy;
   {
     PolicySlot& slot = Slot();
     std::lock_guard lock(slot.mutex);
     policy = slot.policy;
   }
-  RestartIfSoleInstance(policy);
+  return RestartIfSoleInstance(policy);
 }
 
-void RestartIfSoleInstance(const RestartPolicy& policy) {
+bool RestartIfSoleInstance(const RestartPolicy& policy) {
   // Where no instance holds the semaphore this creates it with the count 1, for this instance.
   const win::HANDLE semaphore =
       win::CreateSemaphoreA(nullptr, 1, InstanceCountMaximum, InstanceSemaphoreName);
   if (semaphore == 0) {
     Tell(policy, RestartDecision::NoSemaphore);
-    return;
+    return true;
   }
   if (!win::ReleaseSemaphore(semaphore, 1, nullptr)) {
     win::CloseHandle(semaphore);
     Tell(policy, RestartDecision::OtherInstanceCounted);
-    return;
+    return true;
   }
   win::WaitForSingleObject(semaphore, 0);
   win::CloseHandle(semaphore);
   Tell(policy, RestartDecision::SoleInstance);
-  if (!policy.requestRestart) return;
-  EnableShutdownPrivilege();
+  if (!policy.requestRestart) return true;
+  const bool privileged = EnableShutdownPrivilege() == 0;
   win::ExitWindowsEx(win::EWX_REBOOT, 0);
+  return privileged;
 }
 
 std::int32_t EnableShutdownPrivilege() {

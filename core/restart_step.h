@@ -28,9 +28,10 @@ void SetRestartPolicy(RestartPolicy policy);
 // Probes the instance count with an addition of its own, taken back at once. When this is the
 // only counted instance (or none is counted) it enables the shutdown privilege and requests a
 // restart, whose refusal is not reported. Leaves the count as it found it. Boxes from the
-// privilege step are shown on the calling thread, which waits on them.
-void RestartIfSoleInstance();
-void RestartIfSoleInstance(const RestartPolicy& policy);
+// privilege step are shown on the calling thread, which waits on them. False when such a box
+// was shown.
+bool RestartIfSoleInstance();
+bool RestartIfSoleInstance(const RestartPolicy& policy);
 
 // Enables the shutdown privilege of the process: 0 on success, -1 when the process token
 // cannot be opened, -2 when the privilege cannot be enabled. A failure shows its system text.

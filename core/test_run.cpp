@@ -28,10 +28,16 @@ void TestRun::AddBytes(std::int64_t bytes) {
   if (IsCurrent()) state_.TotalBytes += bytes;
 }
 
-void TestRun::StartClock() { startTick_ = lastReportTick_ = win::GetTickCount(); }
+void TestRun::StartClock() {
+  startTick_ = lastReportTick_ = win::GetTickCount();
+  clockStarted_ = true;
+}
 
 void TestRun::ReportProgress() {
   if (!ProgressDue(win::GetTickCount(), lastReportTick_)) return;
+  // Once a second, so the list grows by a few bytes a second and never per block.
+  seconds_.push_back({bytesMoved_ - sampledBytes_});
+  sampledBytes_ = bytesMoved_;
   const std::int64_t total = state_.TotalBytes.load();
   SetText(Control::Total_Bytes, Grouped(total));
   SetText(Control::Speed, Grouped(AverageSpeed(total, startTick_, win::GetTickCount())));
@@ -39,8 +45,18 @@ void TestRun::ReportProgress() {
 }
 
 void TestRun::Finish(RunStateCode code) {
+  if (clockStarted_) {
+    elapsedMs_ = win::GetTickCount() - startTick_;
+    if (bytesMoved_ != sampledBytes_) seconds_.push_back({bytesMoved_ - sampledBytes_});
+    sampledBytes_ = bytesMoved_;
+  }
   std::lock_guard gate(state_.RunGate);
   if (IsCurrent()) state_.RunState = code;
+}
+
+void TestRun::ShowTotalSize(std::int64_t bytes) {
+  totalSize_ = bytes;
+  SetText(Control::Total_Size, Grouped(bytes));
 }
 
 // The gate keeps a new test from clearing the screen between the check and the call.

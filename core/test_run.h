@@ -4,13 +4,21 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "aligned_block.h"
+#include "run_outcome.h"
 #include "test_state.h"
 #include "window_operations.h"
 
 namespace disktest {
+
+// The bytes a worker moved in one second of its run, as its progress reports found them.
+struct SecondSample {
+  std::int64_t bytes = 0;
+};
 
 class TestRun {
  public:
@@ -38,8 +46,20 @@ class TestRun {
   void StartClock();
   // Shows Total_Bytes and Speed when more than a second has passed since the last report.
   void ReportProgress();
-  // Writes the end code, unless a newer test has started.
+  // Writes the end code, unless a newer test has started; ends the timed span.
   void Finish(RunStateCode code);
+
+  // What the worker reported, filled as it goes; read once the worker has returned.
+  RunOutcome& Outcome() { return outcome_; }
+  const RunOutcome& Outcome() const { return outcome_; }
+  // Shows the size the test runs against in Total_Size and keeps it as a number.
+  void ShowTotalSize(std::int64_t bytes);
+  std::optional<std::int64_t> TotalSize() const { return totalSize_; }
+  // The bytes of each progress report's second (the reports come a little over a second
+  // apart), then of the part of a second after the last one.
+  const std::vector<SecondSample>& Seconds() const { return seconds_; }
+  // Milliseconds from StartClock to Finish; 0 when the clock never started.
+  win::DWORD ElapsedMs() const { return elapsedMs_; }
 
   // Window operations, carried out only while this run is current.
   void SetText(Control edit, const std::string& text);
@@ -61,6 +81,12 @@ class TestRun {
   std::int64_t bytesMoved_ = 0;
   win::DWORD startTick_ = 0;
   win::DWORD lastReportTick_ = 0;
+  bool clockStarted_ = false;
+  win::DWORD elapsedMs_ = 0;
+  std::int64_t sampledBytes_ = 0;
+  std::vector<SecondSample> seconds_;
+  std::optional<std::int64_t> totalSize_;
+  RunOutcome outcome_;
 };
 
 }  // namespace disktest

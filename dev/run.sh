@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and opens the disktest window in a scratch folder, where its
 # tests put the check file. Where there is no display, it says what to do instead and runs the
-# headless program's write test on a 64 MiB check file.
+# headless program's write test on a 64 MiB check file, then its verify, which ends with the
+# verdict.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/dev/deps.sh"
@@ -20,3 +21,5 @@ and dev/screenshot.sh saves a picture of it.
 HINT
 echo "Writing a 64 MiB check file in $scratch"
 "$top/build/cli/disktest-cli" write --size 64M -C "$scratch"
+echo "Verifying it"
+"$top/build/cli/disktest-cli" verify -C "$scratch"

@@ -20,6 +20,7 @@ void ReadRequest(TestRun& run, win::HANDLE target, std::uint32_t requestLength) 
     if (!win::ReadFile(target, run.IoBuffer(), static_cast<win::DWORD>(blockSize), &read,
                        nullptr)) {
       win::MessageBoxA(0, "Read Error", nullptr, win::MB_OK);
+      ++run.Outcome().failedReads;
     }
     run.AddBytes(run.BlockSize());
     run.ReportProgress();
@@ -40,13 +41,14 @@ void ReadRequests(TestRun& run, win::HANDLE target, std::int64_t size) {
 }
 
 // A request longer than the target would start before its beginning.
-bool HoldsOneRequest(const TestRun& run, std::int64_t size) {
+bool HoldsOneRequest(TestRun& run, std::int64_t size) {
   const auto requestLength = static_cast<std::uint32_t>(run.RandomRequestSize());
   if (size >= static_cast<std::int64_t>(requestLength)) return true;
   const std::string text = "The target of " + Grouped(size) +
                            " bytes is smaller than one request of " + Grouped(requestLength) +
                            " bytes: nothing is read.";
   win::MessageBoxA(0, text.c_str(), nullptr, win::MB_OK);
+  run.Outcome().measureFailed = true;
   return false;
 }
 
@@ -55,11 +57,13 @@ bool HoldsOneRequest(const TestRun& run, std::int64_t size) {
 void RandomReadWorker(TestRun& run) {
   {
     OpenedTarget target(run);
-    if (target.IsOpen()) {
-      if (const auto size = MeasureTarget(target.Handle(), target.Path())) {
-        run.SetText(Control::Total_Size, Grouped(*size));
-        if (HoldsOneRequest(run, *size)) ReadRequests(run, target.Handle(), *size);
-      }
+    if (!target.IsOpen()) {
+      run.Outcome().openFailed = true;
+    } else if (const auto size = MeasureTarget(target.Handle(), target.Path())) {
+      run.ShowTotalSize(*size);
+      if (HoldsOneRequest(run, *size)) ReadRequests(run, target.Handle(), *size);
+    } else {
+      run.Outcome().measureFailed = true;
     }
   }
   run.ReleaseBlock();

@@ -1,7 +1,6 @@
 #include "sequential_write_worker.h"
 
 #include "block_pattern.h"
-#include "size_text.h"
 #include "win_api.h"
 
 namespace disktest {
@@ -12,11 +11,12 @@ constexpr const char* endCaption = "Disk Write Test";
 
 // Free bytes for the check file, cut to the command line's size. A failed query gives 0: the
 // test then writes nothing rather than run on an unknown size.
-std::int64_t Capacity(const TestRun& run) {
+std::int64_t Capacity(TestRun& run) {
   win::ULARGE_INTEGER freeToCaller;
   if (!win::GetDiskFreeSpaceExA(nullptr, &freeToCaller, nullptr, nullptr)) {
     win::MessageBoxA(0, "Free space of the current directory unknown: nothing is written.",
                      writeCaption, win::MB_OK);
+    run.Outcome().measureFailed = true;
     return 0;
   }
   constexpr auto int64Max = static_cast<std::uint64_t>(INT64_MAX);
@@ -41,6 +41,7 @@ void WriteBlocks(TestRun& run, win::HANDLE file, std::int64_t capacity) {
     if (!win::WriteFile(file, run.IoBuffer(), static_cast<win::DWORD>(blockSize), &written,
                         nullptr)) {
       win::MessageBoxA(0, "Write Error", writeCaption, win::MB_OK);
+      ++run.Outcome().failedWrites;
       // The failed write left the position anywhere; the next block goes where its number
       // says, so the verify blames only the block that failed.
       win::SetFilePointerEx(file, win::LARGE_INTEGER{offset + blockSize}, nullptr,
@@ -60,9 +61,10 @@ void SequentialWriteWorker(TestRun& run) {
       0);
   if (file == win::INVALID_HANDLE_VALUE) {
     win::MessageBoxA(0, "Open File Error !", writeCaption, win::MB_OK);
+    run.Outcome().openFailed = true;
   } else {
     const std::int64_t capacity = Capacity(run);
-    run.SetText(Control::Total_Size, Grouped(capacity));
+    run.ShowTotalSize(capacity);
     WriteBlocks(run, file, capacity);
     win::CloseHandle(file);
   }

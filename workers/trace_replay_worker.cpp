@@ -2,7 +2,6 @@
 
 #include "record_reader.h"
 #include "replay_position.h"
-#include "size_text.h"
 #include "target_measure.h"
 #include "trace_log.h"
 #include "win_api.h"
@@ -22,6 +21,7 @@ void Replay(TestRun& run, win::HANDLE target, const TraceLog& log, std::int64_t 
     win::SetFilePointerEx(target, position, nullptr, win::FILE_BEGIN);
     if (!reader.Read(target, record.ByteCount)) {
       win::MessageBoxA(0, "Read Error", nullptr, win::MB_OK);
+      ++run.Outcome().failedReads;
     }
     run.AddBytes(record.ByteCount);
     run.ReportProgress();
@@ -34,16 +34,19 @@ void TraceReplayWorker(TestRun& run) {
   std::optional<TraceLog> log = TraceLog::Load(TraceLogName, ReplayMemoryLimit());
   if (!log) {
     win::MessageBoxA(0, "Open Log File Error !", nullptr, win::MB_OK);
+    run.Outcome().openFailed = true;
     run.ReleaseBlock();
     return;
   }
   {
     OpenedTarget target(run);
-    if (target.IsOpen()) {
-      if (const auto size = MeasureTarget(target.Handle(), target.Path())) {
-        run.SetText(Control::Total_Size, Grouped(*size));
-        Replay(run, target.Handle(), *log, *size);
-      }
+    if (!target.IsOpen()) {
+      run.Outcome().openFailed = true;
+    } else if (const auto size = MeasureTarget(target.Handle(), target.Path())) {
+      run.ShowTotalSize(*size);
+      Replay(run, target.Handle(), *log, *size);
+    } else {
+      run.Outcome().measureFailed = true;
     }
   }
   run.ReleaseBlock();

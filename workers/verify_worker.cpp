@@ -1,9 +1,11 @@
 #include "verify_worker.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 #include "block_check.h"
+#include "block_classification.h"
 #include "block_pattern.h"
 #include "restart_step.h"
 #include "size_text.h"
@@ -37,9 +39,30 @@ void MoveToBlock(win::HANDLE file, std::int64_t offset) {
   win::SetFilePointerEx(file, win::LARGE_INTEGER{offset}, nullptr, win::FILE_BEGIN);
 }
 
-void VerifyBlocks(TestRun& run, win::HANDLE file, std::int64_t size) {
+// The whole blocks the write put into the check file. In unattended mode the write filled
+// min(size, free space) with whole blocks, and that free space is what the file holds now plus
+// what is still free; a file that holds less has lost its tail. Without a size, or when the
+// free space cannot be had, only the file itself tells.
+std::int64_t WrittenBlocks(const TestRun& run, std::int64_t fileSize) {
+  const std::int64_t blockSize = run.BlockSize();
+  const std::int64_t fileBlocks = fileSize / blockSize;
+  if (run.SizeLimit() <= 0) return fileBlocks;
+  win::ULARGE_INTEGER freeToCaller;
+  if (!win::GetDiskFreeSpaceExA(nullptr, &freeToCaller, nullptr, nullptr)) return fileBlocks;
+  const auto freeBytes =
+      static_cast<std::int64_t>(std::min<std::uint64_t>(freeToCaller.QuadPart, INT64_MAX));
+  const std::int64_t room = fileSize > INT64_MAX - freeBytes ? INT64_MAX : fileSize + freeBytes;
+  return std::max(fileBlocks, std::min(run.SizeLimit(), room) / blockSize);
+}
+
+// The list's line comes from the block check as ever; the class, only for a damaged block,
+// from the words as they were read. A short read means the file ended under the verify: the
+// words after it are stale, so the block is missing whatever they hold.
+void VerifyBlocks(TestRun& run, win::HANDLE file, std::int64_t size, DamageReport& report) {
   const std::int32_t blockSize = run.BlockSize();
   std::byte* const block = run.IoBuffer();
+  const std::span<const std::byte> words(block, static_cast<std::size_t>(blockSize));
+  BlockFacts facts{0, run.ValueIncrement(), static_cast<std::uint64_t>(report.WrittenBlocks())};
   std::uint32_t pattern = 0;
   run.StartClock();
   while (run.KeepRunning()) {
@@ -48,42 +71,65 @@ void VerifyBlocks(TestRun& run, win::HANDLE file, std::int64_t size) {
     win::DWORD read = 0;
     const bool readFailed =
         !win::ReadFile(file, block, static_cast<win::DWORD>(blockSize), &read, nullptr);
-    if (readFailed) win::MessageBoxA(0, "Read Error", verifyCaption, win::MB_OK);
+    if (readFailed) {
+      win::MessageBoxA(0, "Read Error", verifyCaption, win::MB_OK);
+      ++run.Outcome().failedReads;
+    }
     pattern += run.ValueIncrement();
-    if (const auto word = FirstDifferentWord(block, static_cast<std::size_t>(blockSize), pattern)) {
+    ++facts.number;
+    const auto word = FirstDifferentWord(block, static_cast<std::size_t>(blockSize), pattern);
+    if (word) {
       std::uint32_t found;
       std::memcpy(&found, block + 4 * *word, sizeof found);
       ReportDamagedBlock(run, offset, pattern, *word, found);
     }
-    if (readFailed) MoveToBlock(file, offset + blockSize);
+    if (readFailed) {
+      report.AddBlock(offset, {DamageClass::Unreadable});
+      MoveToBlock(file, offset + blockSize);
+    } else if (read < static_cast<win::DWORD>(blockSize)) {
+      report.AddBlock(offset, {DamageClass::Missing});
+    } else if (word) {
+      report.AddBlock(offset, ClassifyBlock(facts, words));
+    }
     run.AddBytes(blockSize);
     run.ReportProgress();
   }
+  report.SetCheckedBytes(run.BytesMoved());
+}
+
+void VerifyFile(TestRun& run, win::HANDLE file, DamageReport& report) {
+  win::LARGE_INTEGER size;
+  if (!win::GetFileSizeEx(file, &size)) {
+    win::MessageBoxA(0, "Size of the check file unknown: nothing is verified.", verifyCaption,
+                     win::MB_OK);
+    run.Outcome().measureFailed = true;
+    return;
+  }
+  run.ShowTotalSize(size.QuadPart);
+  const std::int64_t fileEnd = size.QuadPart / run.BlockSize() * run.BlockSize();
+  report.SetWrittenBlocks(WrittenBlocks(run, size.QuadPart));
+  VerifyBlocks(run, file, size.QuadPart, report);
+  report.AddLostTail(fileEnd, report.WrittenBlocks() * run.BlockSize() - fileEnd);
 }
 
 }  // namespace
 
 void VerifyWorker(TestRun& run) {
+  DamageReport& report = run.Outcome().damage.emplace(run.BlockSize());
   const win::HANDLE file = win::CreateFileA(
       CheckFileName, win::GENERIC_READ | win::GENERIC_WRITE,
       win::FILE_SHARE_READ | win::FILE_SHARE_WRITE, nullptr, win::OPEN_EXISTING, run.OpenFlags(),
       0);
   if (file == win::INVALID_HANDLE_VALUE) {
     win::MessageBoxA(0, "Open File Error !", nullptr, win::MB_OK);
+    run.Outcome().openFailed = true;
   } else {
-    win::LARGE_INTEGER size;
-    if (win::GetFileSizeEx(file, &size)) {
-      run.SetText(Control::Total_Size, Grouped(size.QuadPart));
-      VerifyBlocks(run, file, size.QuadPart);
-    } else {
-      win::MessageBoxA(0, "Size of the check file unknown: nothing is verified.", verifyCaption,
-                       win::MB_OK);
-    }
+    VerifyFile(run, file, report);
     win::CloseHandle(file);
   }
   run.ReleaseBlock();
   run.Finish(VerifyDone);
-  if (run.SizeLimit() != 0) RestartIfSoleInstance();
+  if (run.SizeLimit() != 0 && !RestartIfSoleInstance()) run.Outcome().restartFailed = true;
   win::MessageBoxA(0, "END !", endCaption, win::MB_OK);
 }
 

@@ -22,7 +22,9 @@ win::BOOL FakeServices::ReadFile(win::HANDLE file, void* buffer, win::DWORD toRe
     std::lock_guard lock(mutex_);
     readCalls_.push_back({position.QuadPart, toRead});
   }
-  if (++reads_ == failReadNumber.load()) {
+  const int number = ++reads_;
+  const int failFrom = failReadsFrom.load();
+  if (number == failReadNumber.load() || (failFrom != 0 && number >= failFrom)) {
     if (read != nullptr) *read = 0;
     return win::FailWith(failCode);
   }

@@ -23,6 +23,8 @@ class FakeServices : public win::LinuxServices {
   std::atomic<int> failWriteNumber{0};
   // The n-th read (from 1) fails; 0 fails none.
   std::atomic<int> failReadNumber{0};
+  // The n-th read (from 1) and every later one fail; 0 fails none.
+  std::atomic<int> failReadsFrom{0};
   win::DWORD failCode = win::ERROR_IO_DEVICE;
   // Free bytes to report, or the real ones.
   std::optional<std::uint64_t> freeBytes;

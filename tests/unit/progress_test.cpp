@@ -25,6 +25,18 @@ TEST(IntervalSample, AfterStopZeroedTheTotalsALateBlockRestartsSampling) {
   EXPECT_EQ(TakeIntervalSample(state, 999), "0");  // an interval below a second counts as one
 }
 
+TEST(IntervalSample, TheLineAsNumbers) {
+  TestState state;
+  state.TotalBytes = 1000;
+  EXPECT_FALSE(TakeInterval(state, TimerIntervalMs));
+  state.TotalBytes = 1000 + 52428803;
+  const auto sample = TakeInterval(state, TimerIntervalMs);
+  ASSERT_TRUE(sample);
+  EXPECT_EQ(sample->seconds, 5u);
+  EXPECT_EQ(sample->bytes, 52428803);
+  EXPECT_EQ(sample->bytesPerSecond, 10485760);
+}
+
 TEST(Progress, DueAndAverageAreExactAtTheirEdges) {
   EXPECT_FALSE(ProgressDue(1000, 0));
   EXPECT_TRUE(ProgressDue(1001, 0));

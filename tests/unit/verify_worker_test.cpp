@@ -9,6 +9,7 @@
 #include <iterator>
 #include <vector>
 
+#include "check_file.h"
 #include "fake_services.h"
 #include "named_semaphore.h"
 #include "recorded_boxes.h"
@@ -22,39 +23,19 @@
 namespace disktest {
 namespace {
 
+using testing::BytesOf;
 using testing::FakeServices;
 using testing::NoCaption;
 using testing::RecordedBox;
 using testing::RecordedBoxes;
 using testing::RecordingWindow;
+using testing::PutWord;
 using testing::ScratchDir;
+using testing::WriteCheckFile;
 
 const RecordedBox endBox{"END !", "Disk Read Test"};
 const RecordedBox openErrorBox{"Open File Error !", NoCaption};
 const RecordedBox testReadErrorBox{"Test Read Error", "Disk Test"};
-
-std::vector<char> BytesOf(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// A check file as the write test leaves it; the spare bytes of each block hold 0xAB.
-void WriteCheckFile(std::size_t blockSize, std::size_t blocks, std::uint32_t increment) {
-  std::vector<char> bytes(blockSize * blocks, static_cast<char>(0xAB));
-  for (std::size_t k = 0; k < blocks; ++k) {
-    const std::uint32_t value = static_cast<std::uint32_t>(k + 1) * increment;
-    for (std::size_t i = 0; i < blockSize / 4; ++i) {
-      std::memcpy(&bytes[k * blockSize + 4 * i], &value, 4);
-    }
-  }
-  std::ofstream("Chkfl.txt", std::ios::binary).write(bytes.data(), bytes.size());
-}
-
-void PutWord(std::int64_t offset, std::uint32_t value) {
-  std::fstream file("Chkfl.txt", std::ios::binary | std::ios::in | std::ios::out);
-  file.seekp(offset);
-  file.write(reinterpret_cast<const char*>(&value), 4);
-}
 
 // One verify on this thread, in a scratch directory with its own instance semaphore.
 struct VerifyRun {

@@ -1,0 +1,106 @@
+// The verify of a cached check file whose second half is damaged, beside the clean one: the
+// verdict classifies only the blocks the block check found damaged, one pass each, so a damaged
+// file should verify at no less than 0.8x the clean one. Bytes per second count the whole file;
+// the window drops its lines, so only the worker's own work is timed.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <vector>
+
+#include "block_pattern.h"
+#include "message_box.h"
+#include "test_control.h"
+#include "verify_worker.h"
+
+namespace disktest {
+namespace {
+
+constexpr std::size_t blockBytes = 64 << 10;
+constexpr std::uint64_t fileBlocks = 1024;  // 64 MiB: cached, and long enough to time
+constexpr std::uint64_t half = fileBlocks / 2;
+
+enum class Medium { Clean, SecondHalfZeroed, SecondHalfOverwritten, SecondHalfFlipped };
+
+// The block's value as the medium gives it back.
+std::uint32_t ValueOf(Medium medium, std::uint64_t k) {
+  if (k <= half || medium == Medium::Clean || medium == Medium::SecondHalfFlipped) {
+    return static_cast<std::uint32_t>(k);
+  }
+  return medium == Medium::SecondHalfZeroed ? 0 : static_cast<std::uint32_t>(k - half);
+}
+
+class DiscardingWindow : public WindowOperations {
+ public:
+  void SetText(Control, const std::string&) override {}
+  void AppendLine(const std::string&) override {}
+  void ClearLines() override {}
+  void SetEnabled(Control, bool) override {}
+  std::string ReadComboText(Control combo, std::size_t) override {
+    return combo == Control::KUB_BuffSize ? "64K" : "1";
+  }
+  bool IsChecked(Control) override { return false; }
+  void SetChecked(Control) override {}
+  void SetCaption(const std::string&) override {}
+};
+
+class SilentBoxes : public win::MessageBoxPresenter {
+ public:
+  void Show(const char*, const char*) override {}
+};
+
+// A folder of its own holding the check file, made the current directory while it lives.
+class CheckFileFolder {
+ public:
+  explicit CheckFileFolder(Medium medium) : previous_(std::filesystem::current_path()) {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "disktest-bench-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+    std::filesystem::current_path(path_);
+    std::ofstream out(CheckFileName, std::ios::binary);
+    std::vector<std::uint32_t> words(blockBytes / 4);
+    for (std::uint64_t k = 1; k <= fileBlocks; ++k) {
+      std::fill(words.begin(), words.end(), ValueOf(medium, k));
+      if (medium == Medium::SecondHalfFlipped && k > half) words[k % words.size()] ^= 1;
+      out.write(reinterpret_cast<const char*>(words.data()), blockBytes);
+    }
+  }
+  ~CheckFileFolder() {
+    std::error_code ignored;
+    std::filesystem::current_path(previous_, ignored);
+    std::filesystem::remove_all(path_, ignored);
+  }
+
+ private:
+  std::filesystem::path previous_;
+  std::filesystem::path path_;
+};
+
+void BM_CachedVerify(benchmark::State& state, Medium medium) {
+  const CheckFileFolder folder(medium);
+  win::InstallMessageBoxPresenter(std::make_shared<SilentBoxes>());
+  TestState record;
+  auto window = std::make_shared<DiscardingWindow>();
+  for (auto _ : state) {
+    std::unique_ptr<TestRun> run = PrepareTest(record, window);
+    VerifyWorker(*run);
+    benchmark::DoNotOptimize(run->Outcome().damage->LostBytes());
+  }
+  win::InstallMessageBoxPresenter(nullptr);
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(blockBytes * fileBlocks));
+}
+
+BENCHMARK_CAPTURE(BM_CachedVerify, Clean, Medium::Clean)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_CachedVerify, SecondHalfZeroed, Medium::SecondHalfZeroed)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_CachedVerify, SecondHalfOverwritten, Medium::SecondHalfOverwritten)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_CachedVerify, SecondHalfFlipped, Medium::SecondHalfFlipped)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace disktest

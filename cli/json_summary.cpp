@@ -1,0 +1,114 @@
+#include "json_summary.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "program_version.h"
+
+namespace disktest::cli {
+namespace {
+
+constexpr DamageClass classes[] = {
+    DamageClass::Zeroed,    DamageClass::Erased,     DamageClass::Overwritten,
+    DamageClass::Changed,   DamageClass::Corrupted,  DamageClass::Unreadable,
+    DamageClass::Missing,
+};
+
+nlohmann::json CapacityJson(const std::optional<CapacityVerdict>& verdict) {
+  if (!verdict) return nullptr;
+  return {
+      {"real_bytes", verdict->realBytes},
+      {"lost_from_offset", verdict->lostFromOffset},
+      {"kind", verdict->kind == CapacityVerdict::Kind::Wraps ? "wraps" : "drops"},
+  };
+}
+
+// The lines a worker added to the list: every line but the timer's.
+std::vector<std::string> ReportedLines(const TerminalOutput& output, const RunResult& result) {
+  std::vector<std::string> reported;
+  for (const std::string& line : output.Lines()) {
+    if (std::find(result.intervalLines.begin(), result.intervalLines.end(), line) ==
+        result.intervalLines.end()) {
+      reported.push_back(line);
+    }
+  }
+  return reported;
+}
+
+// In whole numbers, saturating, so no speed can overflow; 0 when no time was measured.
+std::int64_t BytesPerSecond(std::int64_t bytes, std::int64_t elapsedMs) {
+  if (elapsedMs <= 0 || bytes <= 0) return 0;
+  const std::int64_t whole = bytes / elapsedMs;
+  if (whole >= INT64_MAX / 1000) return INT64_MAX;
+  return whole * 1000 + bytes % elapsedMs * 1000 / elapsedMs;
+}
+
+}  // namespace
+
+nlohmann::json DamageJson(const DamageReport& report) {
+  nlohmann::json byClass = nlohmann::json::object();
+  for (const DamageClass kind : classes) {
+    byClass[std::string(DamageClassName(kind))] = report.ClassBytes(kind);
+  }
+  nlohmann::json extents = nlohmann::json::array();
+  for (const DamageExtent& extent : report.Extents()) {
+    nlohmann::json entry = {
+        {"offset", extent.offset},
+        {"bytes", extent.bytes},
+        {"class", DamageClassName(extent.kind)},
+    };
+    if (extent.sourceOffset) entry["source_offset"] = *extent.sourceOffset;
+    extents.push_back(std::move(entry));
+  }
+  return {
+      {"ok_bytes", report.OkBytes()},
+      {"lost_bytes", report.LostBytes()},
+      {"checked_bytes", report.CheckedBytes()},
+      {"classes", std::move(byClass)},
+      {"extents", std::move(extents)},
+      {"extents_dropped", report.ExtentsDropped()},
+      {"capacity", CapacityJson(report.Capacity())},
+  };
+}
+
+nlohmann::json JsonSummary(const CliOptions& options, const TestState& state,
+                           const TerminalWindow& window, const TerminalOutput& output,
+                           const RunResult& result, int exitStatus) {
+  nlohmann::json boxes = nlohmann::json::array();
+  for (const ShownBox& box : output.Boxes()) {
+    boxes.push_back({{"caption", box.caption}, {"text", box.text}});
+  }
+  nlohmann::json seconds = nlohmann::json::array();
+  for (const SecondSample& second : result.seconds) seconds.push_back(second.bytes);
+  nlohmann::json intervals = nlohmann::json::array();
+  for (const IntervalSample& interval : result.intervals) {
+    intervals.push_back({
+        {"seconds", interval.seconds},
+        {"bytes", interval.bytes},
+        {"bytes_per_second", interval.bytesPerSecond},
+    });
+  }
+  const double elapsedSeconds = static_cast<double>(result.elapsedMs) / 1000.0;
+  nlohmann::json summary = {
+      {"command", options.command},
+      {"version", ProgramVersion},
+      {"exit_status", exitStatus},
+      {"run_state", state.RunState.load()},
+      {"total_bytes", state.TotalBytes.load()},
+      {"bytes_moved", result.bytesMoved},
+      {"total_size", window.Text(Control::Total_Size)},
+      {"total_size_bytes", result.totalSize ? nlohmann::json(*result.totalSize) : nullptr},
+      {"speed", window.Text(Control::Speed)},
+      {"speed_bytes_per_second", BytesPerSecond(result.bytesMoved, result.elapsedMs)},
+      {"elapsed_seconds", elapsedSeconds},
+      {"seconds", std::move(seconds)},
+      {"intervals", std::move(intervals)},
+      {"interval_lines", result.intervalLines},
+      {"lines", ReportedLines(output, result)},
+      {"boxes", std::move(boxes)},
+  };
+  if (result.outcome.damage) summary["damage"] = DamageJson(*result.outcome.damage);
+  return summary;
+}
+
+}  // namespace disktest::cli

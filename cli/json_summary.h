@@ -1,0 +1,26 @@
+// disktest-cli's JSON summary: what the run reported and measured, as numbers for scripts.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include "cli_options.h"
+#include "damage_report.h"
+#include "terminal_output.h"
+#include "terminal_window.h"
+#include "test_runner.h"
+#include "test_state.h"
+
+namespace disktest::cli {
+
+// A verify's findings: bytes by class, the extents and the capacity verdict (null when the
+// extents show no fake capacity).
+nlohmann::json DamageJson(const DamageReport& report);
+
+// The summary of one command: today's keys (the texts and lines as shown), the program's
+// version, sizes, speed and time as numbers, the seconds and intervals of the run and, after
+// a verify, "damage".
+nlohmann::json JsonSummary(const CliOptions& options, const TestState& state,
+                           const TerminalWindow& window, const TerminalOutput& output,
+                           const RunResult& result, int exitStatus);
+
+}  // namespace disktest::cli

@@ -1,0 +1,31 @@
+// What a test reported, as data: the failures its boxes told and, for a verify, its findings.
+// The worker fills it; the programs decide from it and show it, never from the boxes' texts.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "damage_report.h"
+
+namespace disktest {
+
+struct RunOutcome {
+  // The check file, the target or the trace log could not be opened.
+  bool openFailed = false;
+  // The size or free space could not be had, or the target cannot hold one request.
+  bool measureFailed = false;
+  std::int64_t failedReads = 0;
+  std::int64_t failedWrites = 0;
+  // The restart step showed a system error (its privilege could not be had).
+  bool restartFailed = false;
+  // A verify's findings; none for the other tests.
+  std::optional<DamageReport> damage;
+
+  // Whether anything above is a failure: a failure flag, a failed transfer, or lost data.
+  bool ReportsFailure() const {
+    return openFailed || measureFailed || restartFailed || failedReads != 0 ||
+           failedWrites != 0 || (damage && damage->LostBytes() != 0);
+  }
+};
+
+}  // namespace disktest

@@ -1,0 +1,146 @@
+#include "damage_report.h"
+
+#include <gtest/gtest.h>
+
+namespace disktest {
+namespace {
+
+using enum DamageClass;
+constexpr std::int64_t block = 4096;
+
+// A report of a verify of blocks whole blocks.
+DamageReport Report(std::int64_t blocks) {
+  DamageReport report(block);
+  report.SetWrittenBlocks(blocks);
+  report.SetCheckedBytes(blocks * block);
+  return report;
+}
+
+// Blocks first..last (from 0) overwritten by the blocks distance further on.
+void Overwrite(DamageReport& report, std::int64_t first, std::int64_t last,
+               std::int64_t distance) {
+  for (std::int64_t i = first; i <= last; ++i) {
+    report.AddBlock(i * block, {Overwritten, static_cast<std::uint64_t>(i + distance + 1)});
+  }
+}
+
+void Mark(DamageReport& report, std::int64_t first, std::int64_t last, DamageClass kind) {
+  for (std::int64_t i = first; i <= last; ++i) report.AddBlock(i * block, {kind});
+}
+
+TEST(DamageReport, ConsecutiveBlocksOfOneClassMergeIntoOneExtent) {
+  DamageReport report = Report(100);
+  Mark(report, 10, 19, Zeroed);
+  Mark(report, 20, 21, Erased);
+  Mark(report, 23, 23, Erased);  // a gap of one good block
+  Mark(report, 24, 24, Corrupted);
+  EXPECT_EQ(report.Extents(), (std::vector<DamageExtent>{{10 * block, 10 * block, Zeroed, {}},
+                                                         {20 * block, 2 * block, Erased, {}},
+                                                         {23 * block, block, Erased, {}},
+                                                         {24 * block, block, Corrupted, {}}}));
+  EXPECT_EQ(report.ClassBytes(Zeroed), 10 * block);
+  EXPECT_EQ(report.ClassBytes(Erased), 3 * block);
+  EXPECT_EQ(report.LostBytes(), 14 * block);
+  EXPECT_EQ(report.OkBytes(), 86 * block);
+  EXPECT_EQ(report.FirstDamagedOffset(), 10 * block);
+  EXPECT_EQ(report.LastDamagedOffset(), 24 * block);
+  EXPECT_EQ(report.Capacity(), std::nullopt);
+}
+
+TEST(DamageReport, OverwrittenBlocksMergeOnlyWhileTheirSourceMovesWithThem) {
+  DamageReport report = Report(100);
+  Overwrite(report, 0, 3, 50);
+  Overwrite(report, 4, 5, 60);  // another source distance: a new extent
+  report.AddBlock(6 * block, {Overwritten, 1});  // a source before it
+  EXPECT_EQ(report.Extents(),
+            (std::vector<DamageExtent>{{0, 4 * block, Overwritten, 50 * block},
+                                       {4 * block, 2 * block, Overwritten, 64 * block},
+                                       {6 * block, block, Overwritten, 0}}));
+}
+
+TEST(DamageReport, KeepsAtMostTheLimitOfExtentsAndCountsTheRest) {
+  const std::int64_t stretches = DamageReport::ExtentLimit + 5;
+  DamageReport report = Report(2 * stretches + 2);
+  for (std::int64_t i = 0; i < stretches; ++i) Mark(report, 2 * i, 2 * i, Changed);
+  // The last dropped extent goes on growing: still one dropped extent.
+  Mark(report, 2 * stretches - 1, 2 * stretches, Changed);
+  EXPECT_EQ(report.Extents().size(), DamageReport::ExtentLimit);
+  EXPECT_EQ(report.ExtentsDropped(), 5);
+  EXPECT_EQ(report.ClassBytes(Changed), (stretches + 2) * block);
+  EXPECT_EQ(report.LastDamagedOffset(), 2 * stretches * block);
+}
+
+TEST(DamageReport, TheFirstHalfHoldingTheSecondHalfsDataWraps) {
+  DamageReport report = Report(64);
+  Overwrite(report, 0, 31, 32);
+  EXPECT_EQ(report.Capacity(),
+            (CapacityVerdict{CapacityVerdict::Kind::Wraps, 32 * block, 0}));
+}
+
+TEST(DamageReport, SeveralLapsWrapAtTheShortestDistance) {
+  // A medium of 40 blocks under 100: block k reads k + 80 (k <= 20) or k + 40 (k <= 60).
+  DamageReport report = Report(100);
+  Overwrite(report, 0, 19, 80);
+  Overwrite(report, 20, 59, 40);
+  EXPECT_EQ(report.Capacity(),
+            (CapacityVerdict{CapacityVerdict::Kind::Wraps, 40 * block, 0}));
+}
+
+TEST(DamageReport, ASourceThatDoesNotReachTheEndIsNoWrap) {
+  DamageReport report = Report(64);
+  Overwrite(report, 0, 9, 32);  // blocks 33..42: a misdirected stretch, not a wrap
+  EXPECT_EQ(report.Capacity(), std::nullopt);
+  DamageReport earlier = Report(64);
+  Overwrite(earlier, 40, 63, -40);  // later blocks hold earlier data
+  EXPECT_EQ(earlier.Capacity(), std::nullopt);
+}
+
+TEST(DamageReport, ATailThatShowsNoDataDrops) {
+  DamageReport report = Report(64);
+  Mark(report, 3, 3, Changed);
+  Mark(report, 32, 40, Zeroed);
+  Mark(report, 41, 50, Corrupted);
+  Mark(report, 51, 55, Unreadable);
+  Mark(report, 56, 59, Erased);
+  report.AddLostTail(60 * block, 4 * block);
+  EXPECT_EQ(report.Capacity(),
+            (CapacityVerdict{CapacityVerdict::Kind::Drops, 32 * block, 32 * block}));
+  EXPECT_EQ(report.ClassBytes(Missing), 4 * block);
+  EXPECT_EQ(report.OkBytes(), 35 * block);
+}
+
+TEST(DamageReport, DropsNeedsTheTailToTheEndAndEnoughOfIt) {
+  struct Case {
+    const char* name;
+    std::int64_t blocks;
+    std::int64_t first;
+    std::int64_t last;
+    bool drops;
+  };
+  for (const Case& c : {Case{"LastBlockOnly", 64, 63, 63, false},
+                        Case{"TwoLastBlocks", 64, 62, 63, true},
+                        Case{"UnderOneIn64", 1000, 986, 999, false},
+                        Case{"OneIn64", 1000, 985, 999, true},
+                        Case{"NotToTheEnd", 64, 30, 62, false}}) {
+    DamageReport report = Report(c.blocks);
+    Mark(report, c.first, c.last, Zeroed);
+    EXPECT_EQ(report.Capacity().has_value(), c.drops) << c.name;
+  }
+  DamageReport broken = Report(64);
+  Mark(broken, 32, 40, Zeroed);
+  Mark(broken, 41, 41, Changed);  // data came back here
+  Mark(broken, 42, 63, Zeroed);
+  EXPECT_EQ(broken.Capacity(),
+            (CapacityVerdict{CapacityVerdict::Kind::Drops, 42 * block, 42 * block}));
+}
+
+TEST(DamageReport, NothingCheckedIsNoDamage) {
+  DamageReport report(block);
+  EXPECT_EQ(report.CheckedBytes(), 0);
+  EXPECT_EQ(report.LostBytes(), 0);
+  EXPECT_EQ(report.FirstDamagedOffset(), std::nullopt);
+  EXPECT_EQ(report.Capacity(), std::nullopt);
+}
+
+}  // namespace
+}  // namespace disktest

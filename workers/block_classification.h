@@ -1,0 +1,40 @@
+// What kind of damage a block holds that the block check found damaged: a pure function of the
+// block's number, the value increment, its words as read and the blocks the write put there.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "damage_report.h"
+
+namespace disktest {
+
+struct BlockFacts {
+  std::uint64_t number = 0;     // k, from 1: the block's words should hold k x increment
+  std::uint32_t increment = 0;  // the value increment of the verify
+  std::uint64_t blocks = 0;     // whole blocks the write put into the check file
+};
+
+// Changed means at most this many bits of the block differ from the expected data: one per 64
+// words (one bit in 2,048, f3's tolerance of 2 bits per 512-byte sector), at least one.
+constexpr std::uint64_t ChangedBitsBound(std::size_t words) {
+  return words / 64 > 0 ? words / 64 : 1;
+}
+
+// The block j (1 <= j <= blocks, j != k) whose words all hold value, or none. Where several fit
+// (an increment with low zero bits repeats its values every 2^(32 - zero bits) blocks), the one
+// nearest to k; of two equally near, the later one, as a wrapping medium puts later data on
+// earlier blocks. With increment 0 every block holds 0, so no block can be told from another.
+std::optional<std::uint64_t> SourceBlock(std::uint32_t value, const BlockFacts& facts);
+
+// The class of a block, in this order: unreadable when the read failed (no words); zeroed when
+// every word is 0, erased when every word is FFFFFFFF; overwritten when every word holds one
+// other block's value (sourceBlock names it); changed when at most ChangedBitsBound bits
+// differ from the expected data; else corrupted. The spare bytes of a block size that is not
+// a multiple of 4 are never looked at. For a block with at least one word that is not
+// expected; one pass over the block at most, less for a corrupted one.
+BlockDamage ClassifyBlock(const BlockFacts& facts, std::optional<std::span<const std::byte>> words);
+
+}  // namespace disktest
