@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <iostream>
 
+#include "report_command.h"
 #include "size_text.h"
 
 namespace disktest::cli {
@@ -23,6 +24,7 @@ constexpr CommandInfo commands[] = {
      "the unattended cycle as the window program runs it with a size (--size needed): write if "
      "there is no check file, verify (unbuffered after a write), restart step"},
     {"drives", "the device names and drive letters that the platform layer knows, with sizes"},
+    {"report", "draws RUN.json [RUN2.json ...] (from --json) into the picture --out, SVG or PNG"},
 };
 
 // Checks what the window would refuse only at the start of a test, before anything is touched.
@@ -62,6 +64,14 @@ ParsedOptions ParseOptions(int argc, const char* const* argv) {
   app.add_flag("--no-restart", options.noRestart,
                "the restart step decides as usual, says what it decided, restarts nothing");
   app.add_flag("--json", options.json, "a JSON summary on stdout at the end");
+  CLI::App* report = app.get_subcommand("report");
+  report->add_option("runs", options.runFiles, "the runs' JSON summaries")->required();
+  report->add_option("--out", options.out, "the picture: a name ending in .svg or .png")
+      ->required();
+  app.add_option("--report", options.report,
+                 "draw the run's picture (.svg or .png) at its end, as report does");
+  app.add_option("--picture-size", options.pictureSize, "the picture's size, default 1200x750")
+      ->type_name("WIDTHxHEIGHT");
   app.add_option("-C", options.directory, "run in DIR (where the check file and the trace log are)")
       ->type_name("DIR");
   try {
@@ -71,7 +81,9 @@ ParsedOptions ParseOptions(int argc, const char* const* argv) {
     return {std::nullopt, status == 0 ? 0 : 2};
   }
   for (const CLI::App* sub : app.get_subcommands()) options.command = sub->get_name();
-  if (const auto problem = CheckSizes(options)) {
+  std::optional<std::string> problem = CheckSizes(options);
+  if (!problem) problem = PictureOptionsProblem(options);
+  if (problem) {
     std::cerr << "disktest-cli: " << *problem << "\n";
     return {std::nullopt, 2};
   }

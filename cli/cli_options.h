@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace disktest::cli {
 
@@ -20,6 +21,10 @@ struct CliOptions {
   bool noRestart = false;
   bool json = false;
   std::optional<std::string> directory;
+  std::vector<std::string> runFiles;          // report: the runs' JSON summaries
+  std::optional<std::string> out;             // report: the picture to write
+  std::optional<std::string> report;          // the picture of this run, at its end
+  std::optional<std::string> pictureSize;     // WIDTHxHEIGHT of either picture
 };
 
 struct ParsedOptions {

@@ -12,6 +12,8 @@
 #include "drives_command.h"
 #include "next_random.h"
 #include "program_instance.h"
+#include "report_command.h"
+#include "run_settings_json.h"
 #include "size_text.h"
 #include "terminal_window.h"
 #include "test_runner.h"
@@ -43,9 +45,9 @@ bool ReportedFailure(const TerminalOutput& output, std::size_t intervalLines) {
   return output.Lines().size() > intervalLines;
 }
 
-void PrintJson(const CliOptions& options, const disktest::TestState& state,
-               const TerminalWindow& window, const TerminalOutput& output,
-               const RunResult& result, int exitStatus) {
+nlohmann::json SummaryJson(const CliOptions& options, const disktest::TestState& state,
+                           const TerminalWindow& window, const TerminalOutput& output,
+                           const RunResult& result, int exitStatus) {
   nlohmann::json boxes = nlohmann::json::array();
   for (const ShownBox& box : output.Boxes()) {
     boxes.push_back({{"caption", box.caption}, {"text", box.text}});
@@ -58,7 +60,7 @@ void PrintJson(const CliOptions& options, const disktest::TestState& state,
       reported.push_back(line);
     }
   }
-  const nlohmann::json summary = {
+  return {
       {"command", options.command},
       {"exit_status", exitStatus},
       {"run_state", state.RunState.load()},
@@ -69,8 +71,8 @@ void PrintJson(const CliOptions& options, const disktest::TestState& state,
       {"interval_lines", result.intervalLines},
       {"lines", reported},
       {"boxes", boxes},
+      {"settings", RunSettingsJson(options)},
   };
-  std::cout << summary.dump(2) << std::endl;
 }
 
 }  // namespace
@@ -85,6 +87,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (options.command == "drives") return RunDrivesCommand(std::cout);
+  if (options.command == "report") return RunReportCommand(options, std::cerr);
   const CommandEntry* command = FindCommand(options.command);
   if (command == nullptr) {
     std::cerr << "disktest-cli: " << options.command << " is not a command\n";
@@ -107,7 +110,15 @@ int main(int argc, char** argv) {
           : RunTest(state, window, *output, command->worker, options.seconds.value_or(0));
   const int exitStatus =
       !result.started || ReportedFailure(*output, result.intervalLines.size()) ? 1 : 0;
-  if (options.json) PrintJson(options, state, *window, *output, result, exitStatus);
+  if (options.json || options.report) {
+    const nlohmann::json summary = SummaryJson(options, state, *window, *output, result, exitStatus);
+    if (options.json) {
+      // Texts given on the command line need not be UTF-8; JSON must be.
+      std::cout << summary.dump(2, ' ', false, nlohmann::json::error_handler_t::replace)
+                << std::endl;
+    }
+    WriteRunPicture(summary, options, std::cerr);
+  }
   win::InstallMessageBoxPresenter(nullptr);
   return exitStatus;
 }
