@@ -9,8 +9,15 @@ namespace {
 
 constexpr double KiB = 1024.0;
 
+std::string WithoutTrailingZeros(std::string text) {
+  if (text.find('.') == std::string::npos) return text;
+  while (text.back() == '0') text.pop_back();
+  if (text.back() == '.') text.pop_back();
+  return text;
+}
+
 std::string ValueText(double value, double step) {
-  // As many decimals as the step needs, so 0.5 steps read 0.5, 1, 1.5 and whole steps no point.
+  // As many decimals as the step needs, so 0.5 steps read 0, 0.5, 1, 1.5.
   int decimals = 0;
   while (decimals < 6 && std::fabs(step * std::pow(10.0, decimals) -
                                    std::round(step * std::pow(10.0, decimals))) > 1e-9) {
@@ -18,19 +25,14 @@ std::string ValueText(double value, double step) {
   }
   std::array<char, 64> text{};
   std::snprintf(text.data(), text.size(), "%.*f", decimals, value);
-  return text.data();
+  return WithoutTrailingZeros(text.data());
 }
 
 std::string ThreeDigits(double value) {
   std::array<char, 64> text{};
   const int decimals = value >= 100 ? 0 : value >= 10 ? 1 : 2;
   std::snprintf(text.data(), text.size(), "%.*f", decimals, value);
-  std::string result = text.data();
-  if (result.find('.') != std::string::npos) {
-    while (result.back() == '0') result.pop_back();
-    if (result.back() == '.') result.pop_back();
-  }
-  return result;
+  return WithoutTrailingZeros(text.data());
 }
 
 }  // namespace

@@ -73,7 +73,9 @@ void PaintClassLegend(QPainter& painter, const QRectF& bar, double scale, const 
     entry(DamageClassColour(kind),
           QStringLiteral("%1 %2").arg(Text(kind), Text(ShortBytes(static_cast<double>(bytes)))));
   }
-  entry(UncheckedColour(), QStringLiteral("not checked"));
+  if (run.damage->checkedBytes < MapHighestBytes(run)) {
+    entry(UncheckedColour(), QStringLiteral("not checked"));
+  }
   if (run.damage->extentsDropped > 0) {
     painter.setPen(labelColour);
     painter.drawText(QPointF(x, y + 12.5 * scale),
@@ -132,9 +134,12 @@ void PaintDamageMap(QPainter& painter, const QRectF& bar, double scale, double h
   const auto xOf = [&](double offset) { return bar.left() + bar.width() * offset / right; };
   PaintHeading(painter, bar, scale, run);
 
+  // The file ends where its map ends; the bar's range may reach on to a round number.
+  const QRectF file(bar.left(), bar.top(), std::min(bar.width(), xOf(MapHighestBytes(run)) - bar.left()),
+                    bar.height());
   painter.setPen(Qt::NoPen);
   painter.setBrush(UncheckedColour());
-  painter.drawRect(QRectF(bar.left(), bar.top(), bar.width(), bar.height()));
+  painter.drawRect(file);
   painter.setBrush(SoundColour());
   painter.drawRect(QRectF(bar.left(), bar.top(),
                           xOf(static_cast<double>(damage.checkedBytes)) - bar.left(), bar.height()));
@@ -149,7 +154,7 @@ void PaintDamageMap(QPainter& painter, const QRectF& bar, double scale, double h
   }
   painter.setPen(QPen(frameColour, 1.0 * scale));
   painter.setBrush(Qt::NoBrush);
-  painter.drawRect(bar);
+  painter.drawRect(file);
   PaintTicks(painter, bar, scale, highestBytes);
   PaintClassLegend(painter, bar, scale, run);
   if (damage.capacity) {

@@ -50,29 +50,14 @@ void PaintTitle(QPainter& painter, const ReportLayout& layout, const std::vector
   painter.drawText(layout.title, Qt::AlignLeft | Qt::AlignBottom, settings);
 }
 
-QString WhereText(const std::optional<std::int64_t>& offset, std::int64_t second) {
-  return offset ? QStringLiteral("at %1").arg(Text(ShortBytes(static_cast<double>(*offset))))
-                : QStringLiteral("at %1 s").arg(second);
-}
-
 QString LegendText(const RunSummary& run) {
   if (run.seconds.empty()) {
     return QStringLiteral("%1: no per-second figures").arg(Text(run.command));
   }
   const RunFigures figures = ComputeRunFigures(run.seconds, run.secondOffsets);
-  QString text = QStringLiteral("%1: average %2, slowest second %3 %4, fastest %5 %6")
-                     .arg(Text(run.command), Text(ShortSpeed(AverageBytesPerSecond(run))),
-                          Text(ShortSpeed(static_cast<double>(figures.slowestSecond->bytesPerSecond))),
-                          WhereText(figures.slowestSecond->offset, figures.slowestSecond->second),
-                          Text(ShortSpeed(static_cast<double>(figures.fastestSecond->bytesPerSecond))),
-                          WhereText(figures.fastestSecond->offset, figures.fastestSecond->second));
-  if (figures.slowestStretch) {
-    text += QStringLiteral(", slowest %1 s %2 %3")
-                .arg(figures.slowestStretch->seconds)
-                .arg(Text(ShortSpeed(static_cast<double>(figures.slowestStretch->bytesPerSecond))),
-                     WhereText(figures.slowestStretch->offset, figures.slowestStretch->firstSecond));
-  }
-  return text;
+  return QStringLiteral("%1: average %2, %3")
+      .arg(Text(run.command), Text(ShortSpeed(AverageBytesPerSecond(run))),
+           Text(FiguresText(figures)));
 }
 
 void PaintLegend(QPainter& painter, const ReportLayout& layout, const std::vector<RunSummary>& runs) {

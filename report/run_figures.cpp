@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "axis_ticks.h"
+
 namespace disktest::report {
 namespace {
 
@@ -66,6 +68,16 @@ nlohmann::json OffsetJson(const std::optional<std::int64_t>& offset) {
   return offset ? nlohmann::json(*offset) : nlohmann::json(nullptr);
 }
 
+std::string WhereText(const std::optional<std::int64_t>& offset, std::int64_t second,
+                      const char* word) {
+  return std::string(word) + " " +
+         (offset ? ShortBytes(static_cast<double>(*offset)) : std::to_string(second) + " s");
+}
+
+std::string SpeedText(std::int64_t bytesPerSecond) {
+  return ShortSpeed(static_cast<double>(bytesPerSecond));
+}
+
 nlohmann::json SecondJson(const std::optional<SecondFigure>& figure) {
   if (!figure) return nullptr;
   return {{"bytes_per_second", figure->bytesPerSecond},
@@ -118,6 +130,23 @@ nlohmann::json FiguresJson(const RunFigures& figures) {
   return {{"slowest_second", SecondJson(figures.slowestSecond)},
           {"fastest_second", SecondJson(figures.fastestSecond)},
           {"slowest_stretch", stretch}};
+}
+
+std::string FiguresText(const RunFigures& figures) {
+  if (!figures.slowestSecond || !figures.fastestSecond) return {};
+  const SecondFigure& slowest = *figures.slowestSecond;
+  const SecondFigure& fastest = *figures.fastestSecond;
+  std::string text = "slowest second " + SpeedText(slowest.bytesPerSecond) + " " +
+                     WhereText(slowest.offset, slowest.second, "at") + ", fastest " +
+                     SpeedText(fastest.bytesPerSecond) + " " +
+                     WhereText(fastest.offset, fastest.second, "at");
+  if (figures.slowestStretch) {
+    const StretchFigure& stretch = *figures.slowestStretch;
+    text += ", slowest " + std::to_string(stretch.seconds) + " s stretch " +
+            SpeedText(stretch.bytesPerSecond) + " " +
+            WhereText(stretch.offset, stretch.firstSecond, "from");
+  }
+  return text;
 }
 
 }  // namespace disktest::report

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <span>
+#include <string>
 
 namespace disktest::report {
 
@@ -43,5 +44,10 @@ RunFigures ComputeRunFigures(std::span<const std::int64_t> bytes,
 //   "fastest_second": the same, "slowest_stretch": { "seconds", "bytes_per_second", "offset",
 //   "second" } or null }; offset is null for a time-only run.
 nlohmann::json FiguresJson(const RunFigures& figures);
+
+// The figures for a person: "slowest second 14.7 MB/s at 400 MiB, fastest 105 MB/s at 0,
+// slowest 8 s stretch 14.7 MB/s from 400 MiB" (a time-only run says "at 4 s"); empty for an
+// empty series.
+std::string FiguresText(const RunFigures& figures);
 
 }  // namespace disktest::report

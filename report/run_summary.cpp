@@ -17,14 +17,19 @@ struct Problem {
   std::string text;
 };
 
+std::optional<std::int64_t> CountOf(const json& value) {
+  if (!value.is_number()) return std::nullopt;
+  const double number = value.get<double>();
+  if (!std::isfinite(number) || number < 0 || number > largestCount) return std::nullopt;
+  return value.is_number_float() ? static_cast<std::int64_t>(number) : value.get<std::int64_t>();
+}
+
 std::int64_t Count(const json& parent, const char* key, const std::string& where) {
   const auto found = parent.find(key);
-  if (found == parent.end() || !found->is_number() || !std::isfinite(found->get<double>()) ||
-      found->get<double>() < 0 || found->get<double>() > largestCount) {
-    throw Problem{where + "\"" + key + "\" is not a count of bytes"};
-  }
-  return found->is_number_float() ? static_cast<std::int64_t>(found->get<double>())
-                                  : found->get<std::int64_t>();
+  const std::optional<std::int64_t> count =
+      found == parent.end() ? std::nullopt : CountOf(*found);
+  if (!count) throw Problem{where + "\"" + key + "\" is not a count of bytes"};
+  return *count;
 }
 
 std::vector<std::int64_t> Counts(const json& parent, const char* key) {
@@ -33,8 +38,12 @@ std::vector<std::int64_t> Counts(const json& parent, const char* key) {
   std::vector<std::int64_t> values;
   values.reserve(list.size());
   for (std::size_t i = 0; i < list.size(); ++i) {
-    const json holder = {{"value", list[i]}};
-    values.push_back(Count(holder, "value", std::string(key) + "[" + std::to_string(i) + "]: "));
+    const std::optional<std::int64_t> count = CountOf(list[i]);
+    if (!count) {
+      throw Problem{std::string("\"") + key + "\" entry " + std::to_string(i) +
+                    " is not a count of bytes"};
+    }
+    values.push_back(*count);
   }
   return values;
 }
