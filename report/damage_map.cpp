@@ -15,7 +15,6 @@ const QColor labelColour(0x222222);
 const QColor frameColour(0x333333);
 const QColor verdictColour(0xb00020);
 
-
 QString Text(const std::string& text) { return QString::fromStdString(text); }
 
 QString VerdictText(const CapacityVerdict& verdict) {

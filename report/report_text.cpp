@@ -1,5 +1,7 @@
 #include "report_text.h"
 
+#include <algorithm>
+
 namespace disktest::report {
 
 QFont ReportFont(TextRole role, double scale) {
