@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "program_version.h"
+#include "report_command.h"
 #include "size_text.h"
 
 namespace disktest::cli {
@@ -25,6 +26,7 @@ constexpr CommandInfo commands[] = {
      "there is no check file, verify (unbuffered after a write), restart step"},
     {"drives", "the device names and drive letters that the platform layer knows, with sizes"},
     {"boot-cycle", "set a folder up (or --remove it) to run the cycle at every boot"},
+    {"report", "draws RUN.json [RUN2.json ...] (from --json) into the picture --out, SVG or PNG"},
 };
 
 // Checks what the window would refuse only at the start of a test, before anything is touched.
@@ -71,6 +73,14 @@ ParsedOptions ParseOptions(int argc, const char* const* argv) {
   app.add_flag("--no-restart", options.noRestart,
                "the restart step decides as usual, says what it decided, restarts nothing");
   app.add_flag("--json", options.json, "a JSON summary on stdout at the end");
+  CLI::App* report = app.get_subcommand("report");
+  report->add_option("runs", options.runFiles, "the runs' JSON summaries")->required();
+  report->add_option("--out", options.out, "the picture: a name ending in .svg or .png")
+      ->required();
+  app.add_option("--report", options.report,
+                 "draw the run's picture (.svg or .png) at its end, as report does");
+  app.add_option("--picture-size", options.pictureSize, "the picture's size, default 1200x750")
+      ->type_name("WIDTHxHEIGHT");
   app.add_option("-C", options.directory, "run in DIR (where the check file and the trace log are)")
       ->type_name("DIR");
   app.add_flag("--remove", options.remove, "boot-cycle: take the setup of the folder away again");
@@ -89,11 +99,10 @@ ParsedOptions ParseOptions(int argc, const char* const* argv) {
     return {std::nullopt, status == 0 ? 0 : 2};
   }
   for (const CLI::App* sub : app.get_subcommands()) options.command = sub->get_name();
-  if (const auto problem = CheckBootCycleOptions(options)) {
-    std::cerr << "disktest-cli: " << *problem << "\n";
-    return {std::nullopt, 2};
-  }
-  if (const auto problem = CheckSizes(options)) {
+  std::optional<std::string> problem = CheckBootCycleOptions(options);
+  if (!problem) problem = CheckSizes(options);
+  if (!problem) problem = PictureOptionsProblem(options);
+  if (problem) {
     std::cerr << "disktest-cli: " << *problem << "\n";
     return {std::nullopt, 2};
   }

@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace disktest::cli {
 
@@ -23,6 +24,10 @@ struct CliOptions {
   bool remove = false;                   // boot-cycle: take the setup away again
   bool window = false;                   // boot-cycle: the window at login, not the unit at boot
   std::optional<std::string> root;       // boot-cycle: the folder that stands for /
+  std::vector<std::string> runFiles;          // report: the runs' JSON summaries
+  std::optional<std::string> out;             // report: the picture to write
+  std::optional<std::string> report;          // the picture of this run, at its end
+  std::optional<std::string> pictureSize;     // WIDTHxHEIGHT of either picture
 };
 
 struct ParsedOptions {

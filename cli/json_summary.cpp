@@ -4,6 +4,8 @@
 #include <cstdint>
 
 #include "program_version.h"
+#include "run_figures.h"
+#include "run_settings_json.h"
 
 namespace disktest::cli {
 namespace {
@@ -45,6 +47,26 @@ std::int64_t BytesPerSecond(std::int64_t bytes, std::int64_t elapsedMs) {
 
 }  // namespace
 
+bool MovesAlongTheFile(const std::string& command) {
+  return command == "write" || command == "verify" || command == "cycle";
+}
+
+report::RunFigures FiguresOf(const RunResult& result, bool alongTheFile) {
+  std::vector<std::int64_t> bytes;
+  std::vector<std::int64_t> offsets;
+  for (const SecondSample& second : result.seconds) {
+    bytes.push_back(second.bytes);
+    if (alongTheFile) offsets.push_back(second.reached);
+  }
+  // The last sample is as a rule the part of a second after the last report: shorter than a
+  // second, it would always be the slowest.
+  if (bytes.size() > 1) {
+    bytes.pop_back();
+    if (!offsets.empty()) offsets.pop_back();
+  }
+  return report::ComputeRunFigures(bytes, offsets);
+}
+
 nlohmann::json DamageJson(const DamageReport& report) {
   nlohmann::json byClass = nlohmann::json::object();
   for (const DamageClass kind : classes) {
@@ -79,7 +101,12 @@ nlohmann::json JsonSummary(const CliOptions& options, const TestState& state,
     boxes.push_back({{"caption", box.caption}, {"text", box.text}});
   }
   nlohmann::json seconds = nlohmann::json::array();
-  for (const SecondSample& second : result.seconds) seconds.push_back(second.bytes);
+  nlohmann::json offsets = nlohmann::json::array();
+  for (const SecondSample& second : result.seconds) {
+    seconds.push_back(second.bytes);
+    offsets.push_back(second.reached);
+  }
+  const bool alongTheFile = MovesAlongTheFile(options.command);
   nlohmann::json intervals = nlohmann::json::array();
   for (const IntervalSample& interval : result.intervals) {
     intervals.push_back({
@@ -106,7 +133,10 @@ nlohmann::json JsonSummary(const CliOptions& options, const TestState& state,
       {"interval_lines", result.intervalLines},
       {"lines", ReportedLines(output, result)},
       {"boxes", std::move(boxes)},
+      {"settings", RunSettingsJson(options)},
   };
+  if (alongTheFile) summary["second_offsets"] = std::move(offsets);
+  summary.update(report::FiguresJson(FiguresOf(result, alongTheFile)));
   if (result.outcome.damage) summary["damage"] = DamageJson(*result.outcome.damage);
   return summary;
 }

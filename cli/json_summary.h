@@ -5,12 +5,20 @@
 
 #include "cli_options.h"
 #include "damage_report.h"
+#include "run_figures.h"
 #include "terminal_output.h"
 #include "terminal_window.h"
 #include "test_runner.h"
 #include "test_state.h"
 
 namespace disktest::cli {
+
+// Whether the command moves along the check file (a write or a verify), so its seconds have
+// offsets; random read and replay have only time.
+bool MovesAlongTheFile(const std::string& command);
+
+// The slowest and fastest second and the slowest stretch of the run's per-second series.
+report::RunFigures FiguresOf(const RunResult& result, bool alongTheFile);
 
 // A verify's findings: bytes by class, the extents and the capacity verdict (null when the
 // extents show no fake capacity).

@@ -13,6 +13,7 @@
 #include "json_summary.h"
 #include "next_random.h"
 #include "program_instance.h"
+#include "report_command.h"
 #include "size_text.h"
 #include "terminal_window.h"
 #include "test_runner.h"
@@ -50,6 +51,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (options.command == "drives") return RunDrivesCommand(std::cout, options.json);
+  if (options.command == "report") return RunReportCommand(options, std::cerr);
   const CommandEntry* command = FindCommand(options.command);
   if (command == nullptr) {
     std::cerr << "disktest-cli: " << options.command << " is not a command\n";
@@ -71,9 +73,20 @@ int main(int argc, char** argv) {
           ? command->procedure(state, window, *output, options)
           : RunTest(state, window, *output, command->worker, options.seconds.value_or(0));
   const int exitStatus = !result.started || result.outcome.ReportsFailure() ? 1 : 0;
-  if (options.json) {
-    std::cout << JsonSummary(options, state, *window, *output, result, exitStatus).dump(2)
-              << std::endl;
+  if (const std::string figures =
+          disktest::report::FiguresText(FiguresOf(result, MovesAlongTheFile(options.command)));
+      !figures.empty()) {
+    output->Note(figures);
+  }
+  if (options.json || options.report) {
+    const nlohmann::json summary =
+        JsonSummary(options, state, *window, *output, result, exitStatus);
+    if (options.json) {
+      // Texts given on the command line need not be UTF-8; JSON must be.
+      std::cout << summary.dump(2, ' ', false, nlohmann::json::error_handler_t::replace)
+                << std::endl;
+    }
+    WriteRunPicture(summary, options, std::cerr);
   }
   win::InstallMessageBoxPresenter(nullptr);
   return exitStatus;

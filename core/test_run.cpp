@@ -36,7 +36,7 @@ void TestRun::StartClock() {
 void TestRun::ReportProgress() {
   if (!ProgressDue(win::GetTickCount(), lastReportTick_)) return;
   // Once a second, so the list grows by a few bytes a second and never per block.
-  seconds_.push_back({bytesMoved_ - sampledBytes_});
+  seconds_.push_back({bytesMoved_ - sampledBytes_, bytesMoved_});
   sampledBytes_ = bytesMoved_;
   const std::int64_t total = state_.TotalBytes.load();
   SetText(Control::Total_Bytes, Grouped(total));
@@ -47,7 +47,7 @@ void TestRun::ReportProgress() {
 void TestRun::Finish(RunStateCode code) {
   if (clockStarted_) {
     elapsedMs_ = win::GetTickCount() - startTick_;
-    if (bytesMoved_ != sampledBytes_) seconds_.push_back({bytesMoved_ - sampledBytes_});
+    if (bytesMoved_ != sampledBytes_) seconds_.push_back({bytesMoved_ - sampledBytes_, bytesMoved_});
     sampledBytes_ = bytesMoved_;
   }
   std::lock_guard gate(state_.RunGate);

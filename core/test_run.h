@@ -18,6 +18,8 @@ namespace disktest {
 // The bytes a worker moved in one second of its run, as its progress reports found them.
 struct SecondSample {
   std::int64_t bytes = 0;
+  std::int64_t reached = 0;  // the worker's count at the second's end: for a write or a
+                             // verify, the offset in the check file it had reached
 };
 
 class TestRun {

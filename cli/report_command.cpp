@@ -1,0 +1,114 @@
+#include "report_command.h"
+
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "report_file.h"
+#include "run_summary.h"
+
+namespace disktest::cli {
+namespace {
+
+// Far above any run's summary (ten thousand extents and a day of seconds take a few MB); a
+// device or a pipe given by mistake is not read without end.
+constexpr std::size_t largestSummaryBytes = 256u * 1024u * 1024u;
+constexpr int largestSide = 20000;
+
+struct PictureSize {
+  int width = report::DefaultPictureSize.width();
+  int height = report::DefaultPictureSize.height();
+};
+
+std::optional<PictureSize> ParsePictureSize(const std::string& text) {
+  PictureSize size;
+  std::size_t used = 0;
+  const auto x = text.find('x');
+  if (x == std::string::npos) return std::nullopt;
+  try {
+    size.width = std::stoi(text.substr(0, x), &used);
+    if (used != x) return std::nullopt;
+    size.height = std::stoi(text.substr(x + 1), &used);
+    if (used != text.size() - x - 1) return std::nullopt;
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+  if (size.width < 200 || size.height < 150 || size.width > largestSide ||
+      size.height > largestSide) {
+    return std::nullopt;
+  }
+  return size;
+}
+
+QSize SizeOf(const CliOptions& options) {
+  const PictureSize size =
+      options.pictureSize ? ParsePictureSize(*options.pictureSize).value_or(PictureSize{})
+                          : PictureSize{};
+  return {size.width, size.height};
+}
+
+std::optional<std::string> ReadText(const std::string& name, std::string& text) {
+  std::ifstream in(name, std::ios::binary);
+  if (!in) return "cannot read " + name;
+  text.clear();
+  std::array<char, 65536> chunk{};
+  while (in.read(chunk.data(), chunk.size()) || in.gcount() > 0) {
+    text.append(chunk.data(), static_cast<std::size_t>(in.gcount()));
+    if (text.size() > largestSummaryBytes) return name + " is too large to be a run summary";
+  }
+  if (in.bad()) return "cannot read " + name;
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> PictureOptionsProblem(const CliOptions& options) {
+  if (options.out) {
+    if (auto problem = report::PictureNameProblem(*options.out)) return "--out: " + *problem;
+  }
+  if (options.report) {
+    if (auto problem = report::PictureNameProblem(*options.report)) return "--report: " + *problem;
+  }
+  if (options.pictureSize && !ParsePictureSize(*options.pictureSize)) {
+    return "--picture-size \"" + *options.pictureSize +
+           "\" is not WIDTHxHEIGHT in pixels, from 200x150 to 20000x20000";
+  }
+  return std::nullopt;
+}
+
+int RunReportCommand(const CliOptions& options, std::ostream& err) {
+  std::vector<report::RunSummary> runs;
+  for (const std::string& name : options.runFiles) {
+    std::string text;
+    if (const auto problem = ReadText(name, text)) {
+      err << "disktest-cli: " << *problem << "\n";
+      return 2;
+    }
+    report::SummaryReading reading = report::ReadRunSummary(text);
+    if (!reading.summary) {
+      err << "disktest-cli: " << name << " is " << reading.problem << "\n";
+      return 2;
+    }
+    runs.push_back(std::move(*reading.summary));
+  }
+  if (const auto problem = report::WriteReport(runs, options.out.value_or(""), SizeOf(options))) {
+    err << "disktest-cli: " << *problem << "\n";
+    return 1;
+  }
+  return 0;
+}
+
+bool WriteRunPicture(const nlohmann::json& summary, const CliOptions& options, std::ostream& err) {
+  if (!options.report) return true;
+  report::SummaryReading reading = report::ReadRunSummaryJson(summary);
+  std::optional<std::string> problem;
+  if (!reading.summary) {
+    problem = "the run's summary is " + reading.problem;
+  } else {
+    problem = report::WriteReport({*reading.summary}, *options.report, SizeOf(options));
+  }
+  if (problem) err << "disktest-cli: no picture: " << *problem << "\n";
+  return !problem;
+}
+
+}  // namespace disktest::cli

@@ -1,0 +1,24 @@
+// disktest-cli report, and the picture that --report asks for at the end of a run.
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include "cli_options.h"
+
+namespace disktest::cli {
+
+// What is wrong with the picture options (--out, --report, --picture-size), if anything.
+std::optional<std::string> PictureOptionsProblem(const CliOptions& options);
+
+// Draws the runs of options.runFiles into options.out. 0 when written; 2 when a file cannot be
+// read or is not a run summary (said on err); 1 when the picture cannot be written.
+int RunReportCommand(const CliOptions& options, std::ostream& err);
+
+// Draws the run that just ended, from its summary, into *options.report. Says on err why not,
+// if it could not, and returns false then.
+bool WriteRunPicture(const nlohmann::json& summary, const CliOptions& options, std::ostream& err);
+
+}  // namespace disktest::cli

@@ -1,0 +1,119 @@
+#include "report_file.h"
+
+#include <QBuffer>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QSaveFile>
+#include <QSvgGenerator>
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstdio>
+#include <memory>
+
+#include "report_picture.h"
+
+namespace disktest::report {
+namespace {
+
+enum class PictureKind { Svg, Png };
+
+std::optional<PictureKind> KindOf(const std::filesystem::path& name) {
+  std::string extension = name.extension().string();
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  if (extension == ".svg") return PictureKind::Svg;
+  if (extension == ".png") return PictureKind::Png;
+  return std::nullopt;
+}
+
+// Fonts need a Qt application; the offscreen platform gives one without a display, whatever
+// DISPLAY and QT_QPA_PLATFORM say.
+class OffscreenApplication {
+ public:
+  OffscreenApplication() : previousHandler_(qInstallMessageHandler(QuietHandler)) {
+    if (QGuiApplication::instance() == nullptr) {
+      application_ = std::make_unique<QGuiApplication>(argc_, argv_.data());
+    }
+  }
+  ~OffscreenApplication() {
+    application_.reset();
+    qInstallMessageHandler(previousHandler_);
+  }
+  OffscreenApplication(const OffscreenApplication&) = delete;
+  OffscreenApplication& operator=(const OffscreenApplication&) = delete;
+
+ private:
+  // Qt's notes about the machine (no XDG_RUNTIME_DIR, say) are not the tool's to show; its
+  // critical and fatal messages still are.
+  static void QuietHandler(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (type == QtCriticalMsg || type == QtFatalMsg) {
+      std::fprintf(stderr, "disktest-cli: %s\n", qPrintable(text));
+    }
+    static_cast<void>(context);
+  }
+
+  QtMessageHandler previousHandler_;
+  // The application keeps argc and argv for its lifetime.
+  std::array<char, 16> name_ = {"disktest-cli"};
+  std::array<char, 16> platformOption_ = {"-platform"};
+  std::array<char, 16> platform_ = {"offscreen"};
+  int argc_ = 3;
+  std::array<char*, 4> argv_ = {name_.data(), platformOption_.data(), platform_.data(), nullptr};
+  std::unique_ptr<QGuiApplication> application_;
+};
+
+QByteArray SvgBytes(const std::vector<RunSummary>& runs, QSize size) {
+  QBuffer buffer;
+  buffer.open(QIODevice::WriteOnly);
+  QSvgGenerator generator;
+  generator.setOutputDevice(&buffer);
+  generator.setSize(size);
+  generator.setViewBox(QRect(QPoint(0, 0), size));
+  generator.setResolution(96);
+  generator.setTitle(QStringLiteral("disktest-cli report"));
+  generator.setDescription(QStringLiteral("The speed along the medium of a disktest run"));
+  {
+    QPainter painter(&generator);
+    PaintReport(painter, QSizeF(size), runs);
+  }
+  return buffer.data();
+}
+
+QByteArray PngBytes(const std::vector<RunSummary>& runs, QSize size) {
+  QImage image(size, QImage::Format_RGB32);
+  {
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    PaintReport(painter, QSizeF(size), runs);
+  }
+  QBuffer buffer;
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return buffer.data();
+}
+
+}  // namespace
+
+std::optional<std::string> PictureNameProblem(const std::filesystem::path& name) {
+  if (KindOf(name)) return std::nullopt;
+  return "the picture's name \"" + name.string() + "\" does not end in .svg or .png";
+}
+
+std::optional<std::string> WriteReport(const std::vector<RunSummary>& runs,
+                                       const std::filesystem::path& picture, QSize size) {
+  const std::optional<PictureKind> kind = KindOf(picture);
+  if (!kind) return PictureNameProblem(picture);
+  if (size.width() < 1 || size.height() < 1) return "the picture's size is empty";
+  const OffscreenApplication application;
+  const QByteArray bytes = *kind == PictureKind::Svg ? SvgBytes(runs, size) : PngBytes(runs, size);
+  if (bytes.isEmpty()) return "the picture could not be drawn";
+  QSaveFile file(QString::fromStdString(picture.string()));
+  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    return "cannot write " + picture.string() + ": " + file.errorString().toStdString();
+  }
+  return std::nullopt;
+}
+
+}  // namespace disktest::report

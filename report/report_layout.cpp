@@ -1,0 +1,97 @@
+#include "report_layout.h"
+
+#include <algorithm>
+
+namespace disktest::report {
+namespace {
+
+constexpr double designWidth = 1200.0;
+constexpr double designHeight = 750.0;
+constexpr int maxXTicks = 10;
+constexpr int maxYTicks = 8;
+// Room above the highest level, so a flat curve never lies on the frame.
+constexpr double headroom = 1.05;
+
+double HighestX(const std::vector<RunSummary>& runs, bool xIsOffset) {
+  double highest = 0;
+  for (const RunSummary& run : runs) {
+    if (xIsOffset) {
+      if (!run.secondOffsets.empty()) {
+        highest = std::max(highest, static_cast<double>(run.secondOffsets.back()));
+      }
+      if (run.totalSizeBytes) highest = std::max(highest, static_cast<double>(*run.totalSizeBytes));
+    } else {
+      highest = std::max(highest, static_cast<double>(run.seconds.size()));
+    }
+  }
+  return highest;
+}
+
+}  // namespace
+
+ReportLayout LayoutReport(QSizeF size, int runCount, int mapCount) {
+  ReportLayout layout;
+  layout.scale = std::clamp(std::min(size.width() / designWidth, size.height() / designHeight),
+                            0.4, 4.0);
+  const double s = layout.scale;
+  const double left = 84 * s;
+  const double right = size.width() - 28 * s;
+  double y = 14 * s;
+  layout.title = QRectF(left, y, right - left, 50 * s);
+  y += 56 * s;
+  layout.legend = QRectF(left, y, right - left, 20 * s * std::max(runCount, 1));
+  y = layout.legend.bottom() + 12 * s;
+  constexpr double mapBlock = 104;  // its heading, bar, tick labels and class legend
+  const double mapsHeight = mapBlock * s * mapCount;
+  const double axisBelow = 52 * s;  // tick labels and the axis title
+  const double plotBottom = size.height() - 12 * s - mapsHeight - axisBelow;
+  layout.plot = QRectF(left, y, right - left, std::max(plotBottom - y, 20 * s));
+  double mapTop = layout.plot.bottom() + axisBelow + 24 * s;
+  for (int i = 0; i < mapCount; ++i) {
+    layout.maps.emplace_back(left, mapTop, right - left, 34 * s);
+    mapTop += mapBlock * s;
+  }
+  return layout;
+}
+
+ChartAxes AxesFor(const std::vector<RunSummary>& runs) {
+  ChartAxes axes;
+  bool anySeries = false;
+  axes.xIsOffset = true;
+  double highestSpeed = 0;
+  for (const RunSummary& run : runs) {
+    if (run.seconds.empty()) continue;
+    anySeries = true;
+    if (run.secondOffsets.empty()) axes.xIsOffset = false;
+    for (const std::int64_t bytes : run.seconds) {
+      highestSpeed = std::max(highestSpeed, static_cast<double>(bytes));
+    }
+  }
+  if (!anySeries) axes.xIsOffset = false;
+  axes.x = axes.xIsOffset ? ByteTicks(HighestX(runs, true), maxXTicks)
+                          : NiceTicks(HighestX(runs, false), maxXTicks, {"s", 1.0});
+  axes.y = NiceTicks(highestSpeed * headroom / 1e6, maxYTicks, {"MB/s", 1e6});
+  return axes;
+}
+
+QPointF ChartPoint(const QRectF& plot, const ChartAxes& axes, double x, double bytesPerSecond) {
+  const double xTop = axes.x.top * axes.x.unit.size;
+  const double yTop = axes.y.top * axes.y.unit.size;
+  return {plot.left() + plot.width() * x / xTop, plot.bottom() - plot.height() * bytesPerSecond / yTop};
+}
+
+std::vector<QPointF> CurvePoints(const QRectF& plot, const ChartAxes& axes, const RunSummary& run) {
+  std::vector<QPointF> points;
+  points.reserve(run.seconds.size() * 2);
+  const bool byOffset = axes.xIsOffset && run.secondOffsets.size() == run.seconds.size();
+  for (std::size_t i = 0; i < run.seconds.size(); ++i) {
+    const auto speed = static_cast<double>(run.seconds[i]);
+    const double end = byOffset ? static_cast<double>(run.secondOffsets[i]) : static_cast<double>(i + 1);
+    const double begin = byOffset ? std::max(0.0, end - speed) : static_cast<double>(i);
+    points.push_back(ChartPoint(plot, axes, begin, speed));
+    points.push_back(ChartPoint(plot, axes, end, speed));
+  }
+  return points;
+}
+
+}  // namespace disktest::report

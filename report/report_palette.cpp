@@ -1,0 +1,40 @@
+#include "report_palette.h"
+
+#include <array>
+#include <utility>
+
+namespace disktest::report {
+namespace {
+
+// Colours that stay apart for people with the common colour-vision deficiencies.
+constexpr std::array<QRgb, 8> runColours = {0x0072b2, 0xd55e00, 0x009e73, 0xcc79a7,
+                                            0x56b4e9, 0xe69f00, 0x6a3d9a, 0x8c6d31};
+
+constexpr std::array<std::pair<std::string_view, QRgb>, 7> classColours = {{
+    {"zeroed", 0x5a5a5a},
+    {"erased", 0x9ab0cc},
+    {"overwritten", 0x8e44ad},
+    {"changed", 0xf0c000},
+    {"corrupted", 0xc0392b},
+    {"unreadable", 0x111111},
+    {"missing", 0xa0522d},
+}};
+
+}  // namespace
+
+QColor RunColour(std::size_t index) { return QColor(runColours[index % runColours.size()]); }
+
+QColor AverageColour(std::size_t index) { return RunColour(index).darker(150); }
+
+QColor DamageClassColour(std::string_view kind) {
+  for (const auto& [name, colour] : classColours) {
+    if (name == kind) return QColor(colour);
+  }
+  return QColor(0xff00ff);
+}
+
+QColor SoundColour() { return QColor(0xc8e6c0); }
+
+QColor UncheckedColour() { return QColor(0xe6e6e6); }
+
+}  // namespace disktest::report

@@ -1,0 +1,20 @@
+// The colours of the pictures: one per run's curve, one per damage class.
+#pragma once
+
+#include <QColor>
+#include <cstddef>
+#include <string_view>
+
+namespace disktest::report {
+
+// The colour of the index-th run's curve (repeats after eight runs).
+QColor RunColour(std::size_t index);
+// The darker shade of the run's average line, so the curve's own colour marks only its curve.
+QColor AverageColour(std::size_t index);
+// The colour of a damage class's extents; an unknown class gets a colour of its own.
+QColor DamageClassColour(std::string_view kind);
+// The map's checked and sound part, and the part that the verify did not reach.
+QColor SoundColour();
+QColor UncheckedColour();
+
+}  // namespace disktest::report

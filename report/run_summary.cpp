@@ -1,0 +1,193 @@
+#include "run_summary.h"
+
+#include <array>
+#include <cmath>
+
+namespace disktest::report {
+namespace {
+
+using nlohmann::json;
+
+constexpr std::array<std::string_view, 5> runCommands = {"write", "verify", "random", "replay",
+                                                         "cycle"};
+// Far beyond any medium, far inside the 64-bit range.
+constexpr double largestCount = 4.0e18;
+
+struct Problem {
+  std::string text;
+};
+
+std::optional<std::int64_t> CountOf(const json& value) {
+  if (!value.is_number()) return std::nullopt;
+  const double number = value.get<double>();
+  if (!std::isfinite(number) || number < 0 || number > largestCount) return std::nullopt;
+  return value.is_number_float() ? static_cast<std::int64_t>(number) : value.get<std::int64_t>();
+}
+
+std::int64_t Count(const json& parent, const char* key, const std::string& where) {
+  const auto found = parent.find(key);
+  const std::optional<std::int64_t> count =
+      found == parent.end() ? std::nullopt : CountOf(*found);
+  if (!count) throw Problem{where + "\"" + key + "\" is not a count of bytes"};
+  return *count;
+}
+
+std::vector<std::int64_t> Counts(const json& parent, const char* key) {
+  const json& list = parent.at(key);
+  if (!list.is_array()) throw Problem{std::string("\"") + key + "\" is not a list of numbers"};
+  std::vector<std::int64_t> values;
+  values.reserve(list.size());
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    const std::optional<std::int64_t> count = CountOf(list[i]);
+    if (!count) {
+      throw Problem{std::string("\"") + key + "\" entry " + std::to_string(i) +
+                    " is not a count of bytes"};
+    }
+    values.push_back(*count);
+  }
+  return values;
+}
+
+std::string Text(const json& settings, const char* key) {
+  const auto found = settings.find(key);
+  if (found == settings.end()) return {};
+  if (found->is_string()) return found->get<std::string>();
+  if (found->is_number()) return found->dump();
+  return {};
+}
+
+bool Flag(const json& settings, const char* key) {
+  const auto found = settings.find(key);
+  return found != settings.end() && found->is_boolean() && found->get<bool>();
+}
+
+std::string SettingsText(const std::string& command, const json& summary) {
+  const auto found = summary.find("settings");
+  if (found == summary.end() || !found->is_object()) return {};
+  const json& settings = *found;
+  std::string text;
+  const auto add = [&](const std::string& part) {
+    if (part.empty()) return;
+    text += text.empty() ? part : ", " + part;
+  };
+  const auto named = [&](const char* label, const char* key) {
+    const std::string value = Text(settings, key);
+    if (!value.empty()) add(std::string(label) + " " + value);
+  };
+  if (command == "random" || command == "replay") {
+    named("target", "target");
+    if (command == "random") named("request", "request");
+  } else {
+    named("block", "block");
+    named("increment", "increment");
+    named("size", "size");
+  }
+  if (Flag(settings, "unbuffered")) add("unbuffered");
+  if (Flag(settings, "write_through")) add("write-through");
+  if (Flag(settings, "random_access")) add("random-access");
+  return text;
+}
+
+DamageReport ReadDamage(const json& damage) {
+  if (!damage.is_object()) throw Problem{"\"damage\" is not an object"};
+  DamageReport report;
+  report.checkedBytes = Count(damage, "checked_bytes", "damage: ");
+  report.okBytes = Count(damage, "ok_bytes", "damage: ");
+  report.lostBytes = Count(damage, "lost_bytes", "damage: ");
+  if (damage.contains("extents_dropped")) {
+    report.extentsDropped = Count(damage, "extents_dropped", "damage: ");
+  }
+  const auto extents = damage.find("extents");
+  if (extents == damage.end() || !extents->is_array()) {
+    throw Problem{"damage: \"extents\" is not a list"};
+  }
+  for (std::size_t i = 0; i < extents->size(); ++i) {
+    const json& entry = (*extents)[i];
+    const std::string where = "damage extent " + std::to_string(i) + ": ";
+    if (!entry.is_object()) throw Problem{where + "not an object"};
+    DamageExtent extent;
+    extent.offset = Count(entry, "offset", where);
+    extent.bytes = Count(entry, "bytes", where);
+    const auto kind = entry.find("class");
+    if (kind == entry.end() || !kind->is_string()) throw Problem{where + "\"class\" is not a text"};
+    extent.kind = kind->get<std::string>();
+    if (entry.contains("source_offset") && !entry.at("source_offset").is_null()) {
+      extent.sourceOffset = Count(entry, "source_offset", where);
+    }
+    report.extents.push_back(std::move(extent));
+  }
+  const auto capacity = damage.find("capacity");
+  if (capacity != damage.end() && !capacity->is_null()) {
+    if (!capacity->is_object()) throw Problem{"damage: \"capacity\" is neither null nor an object"};
+    const auto kind = capacity->find("kind");
+    if (kind == capacity->end() || !kind->is_string()) {
+      throw Problem{"damage capacity: \"kind\" is not a text"};
+    }
+    report.capacity = CapacityVerdict{Count(*capacity, "real_bytes", "damage capacity: "),
+                                      Count(*capacity, "lost_from_offset", "damage capacity: "),
+                                      kind->get<std::string>()};
+  }
+  return report;
+}
+
+RunSummary ReadRun(const json& summary) {
+  if (!summary.is_object()) throw Problem{"it is not a JSON object"};
+  const auto command = summary.find("command");
+  if (command == summary.end() || !command->is_string()) {
+    throw Problem{"it has no \"command\""};
+  }
+  RunSummary run;
+  run.command = command->get<std::string>();
+  bool known = false;
+  for (const std::string_view name : runCommands) known = known || name == run.command;
+  if (!known) throw Problem{"its \"command\" \"" + run.command + "\" is not a test"};
+  if (!summary.contains("exit_status") || !summary.at("exit_status").is_number_integer()) {
+    throw Problem{"it has no \"exit_status\""};
+  }
+  run.settings = SettingsText(run.command, summary);
+  if (summary.contains("seconds")) run.seconds = Counts(summary, "seconds");
+  if (summary.contains("second_offsets")) {
+    run.secondOffsets = Counts(summary, "second_offsets");
+    if (run.secondOffsets.size() != run.seconds.size()) {
+      throw Problem{"\"second_offsets\" has " + std::to_string(run.secondOffsets.size()) +
+                    " entries and \"seconds\" " + std::to_string(run.seconds.size())};
+    }
+  }
+  if (summary.contains("speed_bytes_per_second")) {
+    run.averageBytesPerSecond =
+        static_cast<double>(Count(summary, "speed_bytes_per_second", ""));
+  }
+  if (summary.contains("total_size_bytes")) {
+    run.totalSizeBytes = Count(summary, "total_size_bytes", "");
+  }
+  if (summary.contains("damage") && !summary.at("damage").is_null()) {
+    run.damage = ReadDamage(summary.at("damage"));
+  }
+  return run;
+}
+
+}  // namespace
+
+SummaryReading ReadRunSummaryJson(const nlohmann::json& json) {
+  try {
+    return {ReadRun(json), {}};
+  } catch (const Problem& problem) {
+    return {std::nullopt, "not a run summary of disktest-cli: " + problem.text};
+  }
+}
+
+SummaryReading ReadRunSummary(std::string_view text) {
+  const json parsed = json::parse(text, nullptr, false);
+  if (parsed.is_discarded()) return {std::nullopt, "not a run summary of disktest-cli: not JSON"};
+  return ReadRunSummaryJson(parsed);
+}
+
+double AverageBytesPerSecond(const RunSummary& run) {
+  if (run.averageBytesPerSecond) return *run.averageBytesPerSecond;
+  if (run.seconds.empty()) return 0;
+  double sum = 0;
+  for (const std::int64_t value : run.seconds) sum += static_cast<double>(value);
+  return sum / static_cast<double>(run.seconds.size());
+}
+
+}  // namespace disktest::report

@@ -1,0 +1,100 @@
+#include "run_summary.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace disktest::report {
+namespace {
+
+constexpr std::int64_t MiB = 1 << 20;
+
+std::string Fixture(const std::string& name) {
+  std::ifstream in(std::string(DISKTEST_FIXTURES_DIR) + "/report/" + name);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+TEST(RunSummary, ReadsAVerifyWithItsSeriesOffsetsAndDamage) {
+  const SummaryReading reading = ReadRunSummary(Fixture("verify_512m_second_half_zeroed.json"));
+  ASSERT_TRUE(reading.summary) << reading.problem;
+  const RunSummary& run = *reading.summary;
+  EXPECT_EQ(run.command, "verify");
+  EXPECT_EQ(run.settings, "block 64K, increment 1, size 512M");
+  EXPECT_EQ(run.seconds.size(), 5u);
+  EXPECT_EQ(run.secondOffsets.back(), 512 * MiB);
+  ASSERT_TRUE(run.damage);
+  ASSERT_EQ(run.damage->extents.size(), 1u);
+  EXPECT_EQ(run.damage->extents[0].offset, 256 * MiB);
+  EXPECT_EQ(run.damage->extents[0].kind, "zeroed");
+  ASSERT_TRUE(run.damage->capacity);
+  EXPECT_EQ(run.damage->capacity->kind, "drops");
+  EXPECT_EQ(run.damage->capacity->realBytes, 256 * MiB);
+}
+
+TEST(RunSummary, ARandomReadHasTimeOnlyAndTodaysSummaryNoSeriesAtAll) {
+  const SummaryReading random = ReadRunSummary(Fixture("random_10s.json"));
+  ASSERT_TRUE(random.summary) << random.problem;
+  EXPECT_EQ(random.summary->seconds.size(), 10u);
+  EXPECT_TRUE(random.summary->secondOffsets.empty());
+  EXPECT_EQ(random.summary->settings, "target /dev/sdb, request 8M, unbuffered");
+
+  const SummaryReading today = ReadRunSummary(Fixture("write_without_seconds.json"));
+  ASSERT_TRUE(today.summary) << today.problem;
+  EXPECT_TRUE(today.summary->seconds.empty());
+  EXPECT_FALSE(today.summary->damage);
+  EXPECT_EQ(AverageBytesPerSecond(*today.summary), 0);
+}
+
+TEST(RunSummary, TheAverageIsTheSummarysOwnElseTheMeanOfItsSeconds) {
+  const SummaryReading own = ReadRunSummary(
+      R"({"command":"write","exit_status":0,"seconds":[10,30],"speed_bytes_per_second":25})");
+  ASSERT_TRUE(own.summary) << own.problem;
+  EXPECT_EQ(AverageBytesPerSecond(*own.summary), 25);
+  const SummaryReading mean = ReadRunSummary(R"({"command":"write","exit_status":0,"seconds":[10,30]})");
+  ASSERT_TRUE(mean.summary) << mean.problem;
+  EXPECT_EQ(AverageBytesPerSecond(*mean.summary), 20);
+}
+
+struct RefusedCase {
+  std::string text;
+  std::string problem;
+};
+
+class RefusedSummary : public ::testing::TestWithParam<RefusedCase> {};
+
+TEST_P(RefusedSummary, SaysWhatIsWrong) {
+  const SummaryReading reading = ReadRunSummary(GetParam().text);
+  EXPECT_FALSE(reading.summary);
+  EXPECT_EQ(reading.problem, "not a run summary of disktest-cli: " + GetParam().problem);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RefusedSummary,
+    ::testing::Values(
+        RefusedCase{"", "not JSON"}, RefusedCase{"{\"command\": ", "not JSON"},
+        RefusedCase{"[1, 2]", "it is not a JSON object"},
+        RefusedCase{R"({"name":"x"})", "it has no \"command\""},
+        RefusedCase{R"({"command":"drives","exit_status":0})",
+                    "its \"command\" \"drives\" is not a test"},
+        RefusedCase{R"({"command":"write"})", "it has no \"exit_status\""},
+        RefusedCase{R"({"command":"write","exit_status":0,"seconds":"fast"})",
+                    "\"seconds\" is not a list of numbers"},
+        RefusedCase{R"({"command":"write","exit_status":0,"seconds":[1,-2]})",
+                    "\"seconds\" entry 1 is not a count of bytes"},
+        RefusedCase{R"({"command":"write","exit_status":0,"seconds":[1,2],"second_offsets":[1]})",
+                    "\"second_offsets\" has 1 entries and \"seconds\" 2"},
+        RefusedCase{R"({"command":"verify","exit_status":1,"damage":[]})",
+                    "\"damage\" is not an object"},
+        RefusedCase{
+            R"({"command":"verify","exit_status":1,"damage":{"checked_bytes":1,"ok_bytes":1,"lost_bytes":0,"extents":[{"offset":0,"bytes":1}]}})",
+            "damage extent 0: \"class\" is not a text"},
+        RefusedCase{
+            R"({"command":"verify","exit_status":1,"damage":{"checked_bytes":1,"ok_bytes":1,"lost_bytes":0,"extents":[],"capacity":{"kind":"wraps"}}})",
+            "damage capacity: \"real_bytes\" is not a count of bytes"}));
+
+}  // namespace
+}  // namespace disktest::report
