@@ -3,9 +3,9 @@
 // fault file system takes O_DIRECT; where a kernel refuses it, the unbuffered half skips).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
-#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -69,7 +69,7 @@ class FaultFs : public ::testing::TestWithParam<bool> {
 #define MOUNT_OR_SKIP(...) \
   if (!Mount(__VA_ARGS__)) GTEST_SKIP() << mount_->Problem()
 #define SKIP_IF_NO_DIRECT_IO(run) \
-  if (RefusedUnbuffered(run)) GTEST_SKIP() << "the fault file system's mount refuses O_DIRECT here"
+  if (RefusedUnbuffered(run)) GTEST_SKIP() << "the fault file system's mount refuses O_DIRECT"
 
 TEST_P(FaultFs, AnHonestMediumWritesAndVerifiesClean) {
   MOUNT_OR_SKIP({"--capacity", std::to_string(MiB)});
@@ -105,8 +105,10 @@ TEST_P(FaultFs, WrongDataIsOneLinePerDamagedBlockAtItsFirstWrongWord) {
       // The last word of block 16 zeroed.
       {"--zero", MiB - 4, 4, {MismatchLine(16, Block, 16383, 0)}},
       // 0xFF over the end of block 1 and the start of block 2: one line each.
-      {"--ones", Block - 8, 16, {MismatchLine(1, Block, 16382, 0xFFFFFFFF),
-                                 MismatchLine(2, Block, 0, 0xFFFFFFFF)}},
+      {"--ones",
+       Block - 8,
+       16,
+       {MismatchLine(1, Block, 16382, 0xFFFFFFFF), MismatchLine(2, Block, 0, 0xFFFFFFFF)}},
       // A flip in the middle of a word: the word is reported whole.
       {"--flip", 5 * Block + 4 * 100 + 2, 1, {MismatchLine(6, Block, 100, 0x00010006)}},
   };
@@ -129,8 +131,8 @@ TEST_P(FaultFs, WrongDataIsOneLinePerDamagedBlockAtItsFirstWrongWord) {
 // last held (block 3's data) and is the only one blamed; the verify reads on from the next block.
 TEST_P(FaultFs, AReadErrorBlamesOnlyTheBlockThatFailed) {
   WritePatternFile(image_, 16, Block);
-  MOUNT_OR_SKIP({"--capacity", std::to_string(MiB), "--read-error",
-                 std::to_string(3 * Block + 100) + "+1"});
+  MOUNT_OR_SKIP(
+      {"--capacity", std::to_string(MiB), "--read-error", std::to_string(3 * Block + 100) + "+1"});
   const auto verify = Run({"verify"});
   SKIP_IF_NO_DIRECT_IO(verify);
   EXPECT_EQ(verify.process.exitCode, 1) << verify.process.err;
@@ -164,8 +166,8 @@ TEST_P(FaultFs, AWriteErrorLeavesItsBlockUnwrittenAndTheRestInPlace) {
 // A medium that claims 4 MiB and keeps 1 MiB: the write fills the claimed room without a
 // complaint, and only the verify finds out.
 TEST_P(FaultFs, AWrappingCapacityShowsAsBlocksOverwrittenByLaterOnes) {
-  MOUNT_OR_SKIP({"--capacity", std::to_string(4 * MiB), "--store", std::to_string(MiB), "--lose",
-                 "wrap"});
+  MOUNT_OR_SKIP(
+      {"--capacity", std::to_string(4 * MiB), "--store", std::to_string(MiB), "--lose", "wrap"});
   const auto write = Run({"write"});
   SKIP_IF_NO_DIRECT_IO(write);
   EXPECT_EQ(write.process.exitCode, 0) << write.process.err;
@@ -187,8 +189,8 @@ TEST_P(FaultFs, AWrappingCapacityShowsAsBlocksOverwrittenByLaterOnes) {
 }
 
 TEST_P(FaultFs, ADroppingCapacityShowsAsZeroedBlocksBeyondWhatItKeeps) {
-  MOUNT_OR_SKIP({"--capacity", std::to_string(4 * MiB), "--store", std::to_string(MiB), "--lose",
-                 "drop"});
+  MOUNT_OR_SKIP(
+      {"--capacity", std::to_string(4 * MiB), "--store", std::to_string(MiB), "--lose", "drop"});
   const auto write = Run({"write", "--size", "3M"});
   SKIP_IF_NO_DIRECT_IO(write);
   EXPECT_EQ(write.process.exitCode, 0) << write.process.err;
@@ -216,8 +218,8 @@ TEST_P(FaultFs, RandomReadsThatFailAreEachABoxAndStillCounted) {
   MOUNT_OR_SKIP({"--capacity", std::to_string(16 * MiB), "--length", std::to_string(16 * MiB),
                  "--read-error", "0+" + std::to_string(96 * 1024)},
                 "image.img");
-  const auto random = Run({"random", "--target", (mountFolder_ / "image.img").string(),
-                           "--request", "64K", "--seconds", "1"},
+  const auto random = Run({"random", "--target", (mountFolder_ / "image.img").string(), "--request",
+                           "64K", "--seconds", "1"},
                           dir_.Path());
   SKIP_IF_NO_DIRECT_IO(random);
   EXPECT_EQ(random.process.exitCode, 1) << random.process.err;
@@ -235,8 +237,8 @@ TEST_P(FaultFs, RandomReadsThatFailAreEachABoxAndStillCounted) {
 TEST_P(FaultFs, RandomReadsOnAnHonestMediumReportNothing) {
   MOUNT_OR_SKIP({"--capacity", std::to_string(16 * MiB), "--length", std::to_string(16 * MiB)},
                 "image.img");
-  const auto random = Run({"random", "--target", (mountFolder_ / "image.img").string(),
-                           "--request", "64K", "--seconds", "1"},
+  const auto random = Run({"random", "--target", (mountFolder_ / "image.img").string(), "--request",
+                           "64K", "--seconds", "1"},
                           dir_.Path());
   SKIP_IF_NO_DIRECT_IO(random);
   EXPECT_EQ(random.process.exitCode, 0) << random.process.err;
@@ -254,15 +256,15 @@ TEST_P(FaultFs, ReplayFailsExactlyTheRecordThatReadsTheBadPlace) {
                 "image.img");
   {
     std::ofstream log(dir_.Path() / "KubDiskTest.Log", std::ios::binary);
-    const std::uint32_t records[] = {0,    4096,  // clean
-                                     1000, 4096,  // the bad place
-                                     Span, 8192,  // the last 8 KiB of the target
-                                     Span + 1000, 4096,  // folds onto sector 1000
-                                     2000, 131072};  // longer than the 64 KiB block
+    const std::uint32_t records[] = {0,           4096,     // clean
+                                     1000,        4096,     // the bad place
+                                     Span,        8192,     // the last 8 KiB of the target
+                                     Span + 1000, 4096,     // folds onto sector 1000
+                                     2000,        131072};  // longer than the 64 KiB block
     log.write(reinterpret_cast<const char*>(records), sizeof records);
   }
-  const auto replay = Run({"replay", "--target", (mountFolder_ / "image.img").string()},
-                          dir_.Path());
+  const auto replay =
+      Run({"replay", "--target", (mountFolder_ / "image.img").string()}, dir_.Path());
   SKIP_IF_NO_DIRECT_IO(replay);
   EXPECT_EQ(replay.process.exitCode, 1) << replay.process.err;
   EXPECT_EQ(replay.Boxes(), (std::vector<std::string>{"Read Error", "Read Error", "END !"}));

@@ -1,9 +1,8 @@
 // The real disktest-cli with system calls that fail under strace's fault injection: errors,
 // interruptions and short counts on the check file and the targets, failed opens, a file
 // system that fills up mid-write, and a check file changed by another process mid-verify.
-#include <signal.h>
-
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -79,14 +78,20 @@ struct CallFault {
 // Block 5's write fails, is interrupted, or comes back short without having written anything.
 TEST_F(InjectedFaults, AFaultyWriteBlamesOnlyItsBlock) {
   const std::vector<CallFault> cases = {
-      {"pwrite64:error=EIO:when=5", 1, {"Disk Test: Write Error", "Disk Write Test: END !"},
+      {"pwrite64:error=EIO:when=5",
+       1,
+       {"Disk Test: Write Error", "Disk Write Test: END !"},
        {MismatchLine(5, Block, 0, 0)}},
-      {"pwrite64:error=ENOSPC:when=5", 1, {"Disk Test: Write Error", "Disk Write Test: END !"},
+      {"pwrite64:error=ENOSPC:when=5",
+       1,
+       {"Disk Test: Write Error", "Disk Write Test: END !"},
        {MismatchLine(5, Block, 0, 0)}},
       // Retried: nothing to see.
       {"pwrite64:error=EINTR:when=5", 0, {"Disk Write Test: END !"}, {}},
       // 4,096 bytes claimed but not written: the rest of the block still lands in its place.
-      {"pwrite64:retval=4096:when=5", 0, {"Disk Write Test: END !"},
+      {"pwrite64:retval=4096:when=5",
+       0,
+       {"Disk Write Test: END !"},
        {MismatchLine(5, Block, 0, 0)}},
   };
   for (const CallFault& fault : cases) {
@@ -106,11 +111,12 @@ TEST_F(InjectedFaults, AFaultyWriteBlamesOnlyItsBlock) {
 // the buffer holds (block 4's data where the read brought none) and the rest reads clean.
 TEST_F(InjectedFaults, AFaultyReadBlamesOnlyItsBlock) {
   const std::vector<CallFault> cases = {
-      {"pread64:error=EIO:when=5", 1, {"Disk Test: Read Error", "Disk Read Test: END !"},
+      {"pread64:error=EIO:when=5",
+       1,
+       {"Disk Test: Read Error", "Disk Read Test: END !"},
        {MismatchLine(5, Block, 0, 4)}},
       {"pread64:error=EINTR:when=5", 0, {"Disk Read Test: END !"}, {}},
-      {"pread64:retval=4096:when=5", 1, {"Disk Read Test: END !"},
-       {MismatchLine(5, Block, 0, 4)}},
+      {"pread64:retval=4096:when=5", 1, {"Disk Read Test: END !"}, {MismatchLine(5, Block, 0, 4)}},
   };
   WritePatternFile(CheckFile(), 16, Block);
   for (const CallFault& fault : cases) {
@@ -154,14 +160,14 @@ TEST_F(InjectedFaults, AFailedOpenOfATargetOrTheTraceLogIsItsBox) {
   EXPECT_EQ(random.Boxes(), (Lines{"Open File Error !", "END !"}));
   EXPECT_EQ(random.json["run_state"], 3);
 
-  const auto replayTarget = Run({"replay", "--target", "image.img"}, "openat",
-                                "openat:error=EIO", {"image.img"});
+  const auto replayTarget =
+      Run({"replay", "--target", "image.img"}, "openat", "openat:error=EIO", {"image.img"});
   EXPECT_EQ(replayTarget.process.exitCode, 1);
   EXPECT_EQ(replayTarget.Boxes(), (Lines{"Open File Error !", "END !"}));
   EXPECT_EQ(replayTarget.json["run_state"], 4);
 
-  const auto replayLog = Run({"replay", "--target", "image.img"}, "openat", "openat:error=EIO",
-                             {"KubDiskTest.Log"});
+  const auto replayLog =
+      Run({"replay", "--target", "image.img"}, "openat", "openat:error=EIO", {"KubDiskTest.Log"});
   EXPECT_EQ(replayLog.process.exitCode, 1);
   EXPECT_EQ(replayLog.Boxes(), Lines{"Open Log File Error !"});
   EXPECT_EQ(replayLog.json["run_state"], 0);
@@ -182,8 +188,7 @@ TEST_F(InjectedFaults, AFailedTargetReadIsOneBoxAndStillCounted) {
   EXPECT_EQ(replay.Boxes(), (Lines{"Read Error", "END !"}));
   EXPECT_EQ(replay.json["total_bytes"], 4096 + 8192 + 65536);
 
-  const auto random = Run({"random", "--target", "image.img", "--request", "64K", "--seconds",
-                           "1"},
+  const auto random = Run({"random", "--target", "image.img", "--request", "64K", "--seconds", "1"},
                           "pread64", "pread64:error=EIO:when=3", {"image.img"});
   EXPECT_EQ(random.process.exitCode, 1);
   EXPECT_EQ(random.Boxes(), (Lines{"Read Error", "END !"}));

@@ -40,7 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::int64_t block = disktest::ParseSizeText(options.block.substr(0, 511));
   const auto block32 = static_cast<std::int32_t>(static_cast<std::uint32_t>(block));
   if (block32 <= 0) std::abort();
-  if (options.command == "cycle" && (!options.size || disktest::ParseSizeText(*options.size) == 0)) {
+  if (options.command == "cycle" &&
+      (!options.size || disktest::ParseSizeText(*options.size) == 0)) {
     std::abort();
   }
   return 0;

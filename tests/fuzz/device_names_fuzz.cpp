@@ -41,7 +41,8 @@ std::optional<std::string> Model(const std::string& name) {
     std::string upper;
     for (char c : rest.substr(0, 13)) upper.push_back(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
     const std::string digits = rest.size() > 13 ? rest.substr(13) : "";
-    const bool allDigits = !digits.empty() && digits.find_first_not_of("0123456789") == std::string::npos;
+    const bool allDigits =
+        !digits.empty() && digits.find_first_not_of("0123456789") == std::string::npos;
     if (upper == "PHYSICALDRIVE" && allDigits) {
       if (digits.size() > 9) return std::nullopt;
       const unsigned long number = std::stoul(digits);

@@ -18,7 +18,9 @@ bool IsBlank(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-Wide Clamp(Wide value, Wide low, Wide high) { return value < low ? low : value > high ? high : value; }
+Wide Clamp(Wide value, Wide low, Wide high) {
+  return value < low ? low : value > high ? high : value;
+}
 
 // Blanks, one sign, digits: the number clamped to 32 bits; times the unit of the last character,
 // clamped to 64 bits.
@@ -38,14 +40,18 @@ std::int64_t ModelSize(std::string_view text) {
                  std::numeric_limits<std::int32_t>::max());
   Wide unit = 1;
   switch (text.back()) {
-    case 'k': case 'K': unit = Wide{1} << 10; break;
-    case 'm': case 'M': unit = Wide{1} << 20; break;
-    case 'g': case 'G': unit = Wide{1} << 30; break;
-    case 't': case 'T': unit = Wide{1} << 40; break;
+    case 'k':
+    case 'K': unit = Wide{1} << 10; break;
+    case 'm':
+    case 'M': unit = Wide{1} << 20; break;
+    case 'g':
+    case 'G': unit = Wide{1} << 30; break;
+    case 't':
+    case 'T': unit = Wide{1} << 40; break;
     default: break;
   }
   return static_cast<std::int64_t>(Clamp(number * unit, std::numeric_limits<std::int64_t>::min(),
-                                          std::numeric_limits<std::int64_t>::max()));
+                                         std::numeric_limits<std::int64_t>::max()));
 }
 
 // The text after the quoted program path, past blanks and slashes.
@@ -90,7 +96,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (disktest::CommandLineSize(line.c_str()) != ModelCommandLineSize(line)) std::abort();
   if (size >= 8) {
     std::int64_t raw = 0;
-    for (std::size_t i = 0; i < 8; ++i) raw = static_cast<std::int64_t>((static_cast<std::uint64_t>(raw) << 8) | data[i]);
+    for (std::size_t i = 0; i < 8; ++i)
+      raw = static_cast<std::int64_t>((static_cast<std::uint64_t>(raw) << 8) | data[i]);
     CheckGrouped(raw);
   }
   return 0;

@@ -73,17 +73,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size == 0) return 0;
   const std::int64_t imageSize = ImageSizes[data[0] % std::size(ImageSizes)];
   const char* blockSize = BlockSizes[(data[0] / std::size(ImageSizes)) % std::size(BlockSizes)];
-  {
-    std::ofstream image(ImageName, std::ios::binary | std::ios::trunc);
-  }
+  { std::ofstream image(ImageName, std::ios::binary | std::ios::trunc); }
   fs::resize_file(ImageName, static_cast<std::uintmax_t>(imageSize));
   {
     std::ofstream log(disktest::TraceLogName, std::ios::binary | std::ios::trunc);
     log.write(reinterpret_cast<const char*>(data + 1), static_cast<std::streamsize>(size - 1));
   }
   std::uint64_t expectedTotal = 0;
-  for (std::size_t at = 1; at + disktest::TraceRecordBytes <= size; at += disktest::TraceRecordBytes) {
-    expectedTotal += disktest::DecodeTraceRecord(reinterpret_cast<const std::byte*>(data + at)).ByteCount;
+  for (std::size_t at = 1; at + disktest::TraceRecordBytes <= size;
+       at += disktest::TraceRecordBytes) {
+    expectedTotal +=
+        disktest::DecodeTraceRecord(reinterpret_cast<const std::byte*>(data + at)).ByteCount;
   }
 
   CheckingServices services;

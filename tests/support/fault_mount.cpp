@@ -26,7 +26,8 @@ constexpr auto EndWait = std::chrono::seconds(20);
 
 // Whether folder is the root of a file system other than its parent's.
 bool IsMountPoint(const fs::path& folder) {
-  struct stat self {}, parent {};
+  struct stat self {
+  }, parent{};
   if (::stat(folder.c_str(), &self) != 0) return false;
   if (::stat(folder.parent_path().c_str(), &parent) != 0) return false;
   return self.st_dev != parent.st_dev;

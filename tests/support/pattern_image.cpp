@@ -22,9 +22,8 @@ std::string MismatchLine(std::int64_t block, std::int64_t blockSize, std::int64_
                          std::uint32_t found) {
   const std::int64_t offset = (block - 1) * blockSize;
   char line[128];
-  std::snprintf(line, sizeof line, "FileBuff Error At: %s(%08X) %s(%08X)",
-                Grouped(offset).c_str(), static_cast<unsigned>(block),
-                Grouped(offset + 4 * wordIndex).c_str(), found);
+  std::snprintf(line, sizeof line, "FileBuff Error At: %s(%08X) %s(%08X)", Grouped(offset).c_str(),
+                static_cast<unsigned>(block), Grouped(offset + 4 * wordIndex).c_str(), found);
   return line;
 }
 

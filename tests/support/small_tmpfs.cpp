@@ -12,13 +12,12 @@
 
 namespace disktest::testing {
 
-SmallTmpfs::SmallTmpfs(const std::filesystem::path& folder, std::uint64_t bytes)
-    : folder_(folder) {
+SmallTmpfs::SmallTmpfs(const std::filesystem::path& folder, std::uint64_t bytes) : folder_(folder) {
   std::filesystem::create_directories(folder_);
   const std::string options = "size=" + std::to_string(bytes) + ",mode=0777";
   if (::mount("tmpfs", folder_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) != 0) {
-    problem_ = std::string("a small tmpfs cannot be mounted here (needs root): ") +
-               std::strerror(errno);
+    problem_ =
+        std::string("a small tmpfs cannot be mounted here (needs root): ") + std::strerror(errno);
     return;
   }
   mounted_ = true;

@@ -25,6 +25,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -267,7 +268,8 @@ int main(int argc, char** argv) {
   }
   if (!storedGiven) medium.stored = medium.capacity;
   medium.image = ::open(image.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (medium.image < 0) return Usage(("cannot open the image: " + std::string(std::strerror(errno))).c_str());
+  if (medium.image < 0)
+    return Usage(("cannot open the image: " + std::string(std::strerror(errno))).c_str());
   struct stat st {};
   ::fstat(medium.image, &st);
   if (!lengthGiven) medium.length = std::min<std::uint64_t>(st.st_size, medium.capacity);
