@@ -1,7 +1,5 @@
 // Device names and drive-letter paths against a model of the mapping, over a sysfs tree and a
 // drive-letter folder of the target's own.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -12,6 +10,7 @@
 
 #include "device_folders.h"
 #include "device_names.h"
+#include "fuzz_folder.h"
 
 namespace {
 
@@ -62,10 +61,10 @@ std::optional<std::string> Model(const std::string& name) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  static std::string folder = (fs::temp_directory_path() / "disktest-fuzz-XXXXXX").string();
-  if (::mkdtemp(folder.data()) == nullptr) std::abort();
-  // Left in force for the whole run; the folder is small and goes with the temporary folder.
-  static disktest::testing::ScopedSysBlock sysBlock(fs::path(folder) / "block");
+  // Both live until the run ends; the tree goes with the folder.
+  static const disktest::fuzzing::FuzzFolder folder;
+  if (folder.Path().empty()) std::abort();
+  static const disktest::testing::ScopedSysBlock sysBlock(folder.Path() / "block");
   sysBlock.AddDisk("sdb", 2048, "8:16");
   sysBlock.AddDisk("sda", 2048, "8:0");
   sysBlock.AddDisk("nvme0n1", 4096, "259:0");

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "fuzz_folder.h"
 #include "linux_services.h"
 #include "recorded_boxes.h"
 #include "recording_window.h"
@@ -64,8 +65,9 @@ class CheckingServices : public win::LinuxServices {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  static std::string folder = (fs::temp_directory_path() / "disktest-fuzz-XXXXXX").string();
-  if (::mkdtemp(folder.data()) == nullptr || ::chdir(folder.c_str()) != 0) std::abort();
+  // Lives until the run ends; the image and the log are made in it.
+  static const disktest::fuzzing::FuzzFolder folder;
+  if (folder.Path().empty() || ::chdir(folder.Path().c_str()) != 0) std::abort();
   return 0;
 }
 
