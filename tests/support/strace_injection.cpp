@@ -1,5 +1,6 @@
 #include "strace_injection.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -22,6 +23,11 @@ std::vector<std::string> UnderStrace(const Injection& injection,
     args.push_back(path.string());
   }
   args.insert(args.end(), {"-e", "trace=" + injection.calls, "-e", "inject=" + injection.inject});
+  // LeakSanitizer cannot work under ptrace; in a sanitizer build the other tests look for leaks.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  args.insert(args.end(), {"-E", "ASAN_OPTIONS=" + std::string(asan != nullptr ? asan : "") +
+                                     (asan != nullptr && *asan != '\0' ? ":" : "") +
+                                     "detect_leaks=0"});
   args.insert(args.end(), program.begin(), program.end());
   return args;
 }
