@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Installs what is missing, then builds and runs every test three times: a normal build (and the
-# Debian package, built and checked), a build with AddressSanitizer and UndefinedBehaviorSanitizer,
-# and the threaded core tests under ThreadSanitizer. Window tests run offscreen.
+# Installs what is missing, then builds and runs every test three times: a normal build (with
+# the fault tests: the fault file system, injected system-call faults, a full file system; then
+# the Debian package, built and checked), a build with AddressSanitizer and
+# UndefinedBehaviorSanitizer, and the threaded core tests under ThreadSanitizer; then runs every
+# fuzz target for 20 seconds. Window tests run offscreen.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/dev/deps.sh"
@@ -31,4 +33,6 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
   run_suite asan all -DDISKTEST_SANITIZE=address,undefined -DDISKTEST_BENCH=OFF --
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
   run_suite tsan thread_tests -DDISKTEST_SANITIZE=thread -DDISKTEST_WINDOW=OFF -DDISKTEST_BENCH=OFF -- -L threads
+echo "=== fuzz: 20 s per target"
+DISKTEST_FUZZ_BUILD="$top/build-test-fuzz" "$top/dev/fuzz.sh" 20
 echo "=== all suites passed"

@@ -9,6 +9,7 @@
 #include "named_semaphore.h"
 #include "process_runner.h"
 #include "scratch_dir.h"
+#include "services.h"
 
 namespace disktest {
 namespace {
@@ -78,10 +79,20 @@ TEST_F(CliCycle, WritesThenVerifiesUnbufferedThenVerifiesTheExistingFileThroughT
 
 TEST_F(CliCycle, WithoutNoRestartTheSoleInstanceRequestsTheRestart) {
   const auto result = Cycle({"--size", "1M"});
-  EXPECT_EQ(result.exitCode, 0) << result.err;
   EXPECT_TRUE(Has(result.err, "restart step: no other instance is counted; restarting the machine"))
       << result.err;
   EXPECT_EQ(Contents(record_), "ExitWindowsEx flags 0x2 reason 0x0\n");
+  // Without CAP_SYS_BOOT (a run that is not root's) the privilege step shows its box first, and
+  // a box is a reported failure.
+  const char* const notAssigned =
+      "Not all privileges or groups referenced are assigned to the caller.";
+  if (win::ActiveServices().HoldsShutdownCapability()) {
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_FALSE(Has(result.err, notAssigned)) << result.err;
+  } else {
+    EXPECT_EQ(result.exitCode, 1) << result.err;
+    EXPECT_TRUE(Has(result.err, notAssigned)) << result.err;
+  }
 }
 
 TEST_F(CliCycle, ACountedInstanceElsewhereHoldsTheRestartBack) {

@@ -65,6 +65,12 @@ win::BOOL FakeServices::DeviceIoControl(win::HANDLE device, win::DWORD code, voi
   return LinuxServices::DeviceIoControl(device, code, in, inSize, out, outSize, returned);
 }
 
+win::BOOL FakeServices::SetFilePointerEx(win::HANDLE file, win::LARGE_INTEGER distance,
+                                         win::LARGE_INTEGER* newPosition, win::DWORD method) {
+  ++seeks_;
+  return LinuxServices::SetFilePointerEx(file, distance, newPosition, method);
+}
+
 win::BOOL FakeServices::GetFileSizeEx(win::HANDLE file, win::LARGE_INTEGER* size) {
   if (failFileSize) return win::FailWith(win::ERROR_INVALID_FUNCTION);
   return LinuxServices::GetFileSizeEx(file, size);

@@ -46,6 +46,8 @@ class FakeServices : public win::LinuxServices {
   };
   std::vector<ReadCall> Reads() const;
   int Writes() const { return writes_.load(); }
+  // How many times a file position was set.
+  int Seeks() const { return seeks_.load(); }
 
   win::BOOL ReadFile(win::HANDLE file, void* buffer, win::DWORD toRead, win::DWORD* read) override;
   win::BOOL WriteFile(win::HANDLE file, const void* buffer, win::DWORD toWrite,
@@ -54,6 +56,8 @@ class FakeServices : public win::LinuxServices {
                           win::ULARGE_INTEGER* total, win::ULARGE_INTEGER* totalFree) override;
   win::BOOL DeviceIoControl(win::HANDLE device, win::DWORD code, void* in, win::DWORD inSize,
                        void* out, win::DWORD outSize, win::DWORD* returned) override;
+  win::BOOL SetFilePointerEx(win::HANDLE file, win::LARGE_INTEGER distance,
+                             win::LARGE_INTEGER* newPosition, win::DWORD method) override;
   win::BOOL GetFileSizeEx(win::HANDLE file, win::LARGE_INTEGER* size) override;
   win::DWORD GetTickCount() override;
   bool HoldsShutdownCapability() override { return shutdownCapability; }
@@ -62,6 +66,7 @@ class FakeServices : public win::LinuxServices {
   win::ScopedServices installed_;
   std::atomic<int> writes_{0};
   std::atomic<int> reads_{0};
+  std::atomic<int> seeks_{0};
   mutable std::mutex mutex_;
   std::vector<ReadCall> readCalls_;
 };

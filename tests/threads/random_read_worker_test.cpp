@@ -212,10 +212,15 @@ TEST_F(RandomReadWorkerTest, ARequestOfNothingDrawsUntilStop) {
   SetSizes("64K", "0");
   RunningTest run(state_, window_, RandomReadAndNote);
   ASSERT_TRUE(run.Started());
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  // Many requests placed, none of them read.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (services_.Seeks() < 100 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   run.Stop();
   ASSERT_TRUE(run.WaitForEnd());
 
+  EXPECT_GE(services_.Seeks(), 100);
   EXPECT_TRUE(services_.Reads().empty());
   EXPECT_EQ(state_.TotalBytes.load(), 0);
   EXPECT_TRUE(ShownTotals().empty());

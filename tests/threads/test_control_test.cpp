@@ -18,6 +18,7 @@ using testing::RecordedBoxes;
 using testing::RecordingWindow;
 
 std::atomic<int> releaseSlowWorker{0};
+std::atomic<bool> slowWorkerEnded{false};
 
 // Moves one block per pass until told to go, then adds one more block and ends like a worker.
 void SlowWorker(TestRun& run) {
@@ -30,6 +31,8 @@ void SlowWorker(TestRun& run) {
   run.AddBytes(run.BlockSize());
   run.ReleaseBlock();
   run.Finish(WriteDone);
+  slowWorkerEnded = true;
+  slowWorkerEnded.notify_all();
 }
 
 void QuickWorker(TestRun& run) {
@@ -43,6 +46,7 @@ TEST(TestControlThreads, StopThenImmediateStartKeepsTheOldWorkerOutOfTheNewTest)
   TestState state;
   auto window = std::make_shared<RecordingWindow>();
   releaseSlowWorker = 0;
+  slowWorkerEnded = false;
   ASSERT_TRUE(StartTest(state, window, SlowWorker));
   while (state.TotalBytes.load() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   Stop(state, *window);
@@ -51,7 +55,7 @@ TEST(TestControlThreads, StopThenImmediateStartKeepsTheOldWorkerOutOfTheNewTest)
   window->SetComboText(Control::KUB_BuffSize, "4K");
   ASSERT_TRUE(testing::RunToEnd(state, window, QuickWorker));
   releaseSlowWorker = 1;
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  slowWorkerEnded.wait(false);
 
   // The old worker's last block and end code went nowhere.
   EXPECT_EQ(state.TotalBytes.load(), 4096);
@@ -63,12 +67,11 @@ TEST(TestControlThreads, StopLetsTheCurrentWorkerWriteItsEndCodeOverStopped) {
   TestState state;
   auto window = std::make_shared<RecordingWindow>();
   releaseSlowWorker = 1;
+  slowWorkerEnded = false;
   ASSERT_TRUE(StartTest(state, window, SlowWorker));
   while (state.TotalBytes.load() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   Stop(state, *window);
-  for (int i = 0; i < 5000 && state.RunState.load() != WriteDone; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  slowWorkerEnded.wait(false);
   EXPECT_EQ(state.RunState.load(), WriteDone);
 }
 

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <string>
 
+#include "restart.h"
 #include "restart_standin.h"
 
 namespace disktest {
@@ -51,8 +52,11 @@ TEST(RestartGuard, OnlyTheShippedProgramsCarryTheRealRestart) {
 }
 
 TEST(RestartGuard, ThisProgramRecordsRestartsInsteadOfMakingThem) {
-  // Linking this call needs the stand-in, and the stand-in cannot be linked with the real unit.
-  EXPECT_GE(win::RecordedRestartRequests(), 0);
+  // Linking this call needs the stand-in, and the stand-in cannot be linked with the real unit:
+  // the request is counted and the machine goes on.
+  const int before = win::RecordedRestartRequests();
+  EXPECT_EQ(win::ExitWindowsEx(win::EWX_REBOOT, 0), win::TRUE);
+  EXPECT_EQ(win::RecordedRestartRequests(), before + 1);
 }
 
 }  // namespace

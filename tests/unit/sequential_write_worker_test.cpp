@@ -214,11 +214,14 @@ TEST(WriteFile, UnbufferedAndWriteThroughWritesGiveTheSameFile) {
   write.window->SetChecked(Control::NO_BUFFERING);
   write.window->SetChecked(Control::WRITE_THROUGH);
   write.Run(3 * 65536, "64K", "1");
+  // Asked before anything that an open refused would fail.
+  const auto boxes = write.boxes.Boxes();
+  if (!boxes.empty() && boxes.front().text == "Open File Error !") {
+    GTEST_SKIP() << "this file system (tmpfs?) refuses O_DIRECT";
+  }
+  EXPECT_EQ(boxes.size(), 1u) << "only the end box";
   const auto bytes = write.File();
   ASSERT_EQ(bytes.size(), 3u * 65536);
-  if (write.boxes.Boxes().size() > 1) {
-    GTEST_SKIP() << "this file system refuses O_DIRECT";
-  }
   EXPECT_EQ(WordAt(bytes, 2 * 65536 + 100), 3u);
 }
 

@@ -2,10 +2,15 @@
 // harmless once the window is gone.
 #include "qt_window_operations.h"
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <QTest>
 #include <atomic>
+#include <chrono>
+#include <fstream>
 #include <future>
 #include <string>
 #include <thread>
@@ -19,6 +24,21 @@ using testing::WaitUntil;
 using testing::WindowTest;
 
 class QtWindowOperationsTest : public WindowTest {};
+
+// Waits, without running the UI thread's events, until thread (its id set by itself) is blocked
+// in a futex wait: it has queued its read and waits for the answer.
+bool WaitUntilWaitingForAnAnswer(const std::atomic<pid_t>& thread) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (const pid_t id = thread.load(); id != 0) {
+      std::ifstream call("/proc/self/task/" + std::to_string(id) + "/syscall");
+      long number = -1;
+      if (call >> number && number == SYS_futex) return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
+}
 
 TEST_F(QtWindowOperationsTest, AWorkersCallsTakeEffectOnTheUiThreadInTheOrderMade) {
   TFm_DT& window = CreateWindow();
@@ -68,14 +88,14 @@ TEST_F(QtWindowOperationsTest, AWorkerReadsTheBoxesWhileTheUiThreadRunsItsEvents
 TEST_F(QtWindowOperationsTest, OnceTheWindowIsGoneCallsDoNothingAndAWaitingReadGetsNothing) {
   CreateWindow().KUB_BuffSize.setEditText("64K");
   std::shared_ptr<WindowOperations> operations = window_->Operations();
-  std::atomic<bool> asking{false};
+  std::atomic<pid_t> asker{0};
   // The UI thread does not answer before the window goes, so the read is dropped unanswered.
   auto pending = std::async(std::launch::async, [&] {
-    asking = true;
+    asker = static_cast<pid_t>(::syscall(SYS_gettid));
     return operations->ReadComboText(Control::KUB_BuffSize, 511);
   });
-  while (!asking) std::this_thread::yield();
-  QTest::qSleep(50);
+  // Events are not run meanwhile, so the read stays queued until the window goes.
+  ASSERT_TRUE(WaitUntilWaitingForAnAnswer(asker));
   window_.reset();
   EXPECT_EQ(pending.get(), "");
   std::thread late([&] {

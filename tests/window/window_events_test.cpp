@@ -70,8 +70,9 @@ TEST_F(WindowEventsTest, WriteClickFillsTheFreeSpaceAndKeepsTheControlsLockedUnt
   EXPECT_EQ(state_.TotalBytes.load(), static_cast<std::int64_t>(TestFreeBytes));
   EXPECT_EQ(CheckFileSize(), TestFreeBytes);
   EXPECT_EQ(window.Total_Size.text(), "4,194,304");
-  // A test that ended by itself leaves the controls locked.
-  QTest::qWait(20);
+  // A test that ended by itself leaves the controls locked: every call the ended worker queued
+  // has run.
+  QCoreApplication::sendPostedEvents();
   EXPECT_FALSE(SettingsEnabled(window));
   Click(window.Stop);
   EXPECT_TRUE(SettingsEnabled(window));

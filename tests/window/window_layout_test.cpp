@@ -136,7 +136,8 @@ TEST_F(WindowLayoutTest, CannotBeResized) {
   EXPECT_EQ(window.maximumSize(), QSize(698, 261));
   window.resize(800, 400);
   window.setGeometry(227, 224, 10, 10);
-  QTest::qWait(20);
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents();
   EXPECT_EQ(window.size(), QSize(698, 261));
   EXPECT_EQ(window.findChild<QWidget*>("Stop")->geometry(), QRect(540, 232, 105, 25));
 }

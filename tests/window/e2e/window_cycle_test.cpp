@@ -22,6 +22,7 @@
 #include "instance_count.h"
 #include "named_semaphore.h"
 #include "scratch_dir.h"
+#include "services.h"
 
 namespace disktest {
 namespace {
@@ -104,6 +105,19 @@ std::string Contents(const fs::path& file) {
 
 constexpr std::uint64_t CycleSize = 64u << 20;
 
+// Why storage reads of a file in folder cannot be seen here; empty when they can. tmpfs (a /tmp
+// in memory) takes no O_DIRECT, so the unbuffered verify cannot run, and fetches nothing from
+// storage; a kernel without I/O accounting has no /proc/PID/io.
+std::string NoStorageReadsIn(const fs::path& folder) {
+  if (!fs::exists("/proc/self/io")) return "this kernel keeps no /proc/PID/io";
+  const fs::path probe = folder / "direct-io-probe";
+  const int fd = ::open(probe.c_str(), O_RDWR | O_CREAT | O_DIRECT, 0600);
+  if (fd < 0) return "the scratch folder's file system (tmpfs?) takes no O_DIRECT";
+  ::close(fd);
+  fs::remove(probe);
+  return "";
+}
+
 class WindowCycle : public ::testing::Test {
  protected:
   WindowCycle() {
@@ -140,6 +154,13 @@ class WindowCycle : public ::testing::Test {
 };
 
 TEST_F(WindowCycle, TheSoleInstanceWritesVerifiesUnbufferedAfterTheTimerAndAsksForTheRestart) {
+  if (const std::string problem = NoStorageReadsIn(work_); !problem.empty()) {
+    GTEST_SKIP() << problem << ": the unbuffered verify cannot be seen fetching the file";
+  }
+  if (!win::ActiveServices().HoldsShutdownCapability()) {
+    GTEST_SKIP() << "without CAP_SYS_BOOT (not root) the restart step shows a box and waits for "
+                    "OK before it asks for the restart";
+  }
   const auto program = Start();
   WaitForTheWrite(*program);
   // The write went through the cache; an unbuffered verify has to fetch the file from storage.
@@ -168,7 +189,13 @@ TEST_F(WindowCycle, AnotherCountedInstanceHoldsTheRestartBack) {
       },
       std::chrono::seconds(60)))
       << Contents(log_);
-  std::this_thread::sleep_for(std::chrono::seconds(2));
+  ASSERT_TRUE(WaitFor(
+      [&] { return Contents(log_).find("restart step decided: ") != std::string::npos; },
+      std::chrono::seconds(60)))
+      << Contents(log_);
+  EXPECT_NE(Contents(log_).find("restart step decided: another instance counted\n"),
+            std::string::npos)
+      << Contents(log_);
   EXPECT_FALSE(fs::exists(record_)) << Contents(record_);
   EXPECT_TRUE(program->Running());
   win::SetSemaphoreFolder("");

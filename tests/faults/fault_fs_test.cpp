@@ -1,0 +1,282 @@
+// The real disktest-cli on the fault file system: a medium that fails reads or writes, gives
+// wrong data, or claims more room than it keeps. Each test runs cached and unbuffered (the
+// fault file system takes O_DIRECT; where a kernel refuses it, the unbuffered half skips).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cli_summary.h"
+#include "fault_mount.h"
+#include "pattern_image.h"
+#include "scratch_dir.h"
+
+namespace disktest {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::CliSummary;
+using testing::FaultMount;
+using testing::MismatchLine;
+using testing::RunCliWithJson;
+using testing::ScratchDir;
+using testing::WritePatternFile;
+
+constexpr std::int64_t Block = 65536;
+constexpr std::int64_t MiB = 1 << 20;
+constexpr const char* CheckFile = "Chkfl.txt";
+
+class FaultFs : public ::testing::TestWithParam<bool> {
+ protected:
+  bool Unbuffered() const { return GetParam(); }
+
+  // Mounts the fault file system over image_ with options; false (and the test skips) where
+  // the machine has no FUSE for the test.
+  bool Mount(std::vector<std::string> options, const std::string& name = CheckFile) {
+    options.insert(options.begin(), {"--image", image_.string(), "--name", name});
+    mount_ = std::make_unique<FaultMount>(FAULT_FS, mountFolder_, options);
+    return mount_->Mounted();
+  }
+
+  // disktest-cli command in the mount (or with -C folder), with --unbuffered in the unbuffered
+  // half, and the summary it printed.
+  CliSummary Run(std::vector<std::string> args, const fs::path& folder = {}) {
+    args.insert(args.begin(), DISKTEST_CLI);
+    args.push_back("-C");
+    args.push_back(folder.empty() ? mountFolder_.string() : folder.string());
+    if (Unbuffered()) args.push_back("--unbuffered");
+    return RunCliWithJson(args, dir_.Path());
+  }
+
+  // Whether a run was refused at its open because the mount does not take O_DIRECT.
+  bool RefusedUnbuffered(const CliSummary& run) const {
+    const auto boxes = run.Boxes();
+    return Unbuffered() && !boxes.empty() && boxes.front() == "Open File Error !";
+  }
+
+  ScratchDir dir_;
+  fs::path image_ = dir_.Path() / "medium.img";
+  fs::path mountFolder_ = dir_.Path() / "mount";
+  // Declared last: unmounted before the scratch folder goes.
+  std::unique_ptr<FaultMount> mount_;
+};
+
+#define MOUNT_OR_SKIP(...) \
+  if (!Mount(__VA_ARGS__)) GTEST_SKIP() << mount_->Problem()
+#define SKIP_IF_NO_DIRECT_IO(run) \
+  if (RefusedUnbuffered(run)) GTEST_SKIP() << "the fault file system's mount refuses O_DIRECT"
+
+TEST_P(FaultFs, AnHonestMediumWritesAndVerifiesClean) {
+  MOUNT_OR_SKIP({"--capacity", std::to_string(MiB)});
+  const auto write = Run({"write"});
+  SKIP_IF_NO_DIRECT_IO(write);
+  EXPECT_EQ(write.process.exitCode, 0) << write.process.err;
+  EXPECT_EQ(write.Boxes(), std::vector<std::string>{"Disk Write Test: END !"});
+  EXPECT_EQ(write.json["total_bytes"], MiB);
+  EXPECT_EQ(write.json["total_size"], "1,048,576");
+  EXPECT_EQ(write.json["run_state"], 1);
+
+  const auto verify = Run({"verify"});
+  EXPECT_EQ(verify.process.exitCode, 0) << verify.process.err;
+  EXPECT_EQ(verify.Lines(), std::vector<std::string>{});
+  EXPECT_EQ(verify.Boxes(), std::vector<std::string>{"Disk Read Test: END !"});
+  EXPECT_EQ(verify.json["total_bytes"], MiB);
+  EXPECT_EQ(verify.json["run_state"], 2);
+  EXPECT_EQ(fs::file_size(mountFolder_ / CheckFile), static_cast<std::uintmax_t>(MiB));
+}
+
+// A medium that returns wrong data in one range, read back from a clean check file.
+struct WrongData {
+  const char* option;
+  std::int64_t offset;
+  std::int64_t length;
+  std::vector<std::string> lines;
+};
+
+TEST_P(FaultFs, WrongDataIsOneLinePerDamagedBlockAtItsFirstWrongWord) {
+  const std::vector<WrongData> cases = {
+      // Word 5 of block 3 with its lowest bit turned over: 3 reads 2.
+      {"--flip", 131072 + 20, 1, {MismatchLine(3, Block, 5, 2)}},
+      // The last word of block 16 zeroed.
+      {"--zero", MiB - 4, 4, {MismatchLine(16, Block, 16383, 0)}},
+      // 0xFF over the end of block 1 and the start of block 2: one line each.
+      {"--ones",
+       Block - 8,
+       16,
+       {MismatchLine(1, Block, 16382, 0xFFFFFFFF), MismatchLine(2, Block, 0, 0xFFFFFFFF)}},
+      // A flip in the middle of a word: the word is reported whole.
+      {"--flip", 5 * Block + 4 * 100 + 2, 1, {MismatchLine(6, Block, 100, 0x00010006)}},
+  };
+  WritePatternFile(image_, 16, Block);
+  for (const WrongData& damage : cases) {
+    SCOPED_TRACE(std::string(damage.option) + " at " + std::to_string(damage.offset));
+    mount_.reset();
+    MOUNT_OR_SKIP({"--capacity", std::to_string(MiB), damage.option,
+                   std::to_string(damage.offset) + "+" + std::to_string(damage.length)});
+    const auto verify = Run({"verify"});
+    SKIP_IF_NO_DIRECT_IO(verify);
+    EXPECT_EQ(verify.process.exitCode, 1) << verify.process.err;
+    EXPECT_EQ(verify.Lines(), damage.lines);
+    EXPECT_EQ(verify.Boxes(), std::vector<std::string>{"Disk Read Test: END !"});
+    EXPECT_EQ(verify.json["total_bytes"], MiB);
+  }
+}
+
+// A read error inside block 4 that stays: the one block fails, is compared with what the buffer
+// last held (block 3's data) and is the only one blamed; the verify reads on from the next block.
+TEST_P(FaultFs, AReadErrorBlamesOnlyTheBlockThatFailed) {
+  WritePatternFile(image_, 16, Block);
+  MOUNT_OR_SKIP(
+      {"--capacity", std::to_string(MiB), "--read-error", std::to_string(3 * Block + 100) + "+1"});
+  const auto verify = Run({"verify"});
+  SKIP_IF_NO_DIRECT_IO(verify);
+  EXPECT_EQ(verify.process.exitCode, 1) << verify.process.err;
+  EXPECT_EQ(verify.Lines(), std::vector<std::string>{MismatchLine(4, Block, 0, 3)});
+  EXPECT_EQ(verify.Boxes(),
+            (std::vector<std::string>{"Disk Test: Read Error", "Disk Read Test: END !"}));
+  EXPECT_EQ(verify.json["total_bytes"], MiB);
+  // Once the verdict classifies damage: block 4 unreadable, nothing changed.
+}
+
+// A write error inside block 4: that block is a box and nothing of it reaches the medium; the
+// next block goes where its number says, so the verify blames block 4 alone.
+TEST_P(FaultFs, AWriteErrorLeavesItsBlockUnwrittenAndTheRestInPlace) {
+  MOUNT_OR_SKIP({"--capacity", std::to_string(MiB), "--write-error",
+                 std::to_string(3 * Block + 4000) + "+1"});
+  const auto write = Run({"write"});
+  SKIP_IF_NO_DIRECT_IO(write);
+  EXPECT_EQ(write.process.exitCode, 1) << write.process.err;
+  EXPECT_EQ(write.Boxes(),
+            (std::vector<std::string>{"Disk Test: Write Error", "Disk Write Test: END !"}));
+  EXPECT_EQ(write.Lines(), std::vector<std::string>{});
+  EXPECT_EQ(write.json["total_bytes"], MiB) << "a failed block is counted as written";
+  EXPECT_EQ(fs::file_size(mountFolder_ / CheckFile), static_cast<std::uintmax_t>(MiB));
+  const auto failed = testing::ReadBytes(image_, 3 * Block, Block);
+  EXPECT_EQ(std::count(failed.begin(), failed.end(), 0), Block) << "block 4 reached the medium";
+  const auto verify = Run({"verify"});
+  EXPECT_EQ(verify.process.exitCode, 1) << verify.process.err;
+  EXPECT_EQ(verify.Lines(), std::vector<std::string>{MismatchLine(4, Block, 0, 0)});
+}
+
+// A medium that claims 4 MiB and keeps 1 MiB: the write fills the claimed room without a
+// complaint, and only the verify finds out.
+TEST_P(FaultFs, AWrappingCapacityShowsAsBlocksOverwrittenByLaterOnes) {
+  MOUNT_OR_SKIP(
+      {"--capacity", std::to_string(4 * MiB), "--store", std::to_string(MiB), "--lose", "wrap"});
+  const auto write = Run({"write"});
+  SKIP_IF_NO_DIRECT_IO(write);
+  EXPECT_EQ(write.process.exitCode, 0) << write.process.err;
+  EXPECT_EQ(write.json["total_size"], "4,194,304");
+  EXPECT_EQ(write.json["total_bytes"], 4 * MiB);
+
+  const auto verify = Run({"verify"});
+  EXPECT_EQ(verify.process.exitCode, 1) << verify.process.err;
+  // Block k shares its place with blocks k +- 16; the last of them written, 48 + (k - 1) % 16 +
+  // 1, is what every block reads.
+  std::vector<std::string> lines;
+  for (std::int64_t k = 1; k <= 48; ++k) {
+    lines.push_back(MismatchLine(k, Block, 0, static_cast<std::uint32_t>(48 + (k - 1) % 16 + 1)));
+  }
+  EXPECT_EQ(verify.Lines(), lines);
+  EXPECT_EQ(verify.Boxes(), std::vector<std::string>{"Disk Read Test: END !"});
+  EXPECT_EQ(verify.json["total_bytes"], 4 * MiB);
+  // Once the verdict lands: a capacity verdict of a wrapping medium of 1 MiB.
+}
+
+TEST_P(FaultFs, ADroppingCapacityShowsAsZeroedBlocksBeyondWhatItKeeps) {
+  MOUNT_OR_SKIP(
+      {"--capacity", std::to_string(4 * MiB), "--store", std::to_string(MiB), "--lose", "drop"});
+  const auto write = Run({"write", "--size", "3M"});
+  SKIP_IF_NO_DIRECT_IO(write);
+  EXPECT_EQ(write.process.exitCode, 0) << write.process.err;
+  EXPECT_EQ(write.json["total_size"], "3,145,728");
+
+  const auto verify = Run({"verify"});
+  EXPECT_EQ(verify.process.exitCode, 1) << verify.process.err;
+  std::vector<std::string> lines;
+  for (std::int64_t k = 17; k <= 48; ++k) lines.push_back(MismatchLine(k, Block, 0, 0));
+  EXPECT_EQ(verify.Lines(), lines);
+  EXPECT_EQ(verify.json["total_bytes"], 3 * MiB);
+  // The unattended verify raises one box per damaged block before its restart step.
+  const auto unattended = Run({"verify", "--size", "3M", "--no-restart"});
+  EXPECT_EQ(unattended.Lines(), lines);
+  const auto boxes = unattended.Boxes();
+  EXPECT_EQ(std::count(boxes.begin(), boxes.end(), "Disk Test: Test Read Error"), 32);
+  EXPECT_EQ(boxes.back(), "Disk Read Test: END !");
+  // Once the verdict lands: a capacity verdict of a dropping medium of 1 MiB.
+}
+
+// The random read test against an image on the fault file system: every request meets the
+// read error, so every read is a box and is still counted.
+TEST_P(FaultFs, RandomReadsThatFailAreEachABoxAndStillCounted) {
+  // Requests start within the first 32 KiB of a target below 4 GiB.
+  MOUNT_OR_SKIP({"--capacity", std::to_string(16 * MiB), "--length", std::to_string(16 * MiB),
+                 "--read-error", "0+" + std::to_string(96 * 1024)},
+                "image.img");
+  const auto random = Run({"random", "--target", (mountFolder_ / "image.img").string(), "--request",
+                           "64K", "--seconds", "1"},
+                          dir_.Path());
+  SKIP_IF_NO_DIRECT_IO(random);
+  EXPECT_EQ(random.process.exitCode, 1) << random.process.err;
+  const auto boxes = random.Boxes();
+  ASSERT_GE(boxes.size(), 2u) << random.process.err;
+  EXPECT_EQ(boxes.back(), "END !");
+  EXPECT_EQ(std::count(boxes.begin(), boxes.end(), "Read Error"),
+            static_cast<std::ptrdiff_t>(boxes.size() - 1));
+  // Stop sets the shared count back to 0; the run's own count holds every read.
+  EXPECT_EQ(random.json["bytes_moved"], static_cast<std::int64_t>(boxes.size() - 1) * Block);
+  EXPECT_EQ(random.json["total_size"], "16,777,216");
+  EXPECT_EQ(random.json["run_state"], 3);
+}
+
+TEST_P(FaultFs, RandomReadsOnAnHonestMediumReportNothing) {
+  MOUNT_OR_SKIP({"--capacity", std::to_string(16 * MiB), "--length", std::to_string(16 * MiB)},
+                "image.img");
+  const auto random = Run({"random", "--target", (mountFolder_ / "image.img").string(), "--request",
+                           "64K", "--seconds", "1"},
+                          dir_.Path());
+  SKIP_IF_NO_DIRECT_IO(random);
+  EXPECT_EQ(random.process.exitCode, 0) << random.process.err;
+  EXPECT_EQ(random.Boxes(), std::vector<std::string>{"END !"});
+  EXPECT_GT(random.json["bytes_moved"].get<std::int64_t>(), 0);
+}
+
+// The trace replay against an image with one bad place: only the record that reads it fails,
+// and each record is still counted; records beyond the target fold into it.
+TEST_P(FaultFs, ReplayFailsExactlyTheRecordThatReadsTheBadPlace) {
+  constexpr std::int64_t Size = 16 * MiB;
+  constexpr std::uint32_t Span = (Size - 8192) / 512;
+  MOUNT_OR_SKIP({"--capacity", std::to_string(Size), "--length", std::to_string(Size),
+                 "--read-error", std::to_string(1000 * 512 + 100) + "+1"},
+                "image.img");
+  {
+    std::ofstream log(dir_.Path() / "KubDiskTest.Log", std::ios::binary);
+    const std::uint32_t records[] = {0,           4096,     // clean
+                                     1000,        4096,     // the bad place
+                                     Span,        8192,     // the last 8 KiB of the target
+                                     Span + 1000, 4096,     // folds onto sector 1000
+                                     2000,        131072};  // longer than the 64 KiB block
+    log.write(reinterpret_cast<const char*>(records), sizeof records);
+  }
+  const auto replay =
+      Run({"replay", "--target", (mountFolder_ / "image.img").string()}, dir_.Path());
+  SKIP_IF_NO_DIRECT_IO(replay);
+  EXPECT_EQ(replay.process.exitCode, 1) << replay.process.err;
+  EXPECT_EQ(replay.Boxes(), (std::vector<std::string>{"Read Error", "Read Error", "END !"}));
+  EXPECT_EQ(replay.json["total_bytes"], 4096 + 4096 + 8192 + 4096 + 131072);
+  EXPECT_EQ(replay.json["total_size"], "16,777,216");
+  EXPECT_EQ(replay.json["run_state"], 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(CachedAndUnbuffered, FaultFs, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "Unbuffered" : "Cached";
+                         });
+
+}  // namespace
+}  // namespace disktest

@@ -1,0 +1,81 @@
+// Device names and drive-letter paths against a model of the mapping, over a sysfs tree and a
+// drive-letter folder of the target's own.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "device_folders.h"
+#include "device_names.h"
+#include "fuzz_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path DriveLetters = "/nonexistent-disktest-fuzz/dosdevices";
+// The whole disks of the fake tree in natural name order; loop0 and the empty sdc are left out.
+const std::vector<std::string> Disks = {"nvme0n1", "sda", "sdb"};
+
+bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string Slashes(std::string text) {
+  for (char& c : text) {
+    if (c == '\\') c = '/';
+  }
+  return text;
+}
+
+std::optional<std::string> Model(const std::string& name) {
+  const std::string space = "\\\\.\\";
+  if (name.rfind(space, 0) == 0) {
+    const std::string rest = name.substr(space.size());
+    if (rest.size() == 2 && IsLetter(rest[0]) && rest[1] == ':') {
+      return (DriveLetters / (std::string(1, Lower(rest[0])) + "::")).string();
+    }
+    std::string upper;
+    for (char c : rest.substr(0, 13)) upper.push_back(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    const std::string digits = rest.size() > 13 ? rest.substr(13) : "";
+    const bool allDigits =
+        !digits.empty() && digits.find_first_not_of("0123456789") == std::string::npos;
+    if (upper == "PHYSICALDRIVE" && allDigits) {
+      if (digits.size() > 9) return std::nullopt;
+      const unsigned long number = std::stoul(digits);
+      if (number >= Disks.size()) return std::nullopt;
+      return "/dev/" + Disks[number];
+    }
+    return "/dev/" + Slashes(rest);
+  }
+  if (name.size() >= 2 && IsLetter(name[0]) && name[1] == ':' &&
+      (name.size() == 2 || name[2] == '\\' || name[2] == '/')) {
+    return (DriveLetters / (std::string(1, Lower(name[0])) + ":")).string() +
+           Slashes(name.substr(2));
+  }
+  return name;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  // Both live until the run ends; the tree goes with the folder.
+  static const disktest::fuzzing::FuzzFolder folder;
+  if (folder.Path().empty()) std::abort();
+  static const disktest::testing::ScopedSysBlock sysBlock(folder.Path() / "block");
+  sysBlock.AddDisk("sdb", 2048, "8:16");
+  sysBlock.AddDisk("sda", 2048, "8:0");
+  sysBlock.AddDisk("nvme0n1", 4096, "259:0");
+  sysBlock.AddDisk("loop0", 2048, "7:0");
+  sysBlock.AddDisk("sdc", 0, "8:32");
+  win::SetDriveLetterFolder(DriveLetters);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string name(reinterpret_cast<const char*>(data), size);
+  if (win::ToLinuxPath(name) != Model(name)) std::abort();
+  return 0;
+}

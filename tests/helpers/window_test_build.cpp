@@ -1,0 +1,31 @@
+// disktest as the end-to-end tests run it: linked with the restart stand-in, and each decision
+// of the restart step told on standard error, so a test sees a restart held back when it is.
+#include <cstdio>
+#include <cstdlib>
+
+#include "program_entry.h"
+#include "restart_step.h"
+
+namespace {
+
+const char* DecisionName(disktest::RestartDecision decision) {
+  switch (decision) {
+    case disktest::RestartDecision::SoleInstance: return "sole instance";
+    case disktest::RestartDecision::OtherInstanceCounted: return "another instance counted";
+    case disktest::RestartDecision::NoSemaphore: return "no semaphore";
+  }
+  return "?";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const auto tell = [](disktest::RestartDecision decision) {
+    std::fprintf(stderr, "restart step decided: %s\n", DecisionName(decision));
+    std::fflush(stderr);
+  };
+  disktest::SetRestartPolicy({.requestRestart = true, .tell = tell});
+  const int exitCode = disktest::shell::ProgramEntry(argc, argv);
+  std::fflush(nullptr);
+  std::_Exit(exitCode);
+}

@@ -1,0 +1,37 @@
+// The fault file system (support/fault_fs) mounted on a folder for one test, and unmounted when
+// the object goes, whatever the test did. Where the machine has no FUSE or the rights are
+// missing, the object says why instead, so the test can skip with that message.
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace disktest::testing {
+
+class FaultMount {
+ public:
+  // Runs program (the fault_fs helper) on folder, which it makes, with options (see
+  // fault_fs.cpp), and waits until the mount stands or the helper gave up.
+  FaultMount(const std::string& program, const std::filesystem::path& folder,
+             const std::vector<std::string>& options);
+  ~FaultMount();
+  FaultMount(const FaultMount&) = delete;
+  FaultMount& operator=(const FaultMount&) = delete;
+
+  bool Mounted() const { return mounted_; }
+  // Why the file system could not be mounted.
+  const std::string& Problem() const { return problem_; }
+  const std::filesystem::path& Folder() const { return folder_; }
+
+ private:
+  std::filesystem::path folder_;
+  std::filesystem::path log_;
+  pid_t pid_ = -1;
+  bool mounted_ = false;
+  std::string problem_;
+};
+
+}  // namespace disktest::testing
