@@ -2,7 +2,9 @@
 // of the restart step told on standard error, so a test sees a restart held back when it is.
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
 
+#include "information_request.h"
 #include "program_entry.h"
 #include "restart_step.h"
 
@@ -20,6 +22,9 @@ const char* DecisionName(disktest::RestartDecision decision) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (const auto status = disktest::shell::AnswerInformationRequest(argc, argv, std::cout)) {
+    return *status;
+  }
   const auto tell = [](disktest::RestartDecision decision) {
     std::fprintf(stderr, "restart step decided: %s\n", DecisionName(decision));
     std::fflush(stderr);
