@@ -10,12 +10,6 @@
 namespace disktest::cli {
 namespace {
 
-constexpr DamageClass classes[] = {
-    DamageClass::Zeroed,    DamageClass::Erased,     DamageClass::Overwritten,
-    DamageClass::Changed,   DamageClass::Corrupted,  DamageClass::Unreadable,
-    DamageClass::Missing,
-};
-
 nlohmann::json CapacityJson(const std::optional<CapacityVerdict>& verdict) {
   if (!verdict) return nullptr;
   return {
@@ -69,7 +63,7 @@ report::RunFigures FiguresOf(const RunResult& result, bool alongTheFile) {
 
 nlohmann::json DamageJson(const DamageReport& report) {
   nlohmann::json byClass = nlohmann::json::object();
-  for (const DamageClass kind : classes) {
+  for (const DamageClass kind : AllDamageClasses) {
     byClass[std::string(DamageClassName(kind))] = report.ClassBytes(kind);
   }
   nlohmann::json extents = nlohmann::json::array();

@@ -5,12 +5,6 @@
 namespace disktest::cli {
 namespace {
 
-constexpr DamageClass classes[] = {
-    DamageClass::Zeroed,    DamageClass::Erased,     DamageClass::Overwritten,
-    DamageClass::Changed,   DamageClass::Corrupted,  DamageClass::Unreadable,
-    DamageClass::Missing,
-};
-
 std::string Blocks(std::int64_t bytes, std::int64_t blockSize) {
   const std::int64_t blocks = bytes / blockSize;
   return Grouped(bytes) + " bytes (" + Grouped(blocks) + (blocks == 1 ? " block)" : " blocks)");
@@ -53,7 +47,7 @@ std::vector<std::string> VerdictText(const RunOutcome& outcome,
   }
   if (report.LostBytes() == 0) return lines;
   lines.push_back("  lost " + Grouped(report.LostBytes()) + " bytes:");
-  for (const DamageClass kind : classes) {
+  for (const DamageClass kind : AllDamageClasses) {
     if (report.ClassBytes(kind) == 0) continue;
     lines.push_back("    " + std::string(DamageClassName(kind)) + " " +
                     Grouped(report.ClassBytes(kind)) + " bytes");

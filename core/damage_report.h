@@ -23,6 +23,12 @@ enum class DamageClass : std::uint8_t {
   Missing,      // the data is not there: a short read, or a tail the file no longer holds
 };
 inline constexpr std::size_t DamageClassCount = 7;
+// Every class, in the order the summaries list them.
+inline constexpr DamageClass AllDamageClasses[DamageClassCount] = {
+    DamageClass::Zeroed,    DamageClass::Erased,     DamageClass::Overwritten,
+    DamageClass::Changed,   DamageClass::Corrupted,  DamageClass::Unreadable,
+    DamageClass::Missing,
+};
 
 // "zeroed", "erased", ...: the names the JSON summary and the terminal use.
 std::string_view DamageClassName(DamageClass kind);

@@ -9,12 +9,6 @@ namespace {
 // the exact search inside a damaged chunk costs nothing.
 constexpr std::size_t chunkWords = 64;
 
-std::uint32_t WordAt(const std::byte* block, std::size_t index) {
-  std::uint32_t word;
-  std::memcpy(&word, block + 4 * index, sizeof word);
-  return word;
-}
-
 // One branch per chunk instead of one per word: OR of the differences, tested once.
 bool ChunkDiffers(const std::byte* chunk, std::uint32_t expected) {
   std::uint32_t differences = 0;

@@ -10,12 +10,6 @@ namespace {
 
 constexpr std::uint32_t allOnes = 0xFFFFFFFF;
 
-std::uint32_t WordAt(const std::byte* block, std::size_t index) {
-  std::uint32_t word;
-  std::memcpy(&word, block + 4 * index, sizeof word);
-  return word;
-}
-
 // The inverse of an odd number modulo 2^32: each Newton step doubles the bits that are right,
 // from the 3 that x = odd already has.
 constexpr std::uint32_t OddInverse(std::uint32_t odd) {
