@@ -8,11 +8,13 @@
 #include <nlohmann/json.hpp>
 
 #include "cli_options.h"
+#include "command_line_size.h"
 #include "command_table.h"
 #include "drives_command.h"
 #include "next_random.h"
 #include "program_instance.h"
 #include "size_text.h"
+#include "standard_descriptors.h"
 #include "terminal_window.h"
 #include "test_runner.h"
 #include "win_api.h"
@@ -37,18 +39,24 @@ std::shared_ptr<TerminalWindow> WindowFor(const CliOptions& options,
 
 // A reported failure: any box but the end box, or a line the worker added to the list.
 bool ReportedFailure(const TerminalOutput& output, std::size_t intervalLines) {
-  for (const ShownBox& box : output.Boxes()) {
-    if (box.text != "END !") return true;
+  for (const BoxCount& counted : output.BoxCounts()) {
+    if (counted.box.text != "END !") return true;
   }
   return output.Lines().size() > intervalLines;
 }
 
-void PrintJson(const CliOptions& options, const disktest::TestState& state,
+// False when the summary could not be written.
+bool PrintJson(const CliOptions& options, const disktest::TestState& state,
                const TerminalWindow& window, const TerminalOutput& output,
                const RunResult& result, int exitStatus) {
   nlohmann::json boxes = nlohmann::json::array();
   for (const ShownBox& box : output.Boxes()) {
     boxes.push_back({{"caption", box.caption}, {"text", box.text}});
+  }
+  nlohmann::json boxCounts = nlohmann::json::array();
+  for (const BoxCount& counted : output.BoxCounts()) {
+    boxCounts.push_back(
+        {{"caption", counted.box.caption}, {"text", counted.box.text}, {"count", counted.count}});
   }
   std::vector<std::string> reported;
   const std::vector<std::string> lines = output.Lines();
@@ -69,13 +77,15 @@ void PrintJson(const CliOptions& options, const disktest::TestState& state,
       {"interval_lines", result.intervalLines},
       {"lines", reported},
       {"boxes", boxes},
+      {"box_counts", boxCounts},
   };
-  std::cout << summary.dump(2) << std::endl;
+  return static_cast<bool>(std::cout << summary.dump(2) << std::endl);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (!win::OpenNullOntoClosedStandardDescriptors()) return 1;
   const ParsedOptions parsed = ParseOptions(argc, argv);
   if (!parsed.options) return parsed.exitStatus;
   const CliOptions& options = *parsed.options;
@@ -95,7 +105,7 @@ int main(int argc, char** argv) {
   win::InstallMessageBoxPresenter(std::make_shared<TerminalMessageBoxes>(output));
   auto window = WindowFor(options, output);
   disktest::TestState& state = disktest::TheTestState();
-  if (options.size) state.SizeLimit = disktest::ParseSizeText(*options.size);
+  if (options.size) state.SizeLimit = disktest::CommandLineSizeArgument(options.size->c_str());
   InstallInterruptHandler();
   const ProgramInstance instance(options, output);
   // As the window seeds it at its creation: from the calendar time.
@@ -107,7 +117,12 @@ int main(int argc, char** argv) {
           : RunTest(state, window, *output, command->worker, options.seconds.value_or(0));
   const int exitStatus =
       !result.started || ReportedFailure(*output, result.intervalLines.size()) ? 1 : 0;
-  if (options.json) PrintJson(options, state, *window, *output, result, exitStatus);
+  const bool summaryWritten =
+      !options.json || PrintJson(options, state, *window, *output, result, exitStatus);
   win::InstallMessageBoxPresenter(nullptr);
+  if (!summaryWritten) {
+    std::cerr << "disktest-cli: the JSON summary could not be written\n";
+    return 1;
+  }
   return exitStatus;
 }

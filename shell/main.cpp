@@ -3,8 +3,10 @@
 #include <cstdlib>
 
 #include "program_entry.h"
+#include "standard_descriptors.h"
 
 int main(int argc, char** argv) {
+  if (!win::OpenNullOntoClosedStandardDescriptors()) return 1;
   const int exitCode = disktest::shell::ProgramEntry(argc, argv);
   // A worker may still run on its detached thread: end without tearing down what it uses.
   std::fflush(nullptr);

@@ -66,7 +66,7 @@ void VerifyBlocks(TestRun& run, win::HANDLE file, std::int64_t size) {
 void VerifyWorker(TestRun& run) {
   const win::HANDLE file = win::CreateFileA(
       CheckFileName, win::GENERIC_READ | win::GENERIC_WRITE,
-      win::FILE_SHARE_READ | win::FILE_SHARE_WRITE, nullptr, win::OPEN_EXISTING, run.OpenFlags(),
+      win::FILE_SHARE_READ | win::FILE_SHARE_WRITE, nullptr, win::OPEN_EXISTING, run.OpenFlags() | CheckFileFlags,
       0);
   if (file == win::INVALID_HANDLE_VALUE) {
     win::MessageBoxA(0, "Open File Error !", nullptr, win::MB_OK);
