@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth imagemagick
   ccache
+  strace util-linux
 )
 if [ "${1:-}" = bench ]; then
   packages+=(fio f3 python3 time util-linux)

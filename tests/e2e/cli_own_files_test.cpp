@@ -50,20 +50,6 @@ testing::ProcessResult RunClosed(const std::vector<std::string>& args, const fs:
   return RunProcess(command, dir, 60000);
 }
 
-// Whether the process has file open now.
-bool HasOpen(pid_t pid, const fs::path& file) {
-  std::error_code error;
-  for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
-    if (fs::read_symlink(fd.path(), error) == file) return true;
-  }
-  return false;
-}
-
-bool WaitUntil(const std::function<bool()>& condition) {
-  for (int i = 0; i < 60000 && !condition(); ++i) ::usleep(1000);
-  return condition();
-}
-
 // Before, the files the program opened took descriptors 1 and 2, and its progress lines and
 // boxes landed in the check file or the target.
 TEST(CliClosedDescriptors, NothingTheProgramOpensReceivesItsOutput) {
@@ -147,7 +133,7 @@ class CliTwoTests : public ::testing::Test {
     std::vector<std::string> command{DISKTEST_CLI};
     command.insert(command.end(), args.begin(), args.end());
     auto holder = std::make_unique<BackgroundProcess>(command, dir_.Path(), log_);
-    EXPECT_TRUE(WaitUntil([&] { return HasOpen(holder->Pid(), check_); }));
+    EXPECT_TRUE(testing::PollUntil([&] { return holder->HasOpen(check_); }));
     holder->Signal(SIGSTOP);
     return holder;
   }

@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,10 +31,15 @@ class BackgroundProcess {
   int WaitForExit(int timeoutMs = 120000);
   // What it wrote so far.
   std::string Log() const;
+  // Whether it has file open now.
+  bool HasOpen(const std::filesystem::path& file) const;
 
  private:
   pid_t pid_ = -1;
   std::filesystem::path log_;
 };
+
+// Polls condition every millisecond until it holds; false after timeoutMs.
+bool PollUntil(const std::function<bool()>& condition, int timeoutMs = 60000);
 
 }  // namespace disktest::testing
