@@ -51,13 +51,14 @@ bool LockPost(int fd) {
   return true;
 }
 
-// Whether some open file description holds the lock of the open post file.
+// Whether some open file description holds the lock of the open post file; a lock that
+// cannot be asked about counts as held.
 bool IsHeld(int fd) {
   struct flock lock {};
   lock.l_type = F_WRLCK;
   lock.l_whence = SEEK_SET;
   lock.l_len = 1;
-  return ::fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+  return ::fcntl(fd, F_OFD_GETLK, &lock) != 0 || lock.l_type != F_UNLCK;
 }
 
 // One post: its file stays locked while the object lives and is removed when it goes.
@@ -66,15 +67,28 @@ class PostFile {
   PostFile(int folder, std::string name, UniqueFd fd)
       : folder_(folder), name_(std::move(name)), fd_(std::move(fd)) {}
   PostFile(PostFile&&) noexcept = default;
-  PostFile& operator=(PostFile&&) noexcept = default;
+  PostFile& operator=(PostFile&& other) noexcept {
+    if (this != &other) {
+      Remove();
+      folder_ = other.folder_;
+      name_ = std::move(other.name_);
+      fd_ = std::move(other.fd_);
+    }
+    return *this;
+  }
   PostFile(const PostFile&) = delete;
   PostFile& operator=(const PostFile&) = delete;
-  ~PostFile() {
-    if (fd_.Valid()) ::unlinkat(folder_, name_.c_str(), 0);
-  }
+  ~PostFile() { Remove(); }
   const std::string& Name() const { return name_; }
 
  private:
+  // The name goes before the lock, so nobody takes the file for one that a dead holder left.
+  void Remove() {
+    if (!fd_.Valid()) return;
+    ::unlinkat(folder_, name_.c_str(), 0);
+    fd_.Reset();
+  }
+
   int folder_;
   std::string name_;
   UniqueFd fd_;
@@ -195,26 +209,38 @@ bool IsOwnPost(const std::vector<PostFile>& own, std::string_view name) {
                      [&](const PostFile& post) { return post.Name() == name; });
 }
 
-// The live posts of the semaphore that this handle does not hold, counted up to limit. Files of
+// Whether an open of a post file failed because of what lies at the name (gone, a link, not
+// readable, a FIFO without writer) rather than because this process ran short of something.
+bool IsNotAPost(int error) {
+  return error == ENOENT || error == ELOOP || error == EACCES || error == EPERM || error == ENXIO;
+}
+
+// The live posts of the semaphore that this handle does not hold, counted up to limit. What
+// cannot be looked at counts as live: a fault may hold a restart back, never allow one. Files of
 // holders that died are removed on the way where this user may.
 LONG OtherLivePosts(SemaphoreObject& semaphore, LONG limit) {
   const int listing = ::openat(semaphore.Folder(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (listing < 0) return 0;
+  if (listing < 0) return limit;
   const std::unique_ptr<DIR, int (*)(DIR*)> folder(::fdopendir(listing), ::closedir);
   if (!folder) {
     ::close(listing);
-    return 0;
+    return limit;
   }
   LONG count = 0;
   while (count < limit) {
+    errno = 0;
     const dirent* entry = ::readdir(folder.get());
-    if (entry == nullptr) break;
+    if (entry == nullptr) return errno == 0 ? count : limit;
     const std::string_view name = entry->d_name;
     if (!name.starts_with(semaphore.Prefix()) || IsOwnPost(semaphore.Posts(), name)) continue;
     const UniqueFd fd(::openat(semaphore.Folder(), entry->d_name,
                                O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!fd.Valid()) {
+      if (!IsNotAPost(errno)) ++count;
+      continue;
+    }
     struct stat info {};
-    if (!fd.Valid() || ::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+    if (::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
     if (IsHeld(fd.Get())) {
       ++count;
     } else if (std::time(nullptr) - info.st_mtime > staleSeconds) {
