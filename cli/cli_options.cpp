@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <iostream>
 
+#include "command_line_size.h"
 #include "program_version.h"
 #include "report_command.h"
 #include "size_text.h"
@@ -15,6 +16,8 @@ struct CommandInfo {
   const char* name;
   const char* help;
 };
+
+constexpr std::size_t TargetLengthMaximum = 255;
 
 constexpr CommandInfo commands[] = {
     {"write", "the sequential write test in the current directory"},
@@ -37,8 +40,14 @@ std::optional<std::string> CheckSizes(const CliOptions& options) {
     return "--block \"" + options.block + "\" gives " + std::to_string(block) +
            ": a block size must be from 1 to 2,147,483,647 bytes";
   }
-  if (options.command == "cycle" && (!options.size || ParseSizeText(*options.size) == 0)) {
+  if (options.command == "cycle" &&
+      (!options.size || CommandLineSizeArgument(options.size->c_str()) == 0)) {
     return "cycle needs --size with a size that is not 0";
+  }
+  // The window's box takes no more; a longer name would be cut to another file's.
+  if (options.target.size() > TargetLengthMaximum) {
+    return "--target is " + std::to_string(options.target.size()) +
+           " characters long: a target takes at most " + std::to_string(TargetLengthMaximum);
   }
   return std::nullopt;
 }
@@ -65,11 +74,12 @@ ParsedOptions ParseOptions(int argc, const char* const* argv) {
   app.add_option("--request", options.request, "random request size, default 8M");
   app.add_option("--target", options.target, "target, default \\\\.\\PHYSICALDRIVE2");
   app.add_option("--size", options.size,
-                 "the size the window program takes on its command line: unattended mode");
+                 "the size the window program takes on its command line, read as it reads it "
+                 "(\"/4G\" is 4 GiB): unattended mode");
   app.add_flag("--unbuffered", options.unbuffered, "read and write without the system cache");
   app.add_flag("--write-through", options.writeThrough, "write through the cache");
   app.add_flag("--random-access", options.randomAccess, "random-access hint");
-  app.add_option("--seconds", options.seconds, "press Stop after N seconds");
+  app.add_option("--seconds", options.seconds, "press Stop after N seconds; 0: no stop");
   app.add_flag("--no-restart", options.noRestart,
                "the restart step decides as usual, says what it decided, restarts nothing");
   app.add_flag("--json", options.json, "a JSON summary on stdout at the end");

@@ -94,6 +94,11 @@ nlohmann::json JsonSummary(const CliOptions& options, const TestState& state,
   for (const ShownBox& box : output.Boxes()) {
     boxes.push_back({{"caption", box.caption}, {"text", box.text}});
   }
+  nlohmann::json boxCounts = nlohmann::json::array();
+  for (const BoxCount& counted : output.BoxCounts()) {
+    boxCounts.push_back(
+        {{"caption", counted.box.caption}, {"text", counted.box.text}, {"count", counted.count}});
+  }
   nlohmann::json seconds = nlohmann::json::array();
   nlohmann::json offsets = nlohmann::json::array();
   for (const SecondSample& second : result.seconds) {
@@ -127,6 +132,7 @@ nlohmann::json JsonSummary(const CliOptions& options, const TestState& state,
       {"interval_lines", result.intervalLines},
       {"lines", ReportedLines(output, result)},
       {"boxes", std::move(boxes)},
+      {"box_counts", std::move(boxCounts)},
       {"settings", RunSettingsJson(options)},
   };
   if (alongTheFile) summary["second_offsets"] = std::move(offsets);

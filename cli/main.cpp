@@ -8,6 +8,7 @@
 
 #include "boot_cycle_command.h"
 #include "cli_options.h"
+#include "command_line_size.h"
 #include "command_table.h"
 #include "drives_command.h"
 #include "json_summary.h"
@@ -15,6 +16,7 @@
 #include "program_instance.h"
 #include "report_command.h"
 #include "size_text.h"
+#include "standard_descriptors.h"
 #include "terminal_window.h"
 #include "test_runner.h"
 #include "win_api.h"
@@ -40,6 +42,7 @@ std::shared_ptr<TerminalWindow> WindowFor(const CliOptions& options,
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (!win::OpenNullOntoClosedStandardDescriptors()) return 1;
   const ParsedOptions parsed = ParseOptions(argc, argv);
   if (!parsed.options) return parsed.exitStatus;
   const CliOptions& options = *parsed.options;
@@ -62,7 +65,7 @@ int main(int argc, char** argv) {
   win::InstallMessageBoxPresenter(std::make_shared<TerminalMessageBoxes>(output));
   auto window = WindowFor(options, output);
   disktest::TestState& state = disktest::TheTestState();
-  if (options.size) state.SizeLimit = disktest::ParseSizeText(*options.size);
+  if (options.size) state.SizeLimit = disktest::CommandLineSizeArgument(options.size->c_str());
   InstallInterruptHandler();
   const ProgramInstance instance(options, output);
   // As the window seeds it at its creation: from the calendar time.
@@ -78,16 +81,22 @@ int main(int argc, char** argv) {
       !figures.empty()) {
     output->Note(figures);
   }
+  bool summaryWritten = true;
   if (options.json || options.report) {
     const nlohmann::json summary =
         JsonSummary(options, state, *window, *output, result, exitStatus);
     if (options.json) {
       // Texts given on the command line need not be UTF-8; JSON must be.
-      std::cout << summary.dump(2, ' ', false, nlohmann::json::error_handler_t::replace)
-                << std::endl;
+      summaryWritten = static_cast<bool>(
+          std::cout << summary.dump(2, ' ', false, nlohmann::json::error_handler_t::replace)
+                    << std::endl);
     }
     WriteRunPicture(summary, options, std::cerr);
   }
   win::InstallMessageBoxPresenter(nullptr);
+  if (!summaryWritten) {
+    std::cerr << "disktest-cli: the JSON summary could not be written\n";
+    return 1;
+  }
   return exitStatus;
 }

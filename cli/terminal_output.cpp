@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace disktest::cli {
@@ -28,7 +29,16 @@ void TerminalOutput::Box(const char* text, const char* caption) {
   std::string shown = text != nullptr ? text : "";
   // The platform's system texts end with a line break of their own.
   while (!shown.empty() && (shown.back() == '\n' || shown.back() == '\r')) shown.pop_back();
-  boxes_.push_back({caption != nullptr ? caption : "", shown});
+  ShownBox box{caption != nullptr ? caption : "", shown};
+  const auto counted = std::find_if(boxCounts_.begin(), boxCounts_.end(), [&](const BoxCount& c) {
+    return c.box.caption == box.caption && c.box.text == box.text;
+  });
+  if (counted != boxCounts_.end()) {
+    ++counted->count;
+  } else {
+    boxCounts_.push_back({box, 1});
+  }
+  if (boxes_.size() < KeptBoxesMaximum) boxes_.push_back(std::move(box));
   EndProgressLine();
   if (caption != nullptr) {
     std::fprintf(stderr, "%s: %s\n", caption, shown.c_str());
@@ -64,6 +74,11 @@ std::vector<std::string> TerminalOutput::Lines() const {
 std::vector<ShownBox> TerminalOutput::Boxes() const {
   std::lock_guard lock(mutex_);
   return boxes_;
+}
+
+std::vector<BoxCount> TerminalOutput::BoxCounts() const {
+  std::lock_guard lock(mutex_);
+  return boxCounts_;
 }
 
 }  // namespace disktest::cli

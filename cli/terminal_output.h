@@ -14,6 +14,16 @@ struct ShownBox {
   std::string text;
 };
 
+// How often a box of one caption and text was shown.
+struct BoxCount {
+  ShownBox box;
+  std::uint64_t count = 0;
+};
+
+// The boxes that are kept one by one; later ones are only counted, so a storm of errors does
+// not grow the memory.
+inline constexpr std::size_t KeptBoxesMaximum = 300;
+
 class TerminalOutput {
  public:
   explicit TerminalOutput(bool quietStdout);
@@ -28,7 +38,10 @@ class TerminalOutput {
   void Note(const std::string& text);
 
   std::vector<std::string> Lines() const;
+  // The first KeptBoxesMaximum boxes, in the order shown.
   std::vector<ShownBox> Boxes() const;
+  // Every box shown, counted per caption and text, in the order each first came.
+  std::vector<BoxCount> BoxCounts() const;
 
  private:
   void EndProgressLine();
@@ -39,6 +52,7 @@ class TerminalOutput {
   bool stderrIsTerminal_;
   std::vector<std::string> lines_;
   std::vector<ShownBox> boxes_;
+  std::vector<BoxCount> boxCounts_;
 };
 
 }  // namespace disktest::cli

@@ -10,9 +10,13 @@ std::int64_t CommandLineSize(const char* commandLine) {
   if (commandLine == nullptr || commandLine[0] != '"') return 0;
   const char* closingQuote = std::strchr(commandLine + 1, '"');
   if (closingQuote == nullptr) return 0;
-  const char* rest = closingQuote + 1;
-  while (*rest == ' ' || *rest == '/') ++rest;
-  return ParseSizeText(rest);
+  return CommandLineSizeArgument(closingQuote + 1);
+}
+
+std::int64_t CommandLineSizeArgument(const char* argument) {
+  if (argument == nullptr) return 0;
+  while (*argument == ' ' || *argument == '/') ++argument;
+  return ParseSizeText(argument);
 }
 
 }  // namespace disktest

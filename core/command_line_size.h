@@ -10,4 +10,8 @@ namespace disktest {
 // never closes it, or when the rest parses to 0. Any other value, negative too, is unattended.
 std::int64_t CommandLineSize(const char* commandLine);
 
+// The size argument as CommandLineSize reads what follows the program path: past any blanks and
+// slashes, parsed as a size text ("/4G" is 4 GiB). 0 for null.
+std::int64_t CommandLineSizeArgument(const char* argument);
+
 }  // namespace disktest

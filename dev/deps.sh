@@ -11,6 +11,7 @@ packages=(
   fuse3 libfuse3-dev strace e2fsprogs clang libclang-rt-dev
   ccache
   debhelper dpkg-dev lintian help2man desktop-file-utils man-db systemd
+  util-linux
 )
 if [ "${1:-}" = bench ]; then
   packages+=(fio f3 python3 time util-linux)

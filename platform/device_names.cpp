@@ -77,17 +77,23 @@ std::optional<std::string> PhysicalDrivePath(std::string_view rest) {
   return "/dev/" + drives[number].name;
 }
 
+bool IsDriveLetterPath(std::string_view name) {
+  return name.size() >= 2 && IsAsciiLetter(name[0]) && name[1] == ':' &&
+         (name.size() == 2 || name[2] == '\\' || name[2] == '/');
+}
+
+std::string DriveLetterPath(std::string_view name) {
+  return DriveLetterMountEntry(DriveLetterFolder(), name[0]).string() + Slashes(name.substr(2));
+}
+
 std::optional<std::string> DevicePath(std::string_view rest) {
   if (rest.size() == 2 && IsAsciiLetter(rest[0]) && rest[1] == ':') {
     return DriveLetterDeviceEntry(DriveLetterFolder(), rest[0]).string();
   }
+  // A file on a drive letter behind the prefix ("\\.\P:\KUBTEST.IMG") is that drive's file.
+  if (IsDriveLetterPath(rest)) return DriveLetterPath(rest);
   if (IsPhysicalDriveName(rest)) return PhysicalDrivePath(rest);
   return "/dev/" + Slashes(rest);
-}
-
-bool IsDriveLetterPath(std::string_view name) {
-  return name.size() >= 2 && IsAsciiLetter(name[0]) && name[1] == ':' &&
-         (name.size() == 2 || name[2] == '\\' || name[2] == '/');
 }
 
 }  // namespace
@@ -95,9 +101,7 @@ bool IsDriveLetterPath(std::string_view name) {
 std::optional<std::string> ToLinuxPath(const std::string& name) {
   const std::string_view text = name;
   if (text.starts_with(deviceNamespace)) return DevicePath(text.substr(deviceNamespace.size()));
-  if (IsDriveLetterPath(text)) {
-    return DriveLetterMountEntry(DriveLetterFolder(), text[0]).string() + Slashes(text.substr(2));
-  }
+  if (IsDriveLetterPath(text)) return DriveLetterPath(text);
   return name;
 }
 

@@ -1,6 +1,7 @@
 // How the platform's names reach Linux paths: "\\.\PHYSICALDRIVEn" is the n-th whole disk,
 // "\\.\X:" the block device of drive letter X, any other "\\.\NAME" is /dev/NAME, and "X:\..."
-// a path below the mount directory of drive letter X. Other paths stand as they are.
+// a path below the mount directory of drive letter X, also behind "\\.\" ("\\.\X:\...").
+// Other paths stand as they are.
 //
 // Drive letters live in a folder in the style of a dosdevices folder: an entry "x:" leads to the
 // mount directory of drive X, an entry "x::" to its block device (letters in lower case).

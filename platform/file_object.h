@@ -5,8 +5,10 @@
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 
 #include "handle_table.h"
+#include "held_files.h"
 #include "unique_fd.h"
 
 namespace win {
@@ -14,7 +16,9 @@ namespace win {
 class FileObject : public HandleObject {
  public:
   // mode: the open file's st_mode, which tells its type.
-  FileObject(UniqueFd fd, mode_t mode) : fd_(std::move(fd)), mode_(mode) {}
+  // claim: the file's hold in this process, for a file held alone; let go after the close.
+  FileObject(UniqueFd fd, mode_t mode, std::optional<HeldFileClaim> claim = std::nullopt)
+      : claim_(std::move(claim)), fd_(std::move(fd)), mode_(mode) {}
   int Fd() const { return fd_.Get(); }
   bool IsBlockDevice() const { return S_ISBLK(mode_); }
   // Regular files and block devices keep their position here and transfer with pread and
@@ -26,6 +30,8 @@ class FileObject : public HandleObject {
   }
 
  private:
+  // Before the descriptor, so that it goes after the descriptor has closed.
+  std::optional<HeldFileClaim> claim_;
   UniqueFd fd_;
   mode_t mode_;
   std::atomic<std::int64_t> position_{0};

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <memory>
+#include <optional>
 
 #include "device_names.h"
 #include "file_object.h"
@@ -81,6 +82,34 @@ BOOL SeekPositional(FileObject& object, std::int64_t distance, LARGE_INTEGER* ne
   return TRUE;
 }
 
+// Whether the open file is a regular file with one name; clears the open's O_NONBLOCK.
+bool IsPlainFile(int fd, const struct stat& info) {
+  if (!S_ISREG(info.st_mode) || info.st_nlink != 1) {
+    FailWith(ERROR_ACCESS_DENIED);
+    return false;
+  }
+  const int status = ::fcntl(fd, F_GETFL);
+  if (status == -1 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
+    FailWithErrno(errno);
+    return false;
+  }
+  return true;
+}
+
+// An exclusive lock on the whole file, owned by the open file description: the kernel drops it
+// when the last descriptor of the open goes, also when the process is killed.
+bool LockWhole(int fd) {
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  while (::fcntl(fd, F_OFD_SETLK, &lock) != 0) {
+    if (errno == EINTR) continue;
+    FailWith(errno == EAGAIN || errno == EACCES ? ERROR_SHARING_VIOLATION : ErrorFromErrno(errno));
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 HANDLE LinuxServices::CreateFile(const char* name, DWORD access, DWORD, DWORD disposition,
@@ -99,6 +128,9 @@ HANDLE LinuxServices::CreateFile(const char* name, DWORD access, DWORD, DWORD di
   if (disposition == CREATE_ALWAYS) openFlags |= O_CREAT | O_NOFOLLOW;
   if (flags & FILE_FLAG_NO_BUFFERING) openFlags |= O_DIRECT;
   if (flags & FILE_FLAG_WRITE_THROUGH) openFlags |= O_DSYNC;
+  const bool plainOnly = flags & (FILE_FLAG_PLAIN_FILE | FILE_FLAG_HELD_ALONE);
+  // A FIFO at the name would block the open until a writer came.
+  if (plainOnly) openFlags |= O_NONBLOCK;
 
   const std::optional<std::string> path = ToLinuxPath(name);
   if (!path) {
@@ -119,11 +151,18 @@ HANDLE LinuxServices::CreateFile(const char* name, DWORD access, DWORD, DWORD di
     FailWith(ERROR_ACCESS_DENIED);
     return INVALID_HANDLE_VALUE;
   }
+  if (plainOnly && !IsPlainFile(fd.Get(), info)) return INVALID_HANDLE_VALUE;
   const bool writes = access & GENERIC_WRITE;
   // The platform's read-only attribute holds even for root.
   if (writes && S_ISREG(info.st_mode) && (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
     FailWith(ERROR_ACCESS_DENIED);
     return INVALID_HANDLE_VALUE;
+  }
+  std::optional<HeldFileClaim> claim;
+  if (flags & FILE_FLAG_HELD_ALONE) {
+    claim.emplace(info.st_dev, info.st_ino);
+    // Before the truncation: a file another test holds keeps its contents.
+    if (!LockWhole(fd.Get())) return INVALID_HANDLE_VALUE;
   }
   // An empty file is left alone: on ext4 a truncation to 0 makes the close start writeback of
   // all that was written since (auto_da_alloc), which costs a new file half its write speed.
@@ -134,7 +173,8 @@ HANDLE LinuxServices::CreateFile(const char* name, DWORD access, DWORD, DWORD di
   }
   if (flags & FILE_FLAG_RANDOM_ACCESS) ::posix_fadvise(fd.Get(), 0, 0, POSIX_FADV_RANDOM);
   SetLastError(ERROR_SUCCESS);
-  return RegisterHandle(std::make_shared<FileObject>(std::move(fd), info.st_mode));
+  return RegisterHandle(
+      std::make_shared<FileObject>(std::move(fd), info.st_mode, std::move(claim)));
 }
 
 BOOL LinuxServices::ReadFile(HANDLE file, void* buffer, DWORD toRead, DWORD* read) {

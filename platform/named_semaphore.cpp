@@ -1,96 +1,116 @@
-// Each semaphore is a small file whose open file description locks the kernel drops when the
-// last descriptor of a handle goes, also when its process is killed:
-// - every handle holds a shared lock on the holder byte, so a creator that can lock it
-//   exclusively knows that no handle is open anywhere and starts the count afresh;
-// - every change of the count happens under an exclusive lock on the gate byte;
-// - the count and the maximum are kept in the file after the lock bytes.
-// The file itself stays behind; it means nothing while no handle holds it.
+// Each post is a small file of its own in the semaphores' folder, named after the semaphore and
+// locked by an open file description lock that only its handle holds. The count is the number
+// of such files whose lock is held: the kernel drops the lock when the handle's descriptor goes,
+// also when its process is killed, so nothing written in a file can make the count wrong, and a
+// user who may not remove another's file (sticky folder) can only add posts of their own.
 #include "named_semaphore.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <random>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 #include "handle_table.h"
 #include "last_error.h"
-#include "win_api.h"
 #include "unique_fd.h"
+#include "win_api.h"
 
 namespace win {
 namespace {
 
-constexpr off_t holderByte = 0;
-constexpr off_t gateByte = 1;
-constexpr off_t recordOffset = 16;
-constexpr std::uint32_t recordMagic = 0x534d5451;  // "QTMS"
 constexpr auto waitStep = std::chrono::milliseconds(10);
+// Readable by every user, so that every instance sees every post's lock.
+constexpr mode_t postMode = 0644;
+// A post file whose lock nobody holds is left by a holder that died; it is removed once it is
+// this old, long past the moment between a post's creation and its lock.
+constexpr std::time_t staleSeconds = 60;
+constexpr int postNameAttempts = 16;
 
-struct Record {
-  std::uint32_t magic = recordMagic;
-  LONG count = 0;
-  LONG maximum = 0;
-};
-
-bool Valid(const Record& record) {
-  return record.magic == recordMagic && record.maximum > 0 && record.count >= 0 &&
-         record.count <= record.maximum;
-}
-
-// Places or removes an open file description lock on one byte; waits for it when asked.
-bool LockByte(int fd, off_t byte, short type, bool wait) {
+// Locks the first byte of a post file for its open file description, without waiting.
+bool LockPost(int fd) {
   struct flock lock {};
-  lock.l_type = type;
+  lock.l_type = F_WRLCK;
   lock.l_whence = SEEK_SET;
-  lock.l_start = byte;
   lock.l_len = 1;
-  while (::fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &lock) != 0) {
+  while (::fcntl(fd, F_OFD_SETLK, &lock) != 0) {
     if (errno != EINTR) return false;
   }
   return true;
 }
 
-// The gate: held while the count is read and changed.
-class Gate {
+// Whether some open file description holds the lock of the open post file; a lock that
+// cannot be asked about counts as held.
+bool IsHeld(int fd) {
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_len = 1;
+  return ::fcntl(fd, F_OFD_GETLK, &lock) != 0 || lock.l_type != F_UNLCK;
+}
+
+// One post: its file stays locked while the object lives and is removed when it goes.
+class PostFile {
  public:
-  explicit Gate(int fd) : fd_(fd), held_(LockByte(fd, gateByte, F_WRLCK, true)) {}
-  ~Gate() {
-    if (held_) LockByte(fd_, gateByte, F_UNLCK, false);
+  PostFile(int folder, std::string name, UniqueFd fd)
+      : folder_(folder), name_(std::move(name)), fd_(std::move(fd)) {}
+  PostFile(PostFile&&) noexcept = default;
+  PostFile& operator=(PostFile&& other) noexcept {
+    if (this != &other) {
+      Remove();
+      folder_ = other.folder_;
+      name_ = std::move(other.name_);
+      fd_ = std::move(other.fd_);
+    }
+    return *this;
   }
-  Gate(const Gate&) = delete;
-  Gate& operator=(const Gate&) = delete;
-  bool Held() const { return held_; }
+  PostFile(const PostFile&) = delete;
+  PostFile& operator=(const PostFile&) = delete;
+  ~PostFile() { Remove(); }
+  const std::string& Name() const { return name_; }
 
  private:
-  int fd_;
-  bool held_;
+  // The name goes before the lock, so nobody takes the file for one that a dead holder left.
+  void Remove() {
+    if (!fd_.Valid()) return;
+    ::unlinkat(folder_, name_.c_str(), 0);
+    fd_.Reset();
+  }
+
+  int folder_;
+  std::string name_;
+  UniqueFd fd_;
 };
-
-bool ReadRecord(int fd, Record& record) {
-  return ::pread(fd, &record, sizeof record, recordOffset) == sizeof record;
-}
-
-bool WriteRecord(int fd, const Record& record) {
-  return ::pwrite(fd, &record, sizeof record, recordOffset) == sizeof record;
-}
 
 class SemaphoreObject : public HandleObject {
  public:
-  explicit SemaphoreObject(UniqueFd fd) : fd_(std::move(fd)) {}
-  int Fd() const { return fd_.Get(); }
-  // Descriptions are per handle, so the gate keeps processes and handles apart; this keeps apart
-  // the threads that share one handle.
+  SemaphoreObject(UniqueFd folder, std::string prefix, LONG maximum)
+      : folder_(std::move(folder)), prefix_(std::move(prefix)), maximum_(maximum) {}
+  int Folder() const { return folder_.Get(); }
+  const std::string& Prefix() const { return prefix_; }
+  LONG Maximum() const { return maximum_; }
+  // Keeps apart the threads that share the handle; guards the posts.
   std::mutex& Mutex() { return mutex_; }
+  std::vector<PostFile>& Posts() { return posts_; }
 
  private:
-  UniqueFd fd_;
+  UniqueFd folder_;  // before the posts, which remove their files through it
+  std::string prefix_;
+  LONG maximum_;
   std::mutex mutex_;
+  std::vector<PostFile> posts_;
 };
 
 struct FolderSetting {
@@ -103,69 +123,148 @@ FolderSetting& TheFolderSetting() {
   return *setting;
 }
 
-bool IsOwnDirectory(const char* path) {
+// A folder where nobody but its owner, or the owner of a file, can remove a post file: sticky,
+// or writable by nobody but this user or root.
+bool IsSafeFolder(const struct stat& info) {
+  if (!S_ISDIR(info.st_mode)) return false;
+  if (info.st_mode & S_ISVTX) return true;
+  return (info.st_mode & (S_IWGRP | S_IWOTH)) == 0 &&
+         (info.st_uid == ::geteuid() || info.st_uid == 0);
+}
+
+bool IsMachineFolder(const char* path) {
   struct stat info {};
-  return path != nullptr && path[0] == '/' && ::stat(path, &info) == 0 &&
-         S_ISDIR(info.st_mode) && info.st_uid == ::geteuid();
+  return ::lstat(path, &info) == 0 && IsSafeFolder(info) && info.st_uid == 0;
 }
 
-// The name as a file name: letters, digits, '_', '-' and '.' stay, any other byte is %XX.
-std::string FileNameFor(const std::string& name) {
-  static constexpr char hex[] = "0123456789ABCDEF";
-  std::string file = "disktest-" + std::to_string(::geteuid()) + "-sem-";
-  for (const char c : name) {
-    const auto byte = static_cast<unsigned char>(c);
-    const bool plain = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
-                       (byte >= '0' && byte <= '9') || byte == '_' || byte == '-' || byte == '.';
-    if (plain) {
-      file += c;
-    } else {
-      file += '%';
-      file += hex[byte >> 4];
-      file += hex[byte & 0xF];
-    }
-  }
-  return file;
-}
-
-// Opens the semaphore's file, never through a link and never one of another user.
-UniqueFd OpenSemaphoreFile(const std::string& name) {
-  const std::string path = SemaphoreFolder() + "/" + FileNameFor(name);
-  UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+UniqueFd OpenFolder() {
+  const std::string path = SemaphoreFolder();
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (!fd.Valid()) {
     FailWithErrno(errno);
     return {};
   }
   struct stat info {};
-  if (::fstat(fd.Get(), &info) != 0) {
-    FailWithErrno(errno);
-    return {};
-  }
-  if (!S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) {
+  if (::fstat(fd.Get(), &info) != 0 || !IsSafeFolder(info)) {
     FailWith(ERROR_ACCESS_DENIED);
     return {};
   }
   return fd;
 }
 
+// The start of the post files' names: letters, digits, '_', '-' and '.' of the semaphore's name
+// stay, any other byte is %XX.
+std::string PostPrefix(const std::string& name) {
+  static constexpr char hex[] = "0123456789ABCDEF";
+  std::string prefix = "disktest-sem-";
+  for (const char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    const bool plain = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
+                       (byte >= '0' && byte <= '9') || byte == '_' || byte == '-' || byte == '.';
+    if (plain) {
+      prefix += c;
+    } else {
+      prefix += '%';
+      prefix += hex[byte >> 4];
+      prefix += hex[byte & 0xF];
+    }
+  }
+  return prefix + "#post-";
+}
+
+std::string RandomSuffix() {
+  static constexpr char hex[] = "0123456789abcdef";
+  thread_local std::mt19937_64 generator{std::random_device{}()};
+  std::uint64_t value = generator();
+  std::string suffix;
+  for (int i = 0; i < 16; ++i, value >>= 4) suffix += hex[value & 0xF];
+  return suffix;
+}
+
+// A new post of the semaphore, its file created, never through a link, and locked.
+std::optional<PostFile> MakePost(SemaphoreObject& semaphore) {
+  for (int attempt = 0; attempt < postNameAttempts; ++attempt) {
+    std::string name = semaphore.Prefix() + RandomSuffix();
+    UniqueFd fd(::openat(semaphore.Folder(), name.c_str(),
+                         O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, postMode));
+    if (!fd.Valid()) {
+      if (errno == EEXIST) continue;
+      FailWithErrno(errno);
+      return std::nullopt;
+    }
+    // The mode again past the umask: every user must be able to see the lock.
+    if (::fchmod(fd.Get(), postMode) != 0 || !LockPost(fd.Get())) {
+      FailWithErrno(errno);
+      ::unlinkat(semaphore.Folder(), name.c_str(), 0);
+      return std::nullopt;
+    }
+    return PostFile(semaphore.Folder(), std::move(name), std::move(fd));
+  }
+  FailWith(ERROR_FILE_EXISTS);
+  return std::nullopt;
+}
+
+bool IsOwnPost(const std::vector<PostFile>& own, std::string_view name) {
+  return std::any_of(own.begin(), own.end(),
+                     [&](const PostFile& post) { return post.Name() == name; });
+}
+
+// Whether an open of a post file failed because of what lies at the name (gone, a link, not
+// readable, a FIFO without writer) rather than because this process ran short of something.
+bool IsNotAPost(int error) {
+  return error == ENOENT || error == ELOOP || error == EACCES || error == EPERM || error == ENXIO;
+}
+
+// The live posts of the semaphore that this handle does not hold, counted up to limit. What
+// cannot be looked at counts as live: a fault may hold a restart back, never allow one. Files of
+// holders that died are removed on the way where this user may.
+LONG OtherLivePosts(SemaphoreObject& semaphore, LONG limit) {
+  const int listing = ::openat(semaphore.Folder(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listing < 0) return limit;
+  const std::unique_ptr<DIR, int (*)(DIR*)> folder(::fdopendir(listing), ::closedir);
+  if (!folder) {
+    ::close(listing);
+    return limit;
+  }
+  LONG count = 0;
+  while (count < limit) {
+    errno = 0;
+    const dirent* entry = ::readdir(folder.get());
+    if (entry == nullptr) return errno == 0 ? count : limit;
+    const std::string_view name = entry->d_name;
+    if (!name.starts_with(semaphore.Prefix()) || IsOwnPost(semaphore.Posts(), name)) continue;
+    const UniqueFd fd(::openat(semaphore.Folder(), entry->d_name,
+                               O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!fd.Valid()) {
+      if (!IsNotAPost(errno)) ++count;
+      continue;
+    }
+    struct stat info {};
+    if (::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+    if (IsHeld(fd.Get())) {
+      ++count;
+    } else if (std::time(nullptr) - info.st_mtime > staleSeconds) {
+      ::unlinkat(semaphore.Folder(), entry->d_name, 0);
+    }
+  }
+  return count;
+}
+
 std::shared_ptr<SemaphoreObject> SemaphoreOf(HANDLE handle) {
   return LookupHandleAs<SemaphoreObject>(handle);
 }
 
-// Takes one from the count if it is above 0.
-bool TryTake(SemaphoreObject& semaphore, bool& failed) {
-  std::lock_guard lock(semaphore.Mutex());
-  const Gate gate(semaphore.Fd());
-  Record record;
-  if (!gate.Held() || !ReadRecord(semaphore.Fd(), record) || !Valid(record)) {
-    failed = true;
-    return false;
-  }
-  if (record.count == 0) return false;
-  --record.count;
-  if (!WriteRecord(semaphore.Fd(), record)) {
-    failed = true;
-    return false;
+// Adds count posts to the handle; false, with those added taken back, when one cannot be made.
+bool AddPosts(SemaphoreObject& semaphore, LONG count) {
+  std::vector<PostFile>& posts = semaphore.Posts();
+  const std::size_t before = posts.size();
+  for (LONG i = 0; i < count; ++i) {
+    std::optional<PostFile> post = MakePost(semaphore);
+    if (!post) {
+      posts.erase(posts.begin() + static_cast<std::ptrdiff_t>(before), posts.end());
+      return false;
+    }
+    posts.push_back(std::move(*post));
   }
   return true;
 }
@@ -184,8 +283,8 @@ std::string SemaphoreFolder() {
     std::lock_guard lock(setting.mutex);
     if (!setting.folder.empty()) return setting.folder;
   }
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  return IsOwnDirectory(runtime) ? std::string(runtime) : std::string("/dev/shm");
+  if (const char* test = TestSemaphoreFolder(); test != nullptr && *test != '\0') return test;
+  return IsMachineFolder("/dev/shm") ? "/dev/shm" : "/run/lock";
 }
 
 HANDLE CreateSemaphoreA(void*, LONG initialCount, LONG maximumCount, const char* name) {
@@ -194,50 +293,28 @@ HANDLE CreateSemaphoreA(void*, LONG initialCount, LONG maximumCount, const char*
     FailWith(ERROR_INVALID_PARAMETER);
     return 0;
   }
-  UniqueFd fd = OpenSemaphoreFile(name);
-  if (!fd.Valid()) return 0;
-
-  bool existed = true;
-  {
-    const Gate gate(fd.Get());
-    if (!gate.Held()) {
-      FailWithErrno(errno);
-      return 0;
-    }
-    Record record;
-    // An exclusive hold succeeds only when no handle is open anywhere: start afresh.
-    if (LockByte(fd.Get(), holderByte, F_WRLCK, false) || !ReadRecord(fd.Get(), record) ||
-        !Valid(record)) {
-      existed = false;
-      record = Record{recordMagic, initialCount, maximumCount};
-      if (!WriteRecord(fd.Get(), record)) {
-        FailWithErrno(errno);
-        return 0;
-      }
-    }
-    // Converting to a shared hold is one step: no creator can slip in between.
-    if (!LockByte(fd.Get(), holderByte, F_RDLCK, false)) {
-      FailWithErrno(errno);
-      return 0;
-    }
-  }
+  UniqueFd folder = OpenFolder();
+  if (!folder.Valid()) return 0;
+  auto semaphore =
+      std::make_shared<SemaphoreObject>(std::move(folder), PostPrefix(name), maximumCount);
+  const bool existed = OtherLivePosts(*semaphore, 1) > 0;
+  if (!existed && !AddPosts(*semaphore, initialCount)) return 0;
   SetLastError(existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
-  return RegisterHandle(std::make_shared<SemaphoreObject>(std::move(fd)));
+  return RegisterHandle(std::move(semaphore));
 }
 
-BOOL ReleaseSemaphore(HANDLE semaphore, LONG releaseCount, LONG* previousCount) {
-  const auto object = SemaphoreOf(semaphore);
-  if (!object) return FailWith(ERROR_INVALID_HANDLE);
+BOOL ReleaseSemaphore(HANDLE handle, LONG releaseCount, LONG* previousCount) {
+  const auto semaphore = SemaphoreOf(handle);
+  if (!semaphore) return FailWith(ERROR_INVALID_HANDLE);
   if (releaseCount <= 0) return FailWith(ERROR_INVALID_PARAMETER);
-  std::lock_guard lock(object->Mutex());
-  const Gate gate(object->Fd());
-  if (!gate.Held()) return FailWithErrno(errno);
-  Record record;
-  if (!ReadRecord(object->Fd(), record) || !Valid(record)) return FailWith(ERROR_GEN_FAILURE);
-  if (releaseCount > record.maximum - record.count) return FailWith(ERROR_TOO_MANY_POSTS);
-  const LONG previous = record.count;
-  record.count += releaseCount;
-  if (!WriteRecord(object->Fd(), record)) return FailWithErrno(errno);
+  std::lock_guard lock(semaphore->Mutex());
+  const auto held = static_cast<LONG>(
+      std::min<std::size_t>(semaphore->Posts().size(), semaphore->Maximum()));
+  // Posting before counting: of two handles that post at once, each sees the other.
+  if (!AddPosts(*semaphore, releaseCount)) return FALSE;
+  const LONG previous =
+      std::min(held + OtherLivePosts(*semaphore, semaphore->Maximum()), semaphore->Maximum());
+  if (releaseCount > semaphore->Maximum() - previous) return FailWith(ERROR_TOO_MANY_POSTS);
   if (previousCount != nullptr) *previousCount = previous;
   return TRUE;
 }
@@ -250,11 +327,12 @@ DWORD WaitForSingleObject(HANDLE object, DWORD milliseconds) {
   }
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
   for (;;) {
-    bool failed = false;
-    if (TryTake(*semaphore, failed)) return WAIT_OBJECT_0;
-    if (failed) {
-      FailWith(ERROR_GEN_FAILURE);
-      return WAIT_FAILED;
+    {
+      std::lock_guard lock(semaphore->Mutex());
+      if (!semaphore->Posts().empty()) {
+        semaphore->Posts().pop_back();
+        return WAIT_OBJECT_0;
+      }
     }
     if (milliseconds == 0) return WAIT_TIMEOUT;
     if (milliseconds != INFINITE && std::chrono::steady_clock::now() >= deadline) {

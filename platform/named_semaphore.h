@@ -1,6 +1,7 @@
-// Named counting semaphores shared by the processes of one user. A semaphore lives as long as
-// any handle to it is open anywhere; once the last handle is closed (or its process died) it
-// starts afresh from the next creator's initial count. Handles are closed with CloseHandle.
+// Named counting semaphores shared by every process of the machine, whatever its user, session or
+// runtime directory. The count is the number of live posts, capped at the maximum: each post is a
+// lock that the kernel drops when its handle closes or its process dies, so a crashed holder
+// stops counting at once. Handles are closed with CloseHandle.
 #pragma once
 
 #include <string>
@@ -9,26 +10,37 @@
 
 namespace win {
 
-// Opens the semaphore called name, or creates it with initialCount and maximumCount when no
-// handle to it is open anywhere. Returns its handle, with GetLastError ERROR_ALREADY_EXISTS when
-// it was open elsewhere (its count and maximum then stay as they are) and ERROR_SUCCESS when it
-// was created. Returns 0 on failure: ERROR_INVALID_PARAMETER for counts outside
-// 0 <= initialCount <= maximumCount, 0 < maximumCount, or for a missing name. security is ignored.
+// Opens the semaphore called name with maximumCount as this handle's maximum. When no post is
+// live anywhere it is created: the handle posts initialCount and GetLastError gives
+// ERROR_SUCCESS; otherwise ERROR_ALREADY_EXISTS and the count stays as it is. Returns 0 on
+// failure: ERROR_INVALID_PARAMETER for counts outside 0 <= initialCount <= maximumCount,
+// 0 < maximumCount, or for a missing name; the folder's or a file's error otherwise.
+// security is ignored.
 HANDLE CreateSemaphoreA(void* security, LONG initialCount, LONG maximumCount, const char* name);
 
-// Adds releaseCount to the count. Refused with ERROR_TOO_MANY_POSTS when that would pass the
-// maximum, leaving the count alone. *previousCount (if given) gets the count before the addition.
+// Posts releaseCount on this handle; *previousCount (if given) gets the count before, capped at
+// the maximum. Refused with ERROR_TOO_MANY_POSTS when that would pass the maximum: the count
+// shown stays at the maximum, but the posts are held all the same until they are taken back or
+// the handle closes, so that the count equals the live holders again once others go.
 BOOL ReleaseSemaphore(HANDLE semaphore, LONG releaseCount, LONG* previousCount);
 
-// Takes one from the count of a semaphore: WAIT_OBJECT_0 once taken, WAIT_TIMEOUT when the
-// count stayed 0 for milliseconds (0: do not wait; INFINITE: wait for ever), WAIT_FAILED with
+// Takes back one post of this handle: WAIT_OBJECT_0 once taken, WAIT_TIMEOUT when it held none
+// for milliseconds (0: do not wait; INFINITE: wait for ever), WAIT_FAILED with
 // ERROR_INVALID_HANDLE for anything but a semaphore.
 DWORD WaitForSingleObject(HANDLE object, DWORD milliseconds);
 
-// The folder that holds the semaphores' small lock files, owned by the user and mode 0600:
-// the runtime directory $XDG_RUNTIME_DIR, else /dev/shm. A nonempty folder set here is used
-// instead, so tests keep their semaphores apart from running programs. Empty restores it.
+// The folder of the semaphores' files, opened without following links: one set here (tests),
+// else one that a test build of the programs names (TestSemaphoreFolder), else the machine's
+// /dev/shm, else /run/lock. A folder that others may write to must be sticky, so that nobody
+// removes another user's post. Empty restores the default.
 void SetSemaphoreFolder(const std::string& folder);
 std::string SemaphoreFolder();
+
+// The folder that a test build names for its semaphores, or null: the shipped programs' unit
+// gives null, the test builds' stand-in the environment variable TestSemaphoreFolderVariable.
+// Provided by the restart units, so no shipped program can be pointed elsewhere.
+const char* TestSemaphoreFolder();
+
+inline constexpr const char* TestSemaphoreFolderVariable = "DISKTEST_TEST_SEMAPHORE_FOLDER";
 
 }  // namespace win

@@ -29,8 +29,11 @@ void SetCommandLine(int argc, const char* const* argv) {
   std::string text;
   for (int i = 0; i < argc; ++i) {
     if (i == 0) {
+      // A double quote inside the path would end it early and hide the arguments after it.
       text += '"';
-      text += argv[0];
+      for (const char* c = argv[0]; *c != '\0'; ++c) {
+        if (*c != '"') text += *c;
+      }
       text += '"';
     } else {
       text += ' ';

@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "last_error.h"
+#include "named_semaphore.h"
 #include "restart.h"
 #include "services.h"
 
@@ -39,5 +40,7 @@ BOOL ExitWindowsEx(UINT flags, DWORD) {
   if (Start(shutdown)) return TRUE;
   return FailWith(ERROR_NOT_SUPPORTED);
 }
+
+const char* TestSemaphoreFolder() { return nullptr; }
 
 }  // namespace win

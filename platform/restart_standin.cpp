@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "named_semaphore.h"
 #include "restart.h"
 #include "restart_standin.h"
 
@@ -26,5 +27,7 @@ BOOL ExitWindowsEx(UINT flags, DWORD reason) {
 }
 
 int RecordedRestartRequests() { return requests.load(); }
+
+const char* TestSemaphoreFolder() { return std::getenv(TestSemaphoreFolderVariable); }
 
 }  // namespace win

@@ -62,7 +62,8 @@ DWORD FormatMessageA(DWORD flags, const void* source, DWORD messageId, DWORD lan
                      char* buffer, DWORD size, void* arguments);
 void* LocalFree(void* memory);
 
-// The command line: argv[0] in double quotes, then the other arguments joined by blanks.
+// The command line: argv[0] in double quotes (any double quote in it left out), then the other
+// arguments joined by blanks.
 const char* GetCommandLineA();
 void SetCommandLine(int argc, const char* const* argv);
 // Copies the current directory with its terminating zero; returns its length, or the size

@@ -5,8 +5,10 @@
 
 #include "information_request.h"
 #include "program_entry.h"
+#include "standard_descriptors.h"
 
 int main(int argc, char** argv) {
+  if (!win::OpenNullOntoClosedStandardDescriptors()) return 1;
   if (const auto status = disktest::shell::AnswerInformationRequest(argc, argv, std::cout)) {
     return *status;
   }

@@ -54,8 +54,13 @@ void RunShowingExceptions(const std::function<void()>& steps) {
 void RunMainWindow(TestState& state) {
   InstalledBoxes boxes;
   TFm_DT window(state);
+  // The quit that Qt posts when the last window closes is taken back when another window opens
+  // before it is delivered, as a worker's box may: the closing ends the loop itself.
+  const QMetaObject::Connection closing = QObject::connect(
+      qApp, &QGuiApplication::lastWindowClosed, [] { QCoreApplication::exit(0); });
   window.show();
   QApplication::exec();
+  QObject::disconnect(closing);
 }
 
 int ProgramEntry(int& argc, char** argv) {

@@ -4,9 +4,13 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "win_types.h"
+
 namespace disktest {
 
 inline constexpr const char* CheckFileName = "Chkfl.txt";
+// Added to the check file's open flags: only a plain file, and one test at a time on it.
+inline constexpr win::DWORD CheckFileFlags = win::FILE_FLAG_HELD_ALONE;
 
 // Sets the first blockSize / 4 words of block to value, little-endian; the spare bytes of a
 // size that is not a multiple of 4 are left as they are.

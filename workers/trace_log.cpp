@@ -50,7 +50,7 @@ std::uint64_t ReplayMemoryLimit() {
 std::optional<TraceLog> TraceLog::Load(const char* name, std::uint64_t limitBytes) {
   const win::HANDLE file = win::CreateFileA(name, win::GENERIC_READ | win::GENERIC_WRITE,
                                             win::FILE_SHARE_READ | win::FILE_SHARE_WRITE, nullptr,
-                                            win::OPEN_EXISTING, 0, 0);
+                                            win::OPEN_EXISTING, win::FILE_FLAG_PLAIN_FILE, 0);
   if (file == win::INVALID_HANDLE_VALUE) return std::nullopt;
   TraceLog log;
   const bool loaded = ReadWhole(file, limitBytes, log.bytes_);

@@ -118,7 +118,7 @@ void VerifyWorker(TestRun& run) {
   DamageReport& report = run.Outcome().damage.emplace(run.BlockSize());
   const win::HANDLE file = win::CreateFileA(
       CheckFileName, win::GENERIC_READ | win::GENERIC_WRITE,
-      win::FILE_SHARE_READ | win::FILE_SHARE_WRITE, nullptr, win::OPEN_EXISTING, run.OpenFlags(),
+      win::FILE_SHARE_READ | win::FILE_SHARE_WRITE, nullptr, win::OPEN_EXISTING, run.OpenFlags() | CheckFileFlags,
       0);
   if (file == win::INVALID_HANDLE_VALUE) {
     win::MessageBoxA(0, "Open File Error !", nullptr, win::MB_OK);

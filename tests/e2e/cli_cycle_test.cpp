@@ -39,7 +39,7 @@ class CliCycle : public ::testing::Test {
     std::vector<std::string> args{DISKTEST_CLI, "cycle"};
     args.insert(args.end(), extra.begin(), extra.end());
     return RunProcess(args, work_, 120000,
-                      {"XDG_RUNTIME_DIR=" + runtime_.string(),
+                      {std::string(win::TestSemaphoreFolderVariable) + "=" + runtime_.string(),
                        "DISKTEST_RESTART_RECORD=" + record_.string()});
   }
   std::filesystem::path CheckFile() const { return work_ / "Chkfl.txt"; }

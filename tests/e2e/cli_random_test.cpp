@@ -1,8 +1,14 @@
 // disktest-cli random as a person runs it, against image files in a scratch directory.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "background_process.h"
 
 #include "process_runner.h"
 #include "scratch_dir.h"
@@ -55,6 +61,106 @@ TEST(CliRandom, FailuresToOpenOrToHoldARequestAreReportedWithExitStatusOne) {
                   "The target of 4,096 bytes is smaller than one request of "
                   "8,388,608 bytes: nothing is read.\nEND !\n"))
       << small.err;
+}
+
+// The resident memory of a process in KiB, 0 once it is gone.
+std::uint64_t ResidentKiB(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string key;
+  while (status >> key) {
+    if (key == "VmRSS:") {
+      std::uint64_t kib = 0;
+      status >> kib;
+      return kib;
+    }
+  }
+  return 0;
+}
+
+// The one child of a process.
+pid_t ChildOf(pid_t pid) {
+  std::ifstream children("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) +
+                         "/children");
+  pid_t child = 0;
+  children >> child;
+  return child;
+}
+
+// Every read of the target fails (the loader's two reads pass), through strace's fault
+// injection; each failure is a "Read Error" box.
+std::vector<std::string> UnderReadErrors(const std::vector<std::string>& args) {
+  std::vector<std::string> command{"/usr/bin/strace", "-f", "-qq", "-o", "/dev/null",
+                                   "-e", "trace=pread64", "-e",
+                                   "inject=pread64:error=EIO:when=3+", DISKTEST_CLI};
+  command.insert(command.end(), args.begin(), args.end());
+  return command;
+}
+
+// Before, every box was kept: the program grew by megabytes a second in a storm of errors.
+TEST(CliRandom, TheMemoryStaysFlatOverAStormOfReadErrors) {
+  if (!std::filesystem::exists("/usr/bin/strace")) GTEST_SKIP() << "needs strace";
+  ScratchDir dir;
+  MakeImage(dir.Path() / "image.img", 64 << 20);
+  testing::BackgroundProcess storm(
+      UnderReadErrors({"random", "--target", "image.img", "--request", "4K", "--seconds", "10"}),
+      dir.Path(), dir.Path() / "storm.log");
+  pid_t program = 0;
+  std::uint64_t first = 0;
+  ASSERT_TRUE(testing::PollUntil([&] {
+    program = ChildOf(storm.Pid());
+    first = program != 0 ? ResidentKiB(program) : 0;
+    return first != 0 && Has(storm.Log(), "Read Error");
+  }));
+  std::uint64_t highest = first;
+  while (const std::uint64_t now = ResidentKiB(program)) {
+    highest = std::max(highest, now);
+    ::usleep(10000);
+  }
+  EXPECT_EQ(storm.WaitForExit(), 1);
+  const std::string log = storm.Log();
+  std::size_t errors = 0;
+  for (std::size_t at = log.find("Read Error"); at != std::string::npos;
+       at = log.find("Read Error", at + 1)) {
+    ++errors;
+  }
+  ASSERT_GT(errors, 10000u) << "too few errors to tell";
+  EXPECT_LT(highest - first, 512u) << errors << " errors; KiB from " << first << " to " << highest;
+}
+
+TEST(CliRandom, TheJsonCountsEveryBoxAndKeepsTheFirstFew) {
+  if (!std::filesystem::exists("/usr/bin/strace")) GTEST_SKIP() << "needs strace";
+  ScratchDir dir;
+  MakeImage(dir.Path() / "image.img", 64 << 20);
+  const auto result = RunProcess(
+      UnderReadErrors(
+          {"random", "--target", "image.img", "--request", "4K", "--seconds", "1", "--json"}),
+      dir.Path());
+  EXPECT_EQ(result.exitCode, 1);
+  const auto summary = nlohmann::json::parse(result.out);
+  std::size_t shown = 0;
+  for (std::size_t at = result.err.find("Read Error\n"); at != std::string::npos;
+       at = result.err.find("Read Error\n", at + 1)) {
+    ++shown;
+  }
+  ASSERT_GT(shown, 300u);
+  EXPECT_EQ(summary["boxes"].size(), 300u);
+  ASSERT_EQ(summary["box_counts"].size(), 2u);
+  EXPECT_EQ(summary["box_counts"][0]["text"], "Read Error");
+  EXPECT_EQ(summary["box_counts"][0]["count"], shown);
+  EXPECT_EQ(summary["box_counts"][1]["text"], "END !");
+}
+
+// Before, a longer name was cut to 255 characters, and another file was opened.
+TEST(CliRandom, ATargetLongerThanTheWindowsBoxTakesIsBadUsage) {
+  ScratchDir dir;
+  const std::string name(255, 't');
+  MakeImage(dir.Path() / name, 1 << 20);
+  const auto tooLong = RunProcess({DISKTEST_CLI, "random", "--target", name + "x"}, dir.Path());
+  EXPECT_EQ(tooLong.exitCode, 2);
+  EXPECT_TRUE(Has(tooLong.err, "--target")) << tooLong.err;
+  const auto fits = RunProcess(
+      {DISKTEST_CLI, "random", "--target", name, "--request", "4K", "--seconds", "1"}, dir.Path());
+  EXPECT_EQ(fits.exitCode, 0) << fits.err;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "named_semaphore.h"
 #include "process_runner.h"
 #include "scratch_dir.h"
 
@@ -59,7 +60,7 @@ TEST(CliVerify, UnattendedItRaisesABoxPerDamagedBlockAndEndsWithTheRestartStep) 
   const auto record = dir.Path() / "restarts";
   const auto result = RunProcess(
       {DISKTEST_CLI, "verify", "--size", "1G"}, dir.Path(), 120000,
-      {"XDG_RUNTIME_DIR=" + dir.Path().string(), "DISKTEST_RESTART_RECORD=" + record.string()});
+      {std::string(win::TestSemaphoreFolderVariable) + "=" + dir.Path().string(), "DISKTEST_RESTART_RECORD=" + record.string()});
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_EQ(result.out, "FileBuff Error At: 0(00000001) 0(00000000)\n");
   const auto boxAt = result.err.find("Disk Test: Test Read Error");

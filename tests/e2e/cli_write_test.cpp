@@ -85,6 +85,33 @@ TEST(CliWrite, JsonSummaryTellsRunStateAndBytes) {
 namespace disktest {
 namespace {
 
+// Before, "/4G" was read as a size text, which gives 0: the write filled the whole free space.
+TEST(CliWrite, SizeIsReadAsTheWindowReadsItsCommandLine) {
+  testing::ScratchDir dir;
+  const auto result = testing::RunProcess(
+      {DISKTEST_CLI, "write", "--size", "/64K", "--block", "4K", "--seconds", "5"}, dir.Path());
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(std::filesystem::file_size(dir.Path() / "Chkfl.txt"), 65536u);
+}
+
+TEST(CliWrite, HelpSaysThatSecondsZeroMeansNoStop) {
+  const auto result = testing::RunProcess({DISKTEST_CLI, "--help"});
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_NE(result.out.find("0: no stop"), std::string::npos) << result.out;
+}
+
+// Before, a summary lost on a full device still gave exit status 0.
+TEST(CliWrite, AJsonSummaryThatCannotBeWrittenIsExitStatusOne) {
+  testing::ScratchDir dir;
+  const auto result = testing::RunProcess(
+      {"/bin/sh", "-c", "exec \"$0\" \"$@\" > /dev/full", DISKTEST_CLI, "write", "--size", "64K",
+       "--json"},
+      dir.Path());
+  EXPECT_EQ(result.exitCode, 1) << result.err;
+  EXPECT_NE(result.err.find("JSON summary could not be written"), std::string::npos)
+      << result.err;
+}
+
 TEST(CliWrite, SecondsPressesStopAndLeavesWholeBlocks) {
   testing::ScratchDir dir;
   const auto result = testing::RunProcess({DISKTEST_CLI, "write", "--seconds", "2", "--size",

@@ -7,6 +7,7 @@
 #include "information_request.h"
 #include "program_entry.h"
 #include "restart_step.h"
+#include "standard_descriptors.h"
 
 namespace {
 
@@ -22,6 +23,7 @@ const char* DecisionName(disktest::RestartDecision decision) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (!win::OpenNullOntoClosedStandardDescriptors()) return 1;
   if (const auto status = disktest::shell::AnswerInformationRequest(argc, argv, std::cout)) {
     return *status;
   }

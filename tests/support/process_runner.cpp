@@ -26,7 +26,8 @@ Pipe MakePipe() {
   return {win::UniqueFd(fds[0]), win::UniqueFd(fds[1])};
 }
 
-// The test's environment with the given entries added or put in place of those of their name.
+}  // namespace
+
 std::vector<std::string> EnvironmentWith(const std::vector<std::string>& entries) {
   std::vector<std::string> result;
   const auto nameOf = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
@@ -40,8 +41,6 @@ std::vector<std::string> EnvironmentWith(const std::vector<std::string>& entries
   result.insert(result.end(), entries.begin(), entries.end());
   return result;
 }
-
-}  // namespace
 
 ProcessResult RunProcess(const std::vector<std::string>& args,
                          const std::filesystem::path& directory, int timeoutMs,

@@ -20,6 +20,10 @@ ProcessResult RunProcess(const std::vector<std::string>& args,
                          const std::filesystem::path& directory = {}, int timeoutMs = 120000,
                          const std::vector<std::string>& environment = {});
 
+// The test's environment with the given "NAME=value" entries added or put in place of those of
+// their name.
+std::vector<std::string> EnvironmentWith(const std::vector<std::string>& entries);
+
 // Whether text holds part: for looking into what a process printed.
 inline bool Has(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;

@@ -52,7 +52,10 @@ TEST_P(BadTargetTest, ShowsItsBoxThenEndsAsUsual) {
   // Files whose names hold the device namespace: Linux allows "\\" and ":" in a name.
   std::ofstream("image\\\\.\\drive") << std::string(100000, 'x');
   std::ofstream("image\\\\.\\Q:") << std::string(100000, 'x');
-  ScopedDriveLetters noLetters(dir.Path() / "dosdevices");
+  ScopedDriveLetters letters(dir.Path() / "dosdevices");
+  fs::create_directory("p-drive");
+  std::ofstream("p-drive/KUBTEST.IMG") << std::string(100000, 'x');
+  letters.LinkMount('P', dir.Path() / "p-drive");
   std::ofstream(TraceLogName, std::ios::binary) << std::string(8, '\0');
   window->SetComboText(Control::File_cbox, bad.target);
   window->SetComboText(Control::Rand_ReqSize, "4K");
@@ -80,6 +83,9 @@ INSTANTIATE_TEST_SUITE_P(
             BadTargetCase{"missing drive letter", "\\\\.\\Q:", "Open File Error !"},
             BadTargetCase{"file counted as a drive", "image\\\\.\\drive",
                           "Get PHYSICALDRIVE Size Error!"},
+            // Before, the prefix sent the name to /dev/P:/KUBTEST.IMG, which cannot be opened.
+            BadTargetCase{"file of a drive letter behind the device namespace",
+                          "\\\\.\\P:\\KUBTEST.IMG", "Get PHYSICALDRIVE Size Error!"},
             BadTargetCase{"file counted as a volume of an unknown letter",
                           "image\\\\.\\Q:", "Get PHYSICALVOLUME Size Error!"})));
 

@@ -2,11 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 #include <thread>
 
+#include "linux_services.h"
 #include "recorded_boxes.h"
 #include "recording_window.h"
+#include "running_test.h"
 #include "scratch_dir.h"
 #include "sequential_write_worker.h"
 #include "test_control.h"
@@ -31,6 +35,78 @@ TEST(WriteStop, LeavesAFileOfWholeBlocksRunStateOneAndTheControlsEnabled) {
   EXPECT_EQ(std::filesystem::file_size(dir.Path() / "Chkfl.txt") % 4000, 0u);
   EXPECT_TRUE(window->Enabled(Control::Seq_Write));
   EXPECT_TRUE(window->Enabled(Control::KUB_BuffSize));
+}
+
+// Holds the first write that starts while held until released, and tells when a check file is
+// being opened.
+class HeldWrite : public win::LinuxServices {
+ public:
+  HeldWrite() : installed_(*this) {}
+  win::HANDLE CreateFile(const char* name, win::DWORD access, win::DWORD share,
+                         win::DWORD disposition, win::DWORD flags) override {
+    {
+      std::lock_guard lock(mutex_);
+      ++opens_;
+      changed_.notify_all();
+    }
+    return LinuxServices::CreateFile(name, access, share, disposition, flags);
+  }
+  win::BOOL WriteFile(win::HANDLE file, const void* buffer, win::DWORD toWrite,
+                      win::DWORD* written) override {
+    std::unique_lock lock(mutex_);
+    if (hold_ && !heldOne_) {
+      heldOne_ = true;
+      changed_.notify_all();
+      changed_.wait(lock, [this] { return !hold_; });
+    }
+    lock.unlock();
+    return LinuxServices::WriteFile(file, buffer, toWrite, written);
+  }
+  void Hold() {
+    std::unique_lock lock(mutex_);
+    hold_ = true;
+    changed_.wait(lock, [this] { return heldOne_; });
+  }
+  void Release() {
+    std::lock_guard lock(mutex_);
+    hold_ = false;
+    changed_.notify_all();
+  }
+  void WaitForOpens(int count) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return opens_ >= count; });
+  }
+
+ private:
+  win::ScopedServices installed_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int opens_ = 0;
+  bool hold_ = false;
+  bool heldOne_ = false;
+};
+
+// The check file is held alone; a test started right after Stop waits for the stopped worker
+// to let go of it instead of failing to open it.
+TEST(WriteStop, ATestStartedRightAfterStopWaitsForTheStoppedWorkersFile) {
+  testing::ScratchDir dir;
+  testing::RecordedBoxes boxes;
+  HeldWrite services;
+  TestState state;
+  state.SizeLimit = std::int64_t{1} << 40;
+  auto window = std::make_shared<testing::RecordingWindow>();
+  window->SetComboText(Control::KUB_BuffSize, "4096");
+  ASSERT_TRUE(StartTest(state, window, SequentialWriteWorker));
+  services.Hold();  // the first worker now waits inside a write, holding the file
+  Stop(state, *window);
+  ASSERT_TRUE(StartTest(state, window, SequentialWriteWorker));
+  services.WaitForOpens(2);
+  services.Release();
+  ASSERT_TRUE(testing::RunningTest::WaitUntil([&] { return state.TotalBytes.load() > 0; }));
+  Stop(state, *window);
+  ASSERT_TRUE(testing::RunningTest::WaitUntil([&] { return boxes.Boxes().size() == 2; }));
+  for (const testing::RecordedBox& box : boxes.Boxes()) EXPECT_EQ(box.text, "END !");
+  EXPECT_EQ(std::filesystem::file_size(dir.Path() / "Chkfl.txt") % 4096, 0u);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 
 namespace disktest {
 namespace {
@@ -48,6 +49,18 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLineCase{"\"/usr/bin/disktest\"\t4K", 4096}));
 
 TEST(CommandLineSize, NoCommandLineIsAttended) { EXPECT_EQ(CommandLineSize(nullptr), 0); }
+
+// disktest-cli's --size: "/4G" was read as a size text, which gives 0, the whole free space.
+TEST(CommandLineSizeArgument, ReadsTheArgumentAsTheCommandLineIsRead) {
+  for (const char* argument : {"/4G", "4G", " //4g", "/ / 4G"}) {
+    EXPECT_EQ(CommandLineSizeArgument(argument), 4 * G) << argument;
+    const std::string line = std::string("\"/usr/bin/disktest\" ") + argument;
+    EXPECT_EQ(CommandLineSizeArgument(argument), CommandLineSize(line.c_str())) << argument;
+  }
+  EXPECT_EQ(CommandLineSizeArgument("/0"), 0);
+  EXPECT_EQ(CommandLineSizeArgument("-1G"), -G);
+  EXPECT_EQ(CommandLineSizeArgument(nullptr), 0);
+}
 
 }  // namespace
 }  // namespace disktest

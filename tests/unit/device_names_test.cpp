@@ -90,6 +90,8 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"\\\\.\\mapper\\vg-data", "/dev/mapper/vg-data"},
                       NameCase{"\\\\.\\C:", "@/c::"}, NameCase{"\\\\.\\p:", "@/p::"},
                       NameCase{"P:\\KUBTEST.IMG", "@/p:/KUBTEST.IMG"},
+                      NameCase{"\\\\.\\P:\\KUBTEST.IMG", "@/p:/KUBTEST.IMG"},
+                      NameCase{"\\\\.\\p:/a\\b", "@/p:/a/b"},
                       NameCase{"D:\\TIRAS.IMG", "@/d:/TIRAS.IMG"}, NameCase{"C:\\", "@/c:/"},
                       NameCase{"C:", "@/c:"}, NameCase{"c:/a\\b", "@/c:/a/b"},
                       // Only a leading "\\.\" names a device; only "X:" with a separator or nothing

@@ -38,7 +38,7 @@ class InstanceCountProcesses : public ::testing::Test {
     if (semaphore == 0) return -1;
     win::LONG previous = -1;
     const bool accepted = win::ReleaseSemaphore(semaphore, 1, &previous);
-    if (accepted) win::WaitForSingleObject(semaphore, 0);
+    win::WaitForSingleObject(semaphore, 0);
     win::CloseHandle(semaphore);
     return accepted ? previous : InstanceCountMaximum;
   }
@@ -57,35 +57,39 @@ TEST_F(InstanceCountProcesses, OneInstanceCountsOneTwoCountTwoAndAnExitTakesItsC
   EXPECT_EQ(ObservedCount(), 0);
 }
 
-TEST_F(InstanceCountProcesses, AThirdInstanceRunsUncountedAndTakesNothingBack) {
+// Before, the refused third held nothing: once a counted one left, the count showed 1 while two
+// instances ran, and either would restart the machine under the other.
+TEST_F(InstanceCountProcesses, AThirdInstanceIsRefusedYetCountsWhileItRuns) {
   auto first = StartInstance();
   auto second = StartInstance();
   auto third = StartInstance("refused");
   EXPECT_EQ(ObservedCount(), 2);
-  EXPECT_EQ(third->Finish(), 0);
-  EXPECT_EQ(ObservedCount(), 2) << "the uncounted third took a count back";
   EXPECT_EQ(first->Finish(), 0);
-  EXPECT_EQ(ObservedCount(), 1) << "one counted instance is left, while two run no more";
+  EXPECT_EQ(ObservedCount(), 2) << "two instances still run";
+  EXPECT_EQ(second->Ask("restart"), "other");
+  EXPECT_EQ(third->Finish(), 0);
+  EXPECT_EQ(ObservedCount(), 1);
+  EXPECT_EQ(second->Ask("restart"), "sole");
   EXPECT_EQ(second->Finish(), 0);
+  EXPECT_EQ(ObservedCount(), 0);
 }
 
-TEST_F(InstanceCountProcesses, TheCountStartsAfreshOnceNoHandleIsLeftAfterACrash) {
+// Before, a killed instance's count stayed while any other instance held the semaphore, and
+// the survivor never restarted again.
+TEST_F(InstanceCountProcesses, AKilledInstanceStopsCountingAtOnce) {
   auto crashed = StartInstance();
   crashed->Kill();
   EXPECT_EQ(ObservedCount(), 0);
   auto next = StartInstance();
   EXPECT_EQ(ObservedCount(), 1);
-
-  // While another instance holds the semaphore, a crashed instance's count stays, as nobody
-  // took it back; it goes with the last handle.
   auto alsoCrashed = StartInstance();
-  alsoCrashed->Kill();
   EXPECT_EQ(ObservedCount(), 2);
+  EXPECT_EQ(next->Ask("restart"), "other");
+  alsoCrashed->Kill();
+  EXPECT_EQ(ObservedCount(), 1);
+  EXPECT_EQ(next->Ask("restart"), "sole");
   EXPECT_EQ(next->Finish(), 0);
   EXPECT_EQ(ObservedCount(), 0);
-  auto after = StartInstance();
-  auto another = StartInstance();
-  EXPECT_EQ(ObservedCount(), 2);
 }
 
 TEST_F(InstanceCountProcesses, TheRestartStepRestartsOnlyTheSoleCountedInstance) {
@@ -107,7 +111,7 @@ TEST_F(InstanceCountProcesses, WithNoInstanceCountedTheRestartStepCountsItselfAn
   RestartIfSoleInstance({true, [&](RestartDecision d) { decisions.push_back(d); }});
   EXPECT_EQ(decisions, std::vector<RestartDecision>{RestartDecision::SoleInstance});
   EXPECT_EQ(win::RecordedRestartRequests(), before + 1);
-  EXPECT_EQ(ObservedCount(), 0) << "closing its handle removed the semaphore again";
+  EXPECT_EQ(ObservedCount(), 0) << "closing its handle took its posts back";
 }
 
 TEST_F(InstanceCountProcesses, AnInstanceWithoutASemaphoreRunsUncounted) {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "command_line_size.h"
 #include "scratch_dir.h"
 #include "win_api.h"
 
@@ -177,6 +178,14 @@ TEST(ProcessFacts, CommandLineQuotesTheProgramAndJoinsTheRest) {
   EXPECT_FALSE(FileExists("Chkfl.txt"));
   std::ofstream("other") << "";
   EXPECT_TRUE(FileExists("other"));
+}
+
+// Before, a double quote in the path closed the quoted path early and the size was not found.
+TEST(ProcessFacts, ADoubleQuoteInTheProgramPathCannotHideTheSize) {
+  const char* argv[] = {"/opt/a\"b\" /1K/disktest", "/4G"};
+  SetCommandLine(2, argv);
+  EXPECT_STREQ(GetCommandLineA(), "\"/opt/ab /1K/disktest\" /4G");
+  EXPECT_EQ(disktest::CommandLineSize(GetCommandLineA()), std::int64_t{4} << 30);
 }
 
 }  // namespace

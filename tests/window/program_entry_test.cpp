@@ -90,6 +90,41 @@ TEST(RunMainWindow, ClosingTheMainWindowEndsTheLoopWhileABoxIsStillOpen) {
   win::InstallMessageBoxPresenter(nullptr);
 }
 
+// Before, the loop ran on for good: the quit that Qt posts when the last window closes is taken
+// back again when a window opens before it is delivered, here a worker's box.
+TEST(RunMainWindow, ABoxThatOpensRightAfterTheCloseCannotKeepTheLoopRunning) {
+  ScratchDir dir;
+  const char* argv[] = {"/usr/bin/disktest"};
+  win::SetCommandLine(1, argv);
+  TestState state;
+  bool hung = false;
+  QTimer::singleShot(0, [] {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+      if (window->objectName() == "Fm_DT") window->close();
+    }
+    // As the window's presenter opens a worker's box.
+    auto* box = new QMessageBox(QMessageBox::NoIcon, "Disk Write Test", "END !", QMessageBox::Ok);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setAttribute(Qt::WA_QuitOnClose, false);
+    box->show();
+  });
+  QTimer watchdog;
+  watchdog.setSingleShot(true);
+  QObject::connect(&watchdog, &QTimer::timeout, [&hung] {
+    hung = true;
+    QCoreApplication::exit(0);
+  });
+  watchdog.start(20000);
+  shell::RunMainWindow(state);
+  watchdog.stop();
+  EXPECT_FALSE(hung) << "the loop went on after the window closed";
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    if (auto* box = qobject_cast<QMessageBox*>(window)) box->close();
+  }
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  win::InstallMessageBoxPresenter(nullptr);
+}
+
 TEST(RunMainWindow, ClosingTheWindowWhileATestRunsEndsTheLoopAndTheWorkerGoesOnCutOff) {
   ScratchDir dir;
   const char* argv[] = {"/usr/bin/disktest", "/8M"};

@@ -22,7 +22,10 @@ class WindowUnattendedTest : public WindowTest {
   std::vector<win::DWORD> CheckFileOpens() const {
     std::vector<win::DWORD> flags;
     for (const auto& open : services_.Opens()) {
-      if (open.name == CheckFileName) flags.push_back(open.flags);
+      if (open.name != CheckFileName) continue;
+      // The check boxes' flags; the check file's own flag is on every open.
+      EXPECT_EQ(open.flags & CheckFileFlags, CheckFileFlags);
+      flags.push_back(open.flags & ~CheckFileFlags);
     }
     return flags;
   }

@@ -128,7 +128,7 @@ class WindowCycle : public ::testing::Test {
   std::unique_ptr<RunningProgram> Start() {
     return std::make_unique<RunningProgram>(
         std::vector<std::string>{DISKTEST_WINDOW_PROGRAM, "/64M"}, work_,
-        std::vector<std::string>{"QT_QPA_PLATFORM=offscreen", "XDG_RUNTIME_DIR=" + runtime_.string(),
+        std::vector<std::string>{"QT_QPA_PLATFORM=offscreen", std::string(win::TestSemaphoreFolderVariable) + "=" + runtime_.string(),
                                  "DISKTEST_RESTART_RECORD=" + record_.string()},
         log_);
   }

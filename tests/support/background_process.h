@@ -1,0 +1,45 @@
+// A program running as a process of its own beside the test, its output going to a log file,
+// until the test waits for its end or kills it.
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace disktest::testing {
+
+class BackgroundProcess {
+ public:
+  // Starts args[0] with args in directory, no standard input, stdout and stderr into log;
+  // environment entries as RunProcess takes them.
+  BackgroundProcess(const std::vector<std::string>& args, const std::filesystem::path& directory,
+                    const std::filesystem::path& log,
+                    const std::vector<std::string>& environment = {});
+  // Kills it if it still runs.
+  ~BackgroundProcess();
+  BackgroundProcess(const BackgroundProcess&) = delete;
+  BackgroundProcess& operator=(const BackgroundProcess&) = delete;
+
+  pid_t Pid() const { return pid_; }
+  // Sends signal (SIGKILL: and waits until it is gone).
+  void Signal(int signal);
+  // Waits for its end: its exit status, or -1 when it ended by a signal or was still running
+  // after timeoutMs (it is then killed).
+  int WaitForExit(int timeoutMs = 120000);
+  // What it wrote so far.
+  std::string Log() const;
+  // Whether it has file open now.
+  bool HasOpen(const std::filesystem::path& file) const;
+
+ private:
+  pid_t pid_ = -1;
+  std::filesystem::path log_;
+};
+
+// Polls condition every millisecond until it holds; false after timeoutMs.
+bool PollUntil(const std::function<bool()>& condition, int timeoutMs = 60000);
+
+}  // namespace disktest::testing
