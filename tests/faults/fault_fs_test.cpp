@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -223,13 +224,17 @@ TEST_P(FaultFs, RandomReadsThatFailAreEachABoxAndStillCounted) {
                           dir_.Path());
   SKIP_IF_NO_DIRECT_IO(random);
   EXPECT_EQ(random.process.exitCode, 1) << random.process.err;
-  const auto boxes = random.Boxes();
-  ASSERT_GE(boxes.size(), 2u) << random.process.err;
-  EXPECT_EQ(boxes.back(), "END !");
-  EXPECT_EQ(std::count(boxes.begin(), boxes.end(), "Read Error"),
-            static_cast<std::ptrdiff_t>(boxes.size() - 1));
+  // The summary keeps only the first boxes; the counts hold every one.
+  std::map<std::string, std::int64_t> counts;
+  for (const auto& counted : random.json["box_counts"]) {
+    counts[counted["text"].get<std::string>()] += counted["count"].get<std::int64_t>();
+  }
+  ASSERT_EQ(counts.size(), 2u) << random.process.err;
+  EXPECT_EQ(counts["END !"], 1);
+  ASSERT_GE(counts["Read Error"], 1);
+  EXPECT_EQ(random.Boxes().back(), counts["Read Error"] < 300 ? "END !" : "Read Error");
   // Stop sets the shared count back to 0; the run's own count holds every read.
-  EXPECT_EQ(random.json["bytes_moved"], static_cast<std::int64_t>(boxes.size() - 1) * Block);
+  EXPECT_EQ(random.json["bytes_moved"], counts["Read Error"] * Block);
   EXPECT_EQ(random.json["total_size"], "16,777,216");
   EXPECT_EQ(random.json["run_state"], 3);
 }
