@@ -1,12 +1,13 @@
 # bash completion for disktest-cli: its commands, its options, and folders or files where an
-# option takes one.
+# option or the report command takes one.
 _disktest_cli() {
   local cur prev
   cur=${COMP_WORDS[COMP_CWORD]}
   prev=${COMP_WORDS[COMP_CWORD-1]}
-  local commands="write verify random replay cycle drives boot-cycle"
+  local commands="write verify random replay cycle drives boot-cycle report"
   local options="--block --increment --request --target --size --unbuffered --write-through
-    --random-access --seconds --no-restart --json -C --remove --window --root --help --version"
+    --random-access --seconds --no-restart --json --report --picture-size --out -C --remove
+    --window --root --help --version"
 
   case $prev in
     -C | --root)
@@ -14,21 +15,25 @@ _disktest_cli() {
       mapfile -t COMPREPLY < <(compgen -d -- "$cur")
       return
       ;;
-    --target)
+    --target | --report | --out)
       compopt -o filenames 2>/dev/null
       mapfile -t COMPREPLY < <(compgen -f -- "$cur")
       return
       ;;
-    --block | --increment | --request | --size | --seconds)
+    --block | --increment | --request | --size | --seconds | --picture-size)
       return
       ;;
   esac
 
-  local word has_command=
+  local word command=
   for word in "${COMP_WORDS[@]:1:COMP_CWORD-1}"; do
-    case " $commands " in *" $word "*) has_command=1 ;; esac
+    case " $commands " in *" $word "*) command=$word ;; esac
   done
-  if [[ $cur == -* || -n $has_command ]]; then
+  if [[ $command == report && $cur != -* ]]; then
+    # The run summaries to draw.
+    compopt -o filenames 2>/dev/null
+    mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+  elif [[ $cur == -* || -n $command ]]; then
     mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")
   else
     mapfile -t COMPREPLY < <(compgen -W "$commands" -- "$cur")

@@ -6,6 +6,7 @@
 #include "program_version.h"
 #include "run_figures.h"
 #include "run_settings_json.h"
+#include "whole_seconds.h"
 
 namespace disktest::cli {
 namespace {
@@ -52,12 +53,7 @@ report::RunFigures FiguresOf(const RunResult& result, bool alongTheFile) {
     bytes.push_back(second.bytes);
     if (alongTheFile) offsets.push_back(second.reached);
   }
-  // The last sample is as a rule the part of a second after the last report: shorter than a
-  // second, it would always be the slowest.
-  if (bytes.size() > 1) {
-    bytes.pop_back();
-    if (!offsets.empty()) offsets.pop_back();
-  }
+  report::KeepWholeSeconds(bytes, offsets, result.elapsedMs);
   return report::ComputeRunFigures(bytes, offsets);
 }
 

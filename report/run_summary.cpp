@@ -3,6 +3,8 @@
 #include <array>
 #include <cmath>
 
+#include "whole_seconds.h"
+
 namespace disktest::report {
 namespace {
 
@@ -152,6 +154,14 @@ RunSummary ReadRun(const json& summary) {
       throw Problem{"\"second_offsets\" has " + std::to_string(run.secondOffsets.size()) +
                     " entries and \"seconds\" " + std::to_string(run.seconds.size())};
     }
+  }
+  if (summary.contains("elapsed_seconds")) {
+    const json& elapsed = summary.at("elapsed_seconds");
+    if (!elapsed.is_number() || elapsed.get<double>() < 0 || elapsed.get<double>() > 4e15) {
+      throw Problem{"\"elapsed_seconds\" is not a number of seconds"};
+    }
+    KeepWholeSeconds(run.seconds, run.secondOffsets,
+                     std::llround(elapsed.get<double>() * 1000));
   }
   if (summary.contains("speed_bytes_per_second")) {
     run.averageBytesPerSecond =

@@ -36,7 +36,7 @@ struct DamageReport {
 struct RunSummary {
   std::string command;                    // write, verify, random, replay or cycle
   std::string settings;                   // the settings that matter for the command, as text
-  std::vector<std::int64_t> seconds;      // bytes moved in each second
+  std::vector<std::int64_t> seconds;      // bytes moved in each whole second (KeepWholeSeconds)
   std::vector<std::int64_t> secondOffsets;  // offset reached at the end of each second; empty
                                             // for a run measured by time only
   std::optional<double> averageBytesPerSecond;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cli_summary.h"
+#include "expected_damage.h"
 #include "fault_mount.h"
 #include "pattern_image.h"
 #include "scratch_dir.h"
@@ -22,6 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::CliSummary;
+using testing::ExpectedDamage;
 using testing::FaultMount;
 using testing::MismatchLine;
 using testing::RunCliWithJson;
@@ -88,6 +90,7 @@ TEST_P(FaultFs, AnHonestMediumWritesAndVerifiesClean) {
   EXPECT_EQ(verify.Boxes(), std::vector<std::string>{"Disk Read Test: END !"});
   EXPECT_EQ(verify.json["total_bytes"], MiB);
   EXPECT_EQ(verify.json["run_state"], 2);
+  EXPECT_EQ(verify.json["damage"], ExpectedDamage(MiB, {}, std::nullopt));
   EXPECT_EQ(fs::file_size(mountFolder_ / CheckFile), static_cast<std::uintmax_t>(MiB));
 }
 
@@ -141,7 +144,9 @@ TEST_P(FaultFs, AReadErrorBlamesOnlyTheBlockThatFailed) {
   EXPECT_EQ(verify.Boxes(),
             (std::vector<std::string>{"Disk Test: Read Error", "Disk Read Test: END !"}));
   EXPECT_EQ(verify.json["total_bytes"], MiB);
-  // Once the verdict classifies damage: block 4 unreadable, nothing changed.
+  // The verdict blames the failed read, not the stale data the line shows.
+  EXPECT_EQ(verify.json["damage"], ExpectedDamage(MiB, {{3 * Block, Block, "unreadable"}},
+                                                  std::nullopt));
 }
 
 // A write error inside block 4: that block is a box and nothing of it reaches the medium; the
@@ -186,7 +191,13 @@ TEST_P(FaultFs, AWrappingCapacityShowsAsBlocksOverwrittenByLaterOnes) {
   EXPECT_EQ(verify.Lines(), lines);
   EXPECT_EQ(verify.Boxes(), std::vector<std::string>{"Disk Read Test: END !"});
   EXPECT_EQ(verify.json["total_bytes"], 4 * MiB);
-  // Once the verdict lands: a capacity verdict of a wrapping medium of 1 MiB.
+  // Each MiB of the first three holds the last MiB's data, one extent each (the distance to
+  // the source changes between them); the shortest distance is the real size.
+  EXPECT_EQ(verify.json["damage"], ExpectedDamage(4 * MiB,
+                                                  {{0, MiB, "overwritten", 3 * MiB},
+                                                   {MiB, MiB, "overwritten", 3 * MiB},
+                                                   {2 * MiB, MiB, "overwritten", 3 * MiB}},
+                                                  {{"wraps", MiB, 0}}));
 }
 
 TEST_P(FaultFs, ADroppingCapacityShowsAsZeroedBlocksBeyondWhatItKeeps) {
@@ -203,13 +214,18 @@ TEST_P(FaultFs, ADroppingCapacityShowsAsZeroedBlocksBeyondWhatItKeeps) {
   for (std::int64_t k = 17; k <= 48; ++k) lines.push_back(MismatchLine(k, Block, 0, 0));
   EXPECT_EQ(verify.Lines(), lines);
   EXPECT_EQ(verify.json["total_bytes"], 3 * MiB);
+  const auto dropped =
+      ExpectedDamage(3 * MiB, {{MiB, 2 * MiB, "zeroed"}}, {{"drops", MiB, MiB}});
+  EXPECT_EQ(verify.json["damage"], dropped);
   // The unattended verify raises one box per damaged block before its restart step.
   const auto unattended = Run({"verify", "--size", "3M", "--no-restart"});
   EXPECT_EQ(unattended.Lines(), lines);
   const auto boxes = unattended.Boxes();
   EXPECT_EQ(std::count(boxes.begin(), boxes.end(), "Disk Test: Test Read Error"), 32);
   EXPECT_EQ(boxes.back(), "Disk Read Test: END !");
-  // Once the verdict lands: a capacity verdict of a dropping medium of 1 MiB.
+  // The file holds all 3 MiB the size asks for (1 MiB of the claimed room is still free), so
+  // no tail is missing: the same verdict.
+  EXPECT_EQ(unattended.json["damage"], dropped);
 }
 
 // The random read test against an image on the fault file system: every request meets the

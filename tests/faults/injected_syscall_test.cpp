@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cli_summary.h"
+#include "expected_damage.h"
 #include "pattern_image.h"
 #include "scratch_dir.h"
 #include "small_tmpfs.h"
@@ -23,6 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::CliSummary;
+using testing::ExpectedDamage;
 using testing::Injection;
 using testing::MismatchLine;
 using testing::RunCliWithJson;
@@ -234,21 +236,25 @@ TEST_F(InjectedFaults, ACheckFileChangedMidVerifyIsReportedFromThereOn) {
     const char* what;
     void (*apply)(const fs::path&);
     Lines lines;
+    nlohmann::json damage;
   };
   Lines truncatedLines;
   // The file ends after block 4: each later read gets nothing and the buffer keeps block 4's
-  // data. Once the verdict lands: blocks 5 to 16 are missing data, not damage.
+  // data, which the lines show; the verdict counts blocks 5 to 16 as missing data. Lost up to
+  // the end of the file, they read as a medium that drops beyond its first four blocks.
   for (std::int64_t k = 5; k <= 16; ++k) truncatedLines.push_back(MismatchLine(k, Block, 0, 4));
   const std::vector<Change> changes = {
       {"truncated to four blocks", [](const fs::path& file) { fs::resize_file(file, 4 * Block); },
-       truncatedLines},
+       truncatedLines,
+       ExpectedDamage(MiB, {{4 * Block, 12 * Block, "missing"}}, {{"drops", 4 * Block, 4 * Block}})},
       {"block 10 zeroed",
        [](const fs::path& file) {
          std::fstream out(file, std::ios::binary | std::ios::in | std::ios::out);
          out.seekp(9 * Block);
          out.write(std::string(Block, '\0').data(), Block);
        },
-       {MismatchLine(10, Block, 0, 0)}},
+       {MismatchLine(10, Block, 0, 0)},
+       ExpectedDamage(MiB, {{9 * Block, Block, "zeroed"}}, std::nullopt)},
   };
   for (const Change& change : changes) {
     SCOPED_TRACE(change.what);
@@ -268,6 +274,7 @@ TEST_F(InjectedFaults, ACheckFileChangedMidVerifyIsReportedFromThereOn) {
     EXPECT_EQ(verify.Lines(), change.lines);
     EXPECT_EQ(verify.Boxes(), Lines{"Disk Read Test: END !"});
     EXPECT_EQ(verify.json["total_bytes"], MiB);
+    EXPECT_EQ(verify.json["damage"], change.damage);
   }
 }
 

@@ -59,6 +59,23 @@ TEST(RunSummary, TheAverageIsTheSummarysOwnElseTheMeanOfItsSeconds) {
   EXPECT_EQ(AverageBytesPerSecond(*mean.summary), 20);
 }
 
+// A real run's series ends with the part after its last report; the curve and the figures use
+// whole seconds only, and a run shorter than a second is one second at its own speed.
+TEST(RunSummary, TheSeriesKeepsWholeSecondsWhereTheRunSaysHowLongItTook) {
+  const SummaryReading run = ReadRunSummary(
+      R"({"command":"write","exit_status":0,"seconds":[100,120,7],"second_offsets":[100,220,227],
+          "elapsed_seconds":2.05})");
+  ASSERT_TRUE(run.summary) << run.problem;
+  EXPECT_EQ(run.summary->seconds, (std::vector<std::int64_t>{100, 120}));
+  EXPECT_EQ(run.summary->secondOffsets, (std::vector<std::int64_t>{100, 220}));
+  const SummaryReading brief = ReadRunSummary(
+      R"({"command":"write","exit_status":0,"seconds":[500],"second_offsets":[500],
+          "elapsed_seconds":0.25})");
+  ASSERT_TRUE(brief.summary) << brief.problem;
+  EXPECT_EQ(brief.summary->seconds, std::vector<std::int64_t>{2000});
+  EXPECT_EQ(brief.summary->secondOffsets, std::vector<std::int64_t>{500});
+}
+
 struct RefusedCase {
   std::string text;
   std::string problem;
@@ -87,6 +104,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "\"seconds\" entry 1 is not a count of bytes"},
         RefusedCase{R"({"command":"write","exit_status":0,"seconds":[1,2],"second_offsets":[1]})",
                     "\"second_offsets\" has 1 entries and \"seconds\" 2"},
+        RefusedCase{R"({"command":"write","exit_status":0,"elapsed_seconds":"long"})",
+                    "\"elapsed_seconds\" is not a number of seconds"},
         RefusedCase{R"({"command":"verify","exit_status":1,"damage":[]})",
                     "\"damage\" is not an object"},
         RefusedCase{
