@@ -205,11 +205,11 @@ bool ParseNumber(const char* text, std::uint64_t& value) {
 }
 
 bool ParseRange(const char* text, Range& range) {
-  const std::string spec = text;
-  const auto plus = spec.find('+');
+  const std::string rangeText = text;
+  const auto plus = rangeText.find('+');
   std::uint64_t begin = 0, length = 0;
-  if (plus == std::string::npos || !ParseNumber(spec.substr(0, plus).c_str(), begin) ||
-      !ParseNumber(spec.substr(plus + 1).c_str(), length)) {
+  if (plus == std::string::npos || !ParseNumber(rangeText.substr(0, plus).c_str(), begin) ||
+      !ParseNumber(rangeText.substr(plus + 1).c_str(), length)) {
     return false;
   }
   range = {begin, begin + length};
