@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "file_contents.h"
 #include "process_runner.h"
 #include "scratch_dir.h"
 
@@ -15,15 +16,11 @@ namespace disktest {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::FileContents;
 using testing::Has;
 using testing::ProcessResult;
 using testing::RunProcess;
 using testing::ScratchDir;
-
-std::string Contents(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // The path of program on PATH, or empty.
 fs::path OnPath(const std::string& program) {
@@ -92,22 +89,22 @@ TEST_F(BootCycle, WritesEnablesReplacesAndRemovesTheUnitUnderTheRoot) {
   EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
                 fs::perms::others_read);
-  EXPECT_TRUE(Has(Contents(file), "ExecStart=" + std::string(DISKTEST_CLI) +
+  EXPECT_TRUE(Has(FileContents(file), "ExecStart=" + std::string(DISKTEST_CLI) +
                                       " cycle --size 4G -C \"/media/usb stick/$$HOME %%h "
                                       "\\\"q\\\";x\\\\\"\n"))
-      << Contents(file);
+      << FileContents(file);
   EXPECT_TRUE(Has(first.out, "journalctl -u " + name)) << first.out;
 
   const ProcessResult second = Run({"--size", "8G", "-C", oddFolder, "--root", root_.string()});
   ASSERT_EQ(second.exitCode, 0) << second.err;
-  EXPECT_TRUE(Has(Contents(file), " cycle --size 8G -C ")) << Contents(file);
+  EXPECT_TRUE(Has(FileContents(file), " cycle --size 8G -C ")) << FileContents(file);
   EXPECT_EQ(OnlyFileIn("etc/systemd/system/multi-user.target.wants"), unit);
 
   const ProcessResult removed = Run({"--remove", "-C", oddFolder, "--root", root_.string()});
   EXPECT_EQ(removed.exitCode, 0) << removed.err;
   EXPECT_FALSE(fs::exists(fs::symlink_status(unit)));
   EXPECT_FALSE(fs::exists(file));
-  EXPECT_FALSE(fs::exists(called_)) << Contents(called_);
+  EXPECT_FALSE(fs::exists(called_)) << FileContents(called_);
 }
 
 TEST_F(BootCycle, NamesTheUnitAsSystemdEscapeDoes) {
@@ -147,9 +144,9 @@ TEST_F(BootCycle, WritesAndRemovesTheWindowsAutostartEntry) {
   const fs::path entry = OnlyFileIn("etc/xdg/autostart");
   ASSERT_FALSE(entry.empty());
   EXPECT_EQ(entry.extension(), ".desktop");
-  EXPECT_TRUE(Has(Contents(entry), "\nPath=/media/usb stick/$HOME %h \"q\";x\\\\\n"))
-      << Contents(entry);
-  EXPECT_TRUE(Has(Contents(entry), " /4G\n")) << Contents(entry);
+  EXPECT_TRUE(Has(FileContents(entry), "\nPath=/media/usb stick/$HOME %h \"q\";x\\\\\n"))
+      << FileContents(entry);
+  EXPECT_TRUE(Has(FileContents(entry), " /4G\n")) << FileContents(entry);
   EXPECT_FALSE(fs::exists(root_ / "etc/systemd"));
   const fs::path validate = OnPath("desktop-file-validate");
   if (!validate.empty()) {

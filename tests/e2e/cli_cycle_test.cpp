@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "file_contents.h"
 #include "instance_count.h"
 #include "named_semaphore.h"
 #include "process_runner.h"
@@ -14,15 +15,11 @@
 namespace disktest {
 namespace {
 
+using testing::FileContents;
 using testing::Has;
 using testing::ProcessResult;
 using testing::RunProcess;
 using testing::ScratchDir;
-
-std::string Contents(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 constexpr const char* dueNotRequested =
     "restart step: no other instance is counted; a restart is due but not requested "
@@ -67,13 +64,13 @@ TEST_F(CliCycle, WritesThenVerifiesUnbufferedThenVerifiesTheExistingFileThroughT
   EXPECT_LT(decision, verifyEnd);
   EXPECT_FALSE(std::filesystem::exists(record_)) << "--no-restart requested a restart";
 
-  const std::string written = Contents(CheckFile());
+  const std::string written = FileContents(CheckFile());
   const auto second = Cycle({"--size", "4M", "--no-restart"});
   EXPECT_EQ(second.exitCode, 0) << second.err;
   EXPECT_FALSE(Has(second.err, "Disk Write Test")) << second.err;
   EXPECT_TRUE(Has(second.err, "cycle: verifying the check file through the system cache"));
   EXPECT_TRUE(Has(second.err, dueNotRequested)) << second.err;
-  EXPECT_EQ(Contents(CheckFile()), written) << "the verify changed the check file";
+  EXPECT_EQ(FileContents(CheckFile()), written) << "the verify changed the check file";
   EXPECT_FALSE(std::filesystem::exists(record_));
 }
 
@@ -81,7 +78,7 @@ TEST_F(CliCycle, WithoutNoRestartTheSoleInstanceRequestsTheRestart) {
   const auto result = Cycle({"--size", "1M"});
   EXPECT_TRUE(Has(result.err, "restart step: no other instance is counted; restarting the machine"))
       << result.err;
-  EXPECT_EQ(Contents(record_), "ExitWindowsEx flags 0x2 reason 0x0\n");
+  EXPECT_EQ(FileContents(record_), "ExitWindowsEx flags 0x2 reason 0x0\n");
   // Without CAP_SYS_BOOT (a run that is not root's) the privilege step shows its box first, and
   // a box is a reported failure.
   const char* const notAssigned =

@@ -6,6 +6,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "background_process.h"
+#include "file_contents.h"
 #include "process_runner.h"
 #include "scratch_dir.h"
 
@@ -22,19 +24,15 @@ namespace disktest {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::FileContents;
 using testing::BackgroundProcess;
 using testing::Has;
 using testing::RunProcess;
 using testing::ScratchDir;
 
-std::string Contents(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // Whether every word of the check file is its block's pattern value (increment 1).
 bool HoldsThePattern(const fs::path& file, std::size_t blockSize) {
-  const std::string bytes = Contents(file);
+  const std::string bytes = FileContents(file);
   for (std::size_t at = 0; at + 4 <= bytes.size(); at += 4) {
     std::uint32_t word;
     std::memcpy(&word, bytes.data() + at, 4);
@@ -61,16 +59,16 @@ TEST(CliClosedDescriptors, NothingTheProgramOpensReceivesItsOutput) {
             0);
   ASSERT_GT(fs::file_size(dir.Path() / "Chkfl.txt"), 0u);
   EXPECT_TRUE(HoldsThePattern(dir.Path() / "Chkfl.txt", 4096));
-  const std::string written = Contents(dir.Path() / "Chkfl.txt");
+  const std::string written = FileContents(dir.Path() / "Chkfl.txt");
   EXPECT_EQ(RunClosed({"verify", "--block", "4K"}, dir.Path()).exitCode, 0);
-  EXPECT_EQ(Contents(dir.Path() / "Chkfl.txt"), written);
+  EXPECT_EQ(FileContents(dir.Path() / "Chkfl.txt"), written);
 
   std::ofstream(dir.Path() / "image.img") << std::string(1 << 20, 'i');
   EXPECT_EQ(RunClosed({"random", "--target", "image.img", "--request", "4K", "--seconds", "2"},
                       dir.Path())
                 .exitCode,
             0);
-  EXPECT_EQ(Contents(dir.Path() / "image.img"), std::string(1 << 20, 'i'));
+  EXPECT_EQ(FileContents(dir.Path() / "image.img"), std::string(1 << 20, 'i'));
 }
 
 struct OddCheckFile {
@@ -99,7 +97,7 @@ TEST_P(CliOddCheckFile, IsTheOpenFailureOfWriteAndVerifyAndIsLeftAsItIs) {
   ASSERT_EQ(::lstat(check.c_str(), &after), 0);
   EXPECT_EQ(after.st_mode, before.st_mode);
   EXPECT_EQ(after.st_rdev, before.st_rdev);
-  EXPECT_EQ(Contents(dir.Path() / "other"), "the other name's contents");
+  EXPECT_EQ(FileContents(dir.Path() / "other"), "the other name's contents");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -126,6 +124,17 @@ TEST(CliOddTraceLog, AFifoLogIsALogThatCannotBeLoaded) {
   EXPECT_EQ(result.err, "Open Log File Error !\n");
 }
 
+// Whether some open file description holds a lock on file: /proc/locks names it by
+// device and inode. An open check file is not yet a held one; the lock comes right after.
+bool LockHeldOn(const fs::path& file) {
+  struct stat facts {};
+  if (::stat(file.c_str(), &facts) != 0) return false;
+  char name[64];
+  std::snprintf(name, sizeof name, " %02x:%02x:%llu ", ::major(facts.st_dev),
+                ::minor(facts.st_dev), static_cast<unsigned long long>(facts.st_ino));
+  return FileContents("/proc/locks").find(name) != std::string::npos;
+}
+
 class CliTwoTests : public ::testing::Test {
  protected:
   // A test that holds the check file, stopped while it holds it.
@@ -133,7 +142,8 @@ class CliTwoTests : public ::testing::Test {
     std::vector<std::string> command{DISKTEST_CLI};
     command.insert(command.end(), args.begin(), args.end());
     auto holder = std::make_unique<BackgroundProcess>(command, dir_.Path(), log_);
-    EXPECT_TRUE(testing::PollUntil([&] { return holder->HasOpen(check_); }));
+    EXPECT_TRUE(
+        testing::PollUntil([&] { return holder->HasOpen(check_) && LockHeldOn(check_); }));
     holder->Signal(SIGSTOP);
     return holder;
   }

@@ -13,6 +13,7 @@
 #include <iterator>
 #include <thread>
 
+#include "file_contents.h"
 #include "unique_fd.h"
 
 namespace disktest::testing {
@@ -31,11 +32,6 @@ bool IsMountPoint(const fs::path& folder) {
   if (::stat(folder.c_str(), &self) != 0) return false;
   if (::stat(folder.parent_path().c_str(), &parent) != 0) return false;
   return self.st_dev != parent.st_dev;
-}
-
-std::string Contents(const fs::path& file) {
-  std::ifstream in(file);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 // Whether the helper has ended; reaps it when it has.
@@ -79,11 +75,11 @@ FaultMount::FaultMount(const std::string& program, const fs::path& folder,
   while (!IsMountPoint(folder_)) {
     if (Ended(pid_)) {
       pid_ = -1;
-      problem_ = "the fault file system could not be mounted (no rights?): " + Contents(log_);
+      problem_ = "the fault file system could not be mounted (no rights?): " + FileContents(log_);
       return;
     }
     if (Clock::now() > deadline) {
-      problem_ = "the fault file system did not come up in time: " + Contents(log_);
+      problem_ = "the fault file system did not come up in time: " + FileContents(log_);
       return;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));

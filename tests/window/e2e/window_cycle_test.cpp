@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "file_contents.h"
 #include "instance_count.h"
 #include "named_semaphore.h"
 #include "scratch_dir.h"
@@ -27,6 +28,7 @@
 namespace disktest {
 namespace {
 
+using testing::FileContents;
 using testing::ScratchDir;
 namespace fs = std::filesystem;
 
@@ -98,11 +100,6 @@ bool WaitFor(const std::function<bool()>& done, std::chrono::seconds timeout) {
   return true;
 }
 
-std::string Contents(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 constexpr std::uint64_t CycleSize = 64u << 20;
 
 // Why storage reads of a file in folder cannot be seen here; empty when they can. tmpfs (a /tmp
@@ -141,7 +138,7 @@ class WindowCycle : public ::testing::Test {
           return fs::file_size(CheckFile(), error) == CycleSize && !program.HasOpen(CheckFile());
         },
         std::chrono::seconds(60)))
-        << Contents(log_);
+        << FileContents(log_);
   }
 
   fs::path CheckFile() const { return work_ / "Chkfl.txt"; }
@@ -167,9 +164,9 @@ TEST_F(WindowCycle, TheSoleInstanceWritesVerifiesUnbufferedAfterTheTimerAndAsksF
   const std::uint64_t fetchedBefore = program->IoCounter("read_bytes");
   EXPECT_FALSE(fs::exists(record_));
   ASSERT_TRUE(WaitFor([&] { return fs::exists(record_); }, std::chrono::seconds(60)))
-      << Contents(log_);
+      << FileContents(log_);
   EXPECT_GE(program->IoCounter("read_bytes") - fetchedBefore, CycleSize);
-  EXPECT_EQ(Contents(record_), "ExitWindowsEx flags 0x2 reason 0x0\n");
+  EXPECT_EQ(FileContents(record_), "ExitWindowsEx flags 0x2 reason 0x0\n");
   EXPECT_EQ(fs::file_size(CheckFile()), CycleSize);
   EXPECT_TRUE(program->Running()) << "the end box waits for OK";
 }
@@ -188,15 +185,15 @@ TEST_F(WindowCycle, AnotherCountedInstanceHoldsTheRestartBack) {
                !program->HasOpen(CheckFile());
       },
       std::chrono::seconds(60)))
-      << Contents(log_);
+      << FileContents(log_);
   ASSERT_TRUE(WaitFor(
-      [&] { return Contents(log_).find("restart step decided: ") != std::string::npos; },
+      [&] { return FileContents(log_).find("restart step decided: ") != std::string::npos; },
       std::chrono::seconds(60)))
-      << Contents(log_);
-  EXPECT_NE(Contents(log_).find("restart step decided: another instance counted\n"),
+      << FileContents(log_);
+  EXPECT_NE(FileContents(log_).find("restart step decided: another instance counted\n"),
             std::string::npos)
-      << Contents(log_);
-  EXPECT_FALSE(fs::exists(record_)) << Contents(record_);
+      << FileContents(log_);
+  EXPECT_FALSE(fs::exists(record_)) << FileContents(record_);
   EXPECT_TRUE(program->Running());
   win::SetSemaphoreFolder("");
 }
