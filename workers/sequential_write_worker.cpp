@@ -57,8 +57,8 @@ void WriteBlocks(TestRun& run, win::HANDLE file, std::int64_t capacity) {
 void SequentialWriteWorker(TestRun& run) {
   const win::HANDLE file = win::CreateFileA(
       CheckFileName, win::GENERIC_READ | win::GENERIC_WRITE,
-      win::FILE_SHARE_READ | win::FILE_SHARE_WRITE, nullptr, win::CREATE_ALWAYS, run.OpenFlags() | CheckFileFlags,
-      0);
+      win::FILE_SHARE_READ | win::FILE_SHARE_WRITE, nullptr, win::CREATE_ALWAYS,
+      run.OpenFlags() | CheckFileFlags, 0);
   if (file == win::INVALID_HANDLE_VALUE) {
     win::MessageBoxA(0, "Open File Error !", writeCaption, win::MB_OK);
     run.Outcome().openFailed = true;

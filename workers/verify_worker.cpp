@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 
 #include "block_check.h"
 #include "block_classification.h"
@@ -78,11 +77,7 @@ void VerifyBlocks(TestRun& run, win::HANDLE file, std::int64_t size, DamageRepor
     pattern += run.ValueIncrement();
     ++facts.number;
     const auto word = FirstDifferentWord(block, static_cast<std::size_t>(blockSize), pattern);
-    if (word) {
-      std::uint32_t found;
-      std::memcpy(&found, block + 4 * *word, sizeof found);
-      ReportDamagedBlock(run, offset, pattern, *word, found);
-    }
+    if (word) ReportDamagedBlock(run, offset, pattern, *word, WordAt(block, *word));
     if (readFailed) {
       report.AddBlock(offset, {DamageClass::Unreadable});
       MoveToBlock(file, offset + blockSize);
@@ -118,8 +113,8 @@ void VerifyWorker(TestRun& run) {
   DamageReport& report = run.Outcome().damage.emplace(run.BlockSize());
   const win::HANDLE file = win::CreateFileA(
       CheckFileName, win::GENERIC_READ | win::GENERIC_WRITE,
-      win::FILE_SHARE_READ | win::FILE_SHARE_WRITE, nullptr, win::OPEN_EXISTING, run.OpenFlags() | CheckFileFlags,
-      0);
+      win::FILE_SHARE_READ | win::FILE_SHARE_WRITE, nullptr, win::OPEN_EXISTING,
+      run.OpenFlags() | CheckFileFlags, 0);
   if (file == win::INVALID_HANDLE_VALUE) {
     win::MessageBoxA(0, "Open File Error !", nullptr, win::MB_OK);
     run.Outcome().openFailed = true;
