@@ -12,6 +12,7 @@
 
 #include "process_runner.h"
 #include "scratch_dir.h"
+#include "strace_injection.h"
 
 namespace disktest {
 namespace {
@@ -89,16 +90,19 @@ pid_t ChildOf(pid_t pid) {
 // Every read of the target fails (the loader's two reads pass), through strace's fault
 // injection; each failure is a "Read Error" box.
 std::vector<std::string> UnderReadErrors(const std::vector<std::string>& args) {
-  std::vector<std::string> command{"/usr/bin/strace", "-f", "-qq", "-o", "/dev/null",
-                                   "-e", "trace=pread64", "-e",
-                                   "inject=pread64:error=EIO:when=3+", DISKTEST_CLI};
-  command.insert(command.end(), args.begin(), args.end());
-  return command;
+  std::vector<std::string> program{DISKTEST_CLI};
+  program.insert(program.end(), args.begin(), args.end());
+  return testing::UnderStrace({"/dev/null", {}, "pread64", "pread64:error=EIO:when=3+"},
+                              program);
 }
 
 // Before, every box was kept: the program grew by megabytes a second in a storm of errors.
 TEST(CliRandom, TheMemoryStaysFlatOverAStormOfReadErrors) {
   if (!std::filesystem::exists("/usr/bin/strace")) GTEST_SKIP() << "needs strace";
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer holds freed memory back in its quarantine, so the resident "
+                  "size grows without a leak; the plain build checks the bound";
+#endif
   ScratchDir dir;
   MakeImage(dir.Path() / "image.img", 64 << 20);
   testing::BackgroundProcess storm(
