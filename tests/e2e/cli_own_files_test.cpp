@@ -145,6 +145,7 @@ class CliTwoTests : public ::testing::Test {
     EXPECT_TRUE(
         testing::PollUntil([&] { return holder->HasOpen(check_) && LockHeldOn(check_); }));
     holder->Signal(SIGSTOP);
+    EXPECT_TRUE(testing::PollUntil([&] { return holder->IsStopped(); }));
     return holder;
   }
 

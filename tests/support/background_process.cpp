@@ -84,6 +84,14 @@ bool BackgroundProcess::HasOpen(const std::filesystem::path& file) const {
   return false;
 }
 
+bool BackgroundProcess::IsStopped() const {
+  std::ifstream in("/proc/" + std::to_string(pid_) + "/stat");
+  const std::string stat{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  // "pid (name) state ...": the name may hold blanks and parentheses, the state follows the last.
+  const auto nameEnd = stat.rfind(')');
+  return nameEnd != std::string::npos && nameEnd + 2 < stat.size() && stat[nameEnd + 2] == 'T';
+}
+
 bool PollUntil(const std::function<bool()>& condition, int timeoutMs) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   while (!condition()) {

@@ -33,6 +33,8 @@ class BackgroundProcess {
   std::string Log() const;
   // Whether it has file open now.
   bool HasOpen(const std::filesystem::path& file) const;
+  // Whether it is stopped (SIGSTOP takes effect only once a system call under way returns).
+  bool IsStopped() const;
 
  private:
   pid_t pid_ = -1;
