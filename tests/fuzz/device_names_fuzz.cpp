@@ -30,6 +30,16 @@ std::string Slashes(std::string text) {
   return text;
 }
 
+bool IsDriveLetterPath(const std::string& name) {
+  return name.size() >= 2 && IsLetter(name[0]) && name[1] == ':' &&
+         (name.size() == 2 || name[2] == '\\' || name[2] == '/');
+}
+
+std::string DriveLetterPath(const std::string& name) {
+  return (DriveLetters / (std::string(1, Lower(name[0])) + ":")).string() +
+         Slashes(name.substr(2));
+}
+
 std::optional<std::string> Model(const std::string& name) {
   const std::string space = "\\\\.\\";
   if (name.rfind(space, 0) == 0) {
@@ -37,6 +47,8 @@ std::optional<std::string> Model(const std::string& name) {
     if (rest.size() == 2 && IsLetter(rest[0]) && rest[1] == ':') {
       return (DriveLetters / (std::string(1, Lower(rest[0])) + "::")).string();
     }
+    // A file on a drive letter behind the prefix is that drive's file.
+    if (IsDriveLetterPath(rest)) return DriveLetterPath(rest);
     std::string upper;
     for (char c : rest.substr(0, 13)) upper.push_back(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
     const std::string digits = rest.size() > 13 ? rest.substr(13) : "";
@@ -50,11 +62,7 @@ std::optional<std::string> Model(const std::string& name) {
     }
     return "/dev/" + Slashes(rest);
   }
-  if (name.size() >= 2 && IsLetter(name[0]) && name[1] == ':' &&
-      (name.size() == 2 || name[2] == '\\' || name[2] == '/')) {
-    return (DriveLetters / (std::string(1, Lower(name[0])) + ":")).string() +
-           Slashes(name.substr(2));
-  }
+  if (IsDriveLetterPath(name)) return DriveLetterPath(name);
   return name;
 }
 
