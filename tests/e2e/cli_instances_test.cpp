@@ -15,6 +15,7 @@
 #include "background_process.h"
 #include "instance_count.h"
 #include "named_semaphore.h"
+#include "observed_instance_count.h"
 #include "process_runner.h"
 #include "scratch_dir.h"
 #include "win_api.h"
@@ -23,6 +24,7 @@ namespace disktest {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::ObservedInstanceCount;
 using testing::BackgroundProcess;
 using testing::Has;
 using testing::RunProcess;
@@ -53,25 +55,13 @@ class CliInstances : public ::testing::Test {
             "XDG_RUNTIME_DIR=" + runtime.string()};
   }
 
-  // The count as a third process sees it: 0 when no instance is counted.
-  static win::LONG ObservedCount() {
-    const win::HANDLE semaphore =
-        win::CreateSemaphoreA(nullptr, 0, InstanceCountMaximum, InstanceSemaphoreName);
-    if (semaphore == 0) return -1;
-    win::LONG previous = -1;
-    const bool accepted = win::ReleaseSemaphore(semaphore, 1, &previous);
-    win::WaitForSingleObject(semaphore, 0);
-    win::CloseHandle(semaphore);
-    return accepted ? previous : InstanceCountMaximum;
-  }
-
   // A random read that runs on, counted, stopped so that it costs nothing while it waits.
   std::unique_ptr<BackgroundProcess> Instance(const std::string& session, win::LONG countAfter) {
     auto instance = std::make_unique<BackgroundProcess>(
         std::vector<std::string>{DISKTEST_CLI, "random", "--target", "image.img", "--request",
                                  "4K", "--seconds", "300"},
         work_, dir_.Path() / (session + ".log"), Session(session));
-    EXPECT_TRUE(testing::PollUntil([&] { return ObservedCount() == countAfter; }));
+    EXPECT_TRUE(testing::PollUntil([&] { return ObservedInstanceCount() == countAfter; }));
     instance->Signal(SIGSTOP);
     return instance;
   }
@@ -122,13 +112,13 @@ TEST_F(CliInstances, AfterAKillOfOneOfTwoTheSurvivorIsTheSoleInstance) {
                              work_, dir_.Path() / "survivor.log", Session("second"));
   ASSERT_TRUE(testing::PollUntil([&] { return survivor.HasOpen(work_ / "Chkfl.txt"); }));
   survivor.Signal(SIGSTOP);
-  EXPECT_EQ(ObservedCount(), 2);
+  EXPECT_EQ(ObservedInstanceCount(), 2);
   killed->Signal(SIGKILL);
-  EXPECT_EQ(ObservedCount(), 1);
+  EXPECT_EQ(ObservedInstanceCount(), 1);
   survivor.Signal(SIGCONT);
   EXPECT_EQ(survivor.WaitForExit(), 0) << survivor.Log();
   EXPECT_TRUE(Has(survivor.Log(), soleInstanceNote)) << survivor.Log();
-  EXPECT_EQ(ObservedCount(), 0);
+  EXPECT_EQ(ObservedInstanceCount(), 0);
 }
 
 }  // namespace

@@ -20,14 +20,7 @@ BackgroundProcess::BackgroundProcess(const std::vector<std::string>& args,
                                      const std::filesystem::path& log,
                                      const std::vector<std::string>& environment)
     : log_(log) {
-  std::vector<char*> argv;
-  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-  argv.push_back(nullptr);
-  // Made before the fork: the child may only call what is safe after a fork.
-  const std::vector<std::string> entries = EnvironmentWith(environment);
-  std::vector<char*> envp;
-  for (const std::string& entry : entries) envp.push_back(const_cast<char*>(entry.c_str()));
-  envp.push_back(nullptr);
+  const ExecArrays exec(args, environment);
   pid_ = ::fork();
   if (pid_ < 0) throw std::runtime_error("fork failed");
   if (pid_ == 0) {
@@ -37,7 +30,7 @@ BackgroundProcess::BackgroundProcess(const std::vector<std::string>& args,
     ::dup2(output, STDOUT_FILENO);
     ::dup2(output, STDERR_FILENO);
     if (::chdir(directory.c_str()) != 0) ::_exit(126);
-    ::execve(argv[0], argv.data(), envp.data());
+    ::execve(exec.Argv()[0], exec.Argv(), exec.Envp());
     ::_exit(127);
   }
 }

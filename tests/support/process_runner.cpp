@@ -42,19 +42,21 @@ std::vector<std::string> EnvironmentWith(const std::vector<std::string>& entries
   return result;
 }
 
+ExecArrays::ExecArrays(const std::vector<std::string>& args,
+                       const std::vector<std::string>& environment)
+    : args_(args), entries_(EnvironmentWith(environment)) {
+  for (std::string& arg : args_) argv_.push_back(arg.data());
+  argv_.push_back(nullptr);
+  for (std::string& entry : entries_) envp_.push_back(entry.data());
+  envp_.push_back(nullptr);
+}
+
 ProcessResult RunProcess(const std::vector<std::string>& args,
                          const std::filesystem::path& directory, int timeoutMs,
                          const std::vector<std::string>& environment) {
   Pipe out = MakePipe();
   Pipe err = MakePipe();
-  std::vector<char*> argv;
-  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-  argv.push_back(nullptr);
-  // Made before the fork: the child may only call what is safe after a fork.
-  const std::vector<std::string> entries = EnvironmentWith(environment);
-  std::vector<char*> envp;
-  for (const std::string& entry : entries) envp.push_back(const_cast<char*>(entry.c_str()));
-  envp.push_back(nullptr);
+  const ExecArrays exec(args, environment);
 
   const pid_t pid = ::fork();
   if (pid < 0) throw std::runtime_error("fork failed");
@@ -64,7 +66,7 @@ ProcessResult RunProcess(const std::vector<std::string>& args,
     ::dup2(out.write.Get(), STDOUT_FILENO);
     ::dup2(err.write.Get(), STDERR_FILENO);
     if (!directory.empty() && ::chdir(directory.c_str()) != 0) ::_exit(126);
-    ::execve(argv[0], argv.data(), envp.data());
+    ::execve(exec.Argv()[0], exec.Argv(), exec.Envp());
     ::_exit(127);
   }
   out.write.Reset();

@@ -24,6 +24,21 @@ ProcessResult RunProcess(const std::vector<std::string>& args,
 // their name.
 std::vector<std::string> EnvironmentWith(const std::vector<std::string>& entries);
 
+// The argument and environment arrays execve takes, made before a fork (the child may only
+// call what is safe after one); they point into the strings this object keeps.
+class ExecArrays {
+ public:
+  ExecArrays(const std::vector<std::string>& args, const std::vector<std::string>& environment);
+  char* const* Argv() const { return argv_.data(); }
+  char* const* Envp() const { return envp_.data(); }
+
+ private:
+  std::vector<std::string> args_;
+  std::vector<std::string> entries_;
+  std::vector<char*> argv_;
+  std::vector<char*> envp_;
+};
+
 // Whether text holds part: for looking into what a process printed.
 inline bool Has(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;

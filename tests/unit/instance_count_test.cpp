@@ -7,6 +7,7 @@
 
 #include "held_process.h"
 #include "named_semaphore.h"
+#include "observed_instance_count.h"
 #include "restart_standin.h"
 #include "restart_step.h"
 #include "scratch_dir.h"
@@ -15,6 +16,7 @@
 namespace disktest {
 namespace {
 
+using testing::ObservedInstanceCount;
 using testing::HeldProcess;
 using testing::ScratchDir;
 
@@ -31,30 +33,18 @@ class InstanceCountProcesses : public ::testing::Test {
     return instance;
   }
 
-  // The count as another process sees it: 0 when no instance holds the semaphore.
-  static win::LONG ObservedCount() {
-    const win::HANDLE semaphore =
-        win::CreateSemaphoreA(nullptr, 0, InstanceCountMaximum, InstanceSemaphoreName);
-    if (semaphore == 0) return -1;
-    win::LONG previous = -1;
-    const bool accepted = win::ReleaseSemaphore(semaphore, 1, &previous);
-    win::WaitForSingleObject(semaphore, 0);
-    win::CloseHandle(semaphore);
-    return accepted ? previous : InstanceCountMaximum;
-  }
-
   ScratchDir dir_;
 };
 
 TEST_F(InstanceCountProcesses, OneInstanceCountsOneTwoCountTwoAndAnExitTakesItsCountBack) {
   auto first = StartInstance();
-  EXPECT_EQ(ObservedCount(), 1);
+  EXPECT_EQ(ObservedInstanceCount(), 1);
   auto second = StartInstance();
-  EXPECT_EQ(ObservedCount(), 2);
+  EXPECT_EQ(ObservedInstanceCount(), 2);
   EXPECT_EQ(second->Finish(), 0);
-  EXPECT_EQ(ObservedCount(), 1);
+  EXPECT_EQ(ObservedInstanceCount(), 1);
   EXPECT_EQ(first->Finish(), 0);
-  EXPECT_EQ(ObservedCount(), 0);
+  EXPECT_EQ(ObservedInstanceCount(), 0);
 }
 
 // Before, the refused third held nothing: once a counted one left, the count showed 1 while two
@@ -63,15 +53,15 @@ TEST_F(InstanceCountProcesses, AThirdInstanceIsRefusedYetCountsWhileItRuns) {
   auto first = StartInstance();
   auto second = StartInstance();
   auto third = StartInstance("refused");
-  EXPECT_EQ(ObservedCount(), 2);
+  EXPECT_EQ(ObservedInstanceCount(), 2);
   EXPECT_EQ(first->Finish(), 0);
-  EXPECT_EQ(ObservedCount(), 2) << "two instances still run";
+  EXPECT_EQ(ObservedInstanceCount(), 2) << "two instances still run";
   EXPECT_EQ(second->Ask("restart"), "other");
   EXPECT_EQ(third->Finish(), 0);
-  EXPECT_EQ(ObservedCount(), 1);
+  EXPECT_EQ(ObservedInstanceCount(), 1);
   EXPECT_EQ(second->Ask("restart"), "sole");
   EXPECT_EQ(second->Finish(), 0);
-  EXPECT_EQ(ObservedCount(), 0);
+  EXPECT_EQ(ObservedInstanceCount(), 0);
 }
 
 // Before, a killed instance's count stayed while any other instance held the semaphore, and
@@ -79,27 +69,27 @@ TEST_F(InstanceCountProcesses, AThirdInstanceIsRefusedYetCountsWhileItRuns) {
 TEST_F(InstanceCountProcesses, AKilledInstanceStopsCountingAtOnce) {
   auto crashed = StartInstance();
   crashed->Kill();
-  EXPECT_EQ(ObservedCount(), 0);
+  EXPECT_EQ(ObservedInstanceCount(), 0);
   auto next = StartInstance();
-  EXPECT_EQ(ObservedCount(), 1);
+  EXPECT_EQ(ObservedInstanceCount(), 1);
   auto alsoCrashed = StartInstance();
-  EXPECT_EQ(ObservedCount(), 2);
+  EXPECT_EQ(ObservedInstanceCount(), 2);
   EXPECT_EQ(next->Ask("restart"), "other");
   alsoCrashed->Kill();
-  EXPECT_EQ(ObservedCount(), 1);
+  EXPECT_EQ(ObservedInstanceCount(), 1);
   EXPECT_EQ(next->Ask("restart"), "sole");
   EXPECT_EQ(next->Finish(), 0);
-  EXPECT_EQ(ObservedCount(), 0);
+  EXPECT_EQ(ObservedInstanceCount(), 0);
 }
 
 TEST_F(InstanceCountProcesses, TheRestartStepRestartsOnlyTheSoleCountedInstance) {
   auto first = StartInstance();
   EXPECT_EQ(first->Ask("restart"), "sole");
-  EXPECT_EQ(ObservedCount(), 1) << "the step leaves the count as it found it";
+  EXPECT_EQ(ObservedInstanceCount(), 1) << "the step leaves the count as it found it";
   auto second = StartInstance();
   EXPECT_EQ(first->Ask("restart"), "other");
   EXPECT_EQ(second->Ask("restart"), "other");
-  EXPECT_EQ(ObservedCount(), 2);
+  EXPECT_EQ(ObservedInstanceCount(), 2);
   EXPECT_EQ(second->Finish(), 0);
   EXPECT_EQ(first->Ask("restart"), "sole");
   EXPECT_EQ(first->Finish(), 0);
@@ -111,7 +101,7 @@ TEST_F(InstanceCountProcesses, WithNoInstanceCountedTheRestartStepCountsItselfAn
   RestartIfSoleInstance({true, [&](RestartDecision d) { decisions.push_back(d); }});
   EXPECT_EQ(decisions, std::vector<RestartDecision>{RestartDecision::SoleInstance});
   EXPECT_EQ(win::RecordedRestartRequests(), before + 1);
-  EXPECT_EQ(ObservedCount(), 0) << "closing its handle took its posts back";
+  EXPECT_EQ(ObservedInstanceCount(), 0) << "closing its handle took its posts back";
 }
 
 TEST_F(InstanceCountProcesses, AnInstanceWithoutASemaphoreRunsUncounted) {
