@@ -5,10 +5,10 @@
 
 #include <cstring>
 
-#include "aligned_block.h"
-#include "block_check.h"
-#include "block_pattern.h"
 #include "block_sizes.h"
+#include "core/aligned_block.h"
+#include "workers/block_check.h"
+#include "workers/block_pattern.h"
 
 namespace disktest {
 namespace {

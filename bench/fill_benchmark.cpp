@@ -4,9 +4,9 @@
 
 #include <cstring>
 
-#include "aligned_block.h"
-#include "block_pattern.h"
 #include "block_sizes.h"
+#include "core/aligned_block.h"
+#include "workers/block_pattern.h"
 
 namespace disktest {
 namespace {

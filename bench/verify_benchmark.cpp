@@ -11,10 +11,10 @@
 #include <stdexcept>
 #include <vector>
 
-#include "block_pattern.h"
-#include "message_box.h"
-#include "test_control.h"
-#include "verify_worker.h"
+#include "core/test_control.h"
+#include "platform/message_box.h"
+#include "workers/block_pattern.h"
+#include "workers/verify_worker.h"
 
 namespace disktest {
 namespace {

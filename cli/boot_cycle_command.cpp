@@ -1,4 +1,4 @@
-#include "boot_cycle_command.h"
+#include "cli/boot_cycle_command.h"
 
 #include <filesystem>
 #include <fstream>
@@ -7,8 +7,8 @@
 #include <string>
 #include <system_error>
 
-#include "boot_files.h"
-#include "program_run.h"
+#include "cli/boot_files.h"
+#include "platform/program_run.h"
 
 namespace disktest::cli {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <ostream>
 
-#include "cli_options.h"
+#include "cli/cli_options.h"
 
 namespace disktest::cli {
 

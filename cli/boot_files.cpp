@@ -1,4 +1,4 @@
-#include "boot_files.h"
+#include "cli/boot_files.h"
 
 #include <array>
 #include <cstdint>

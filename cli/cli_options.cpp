@@ -1,13 +1,13 @@
-#include "cli_options.h"
+#include "cli/cli_options.h"
 
 #include <CLI/CLI.hpp>
 #include <cstdint>
 #include <iostream>
 
-#include "command_line_size.h"
-#include "program_version.h"
-#include "report_command.h"
-#include "size_text.h"
+#include "cli/report_command.h"
+#include "core/command_line_size.h"
+#include "core/program_version.h"
+#include "core/size_text.h"
 
 namespace disktest::cli {
 namespace {

@@ -1,10 +1,10 @@
-#include "command_table.h"
+#include "cli/command_table.h"
 
-#include "cycle_command.h"
-#include "random_read_worker.h"
-#include "sequential_write_worker.h"
-#include "trace_replay_worker.h"
-#include "verify_worker.h"
+#include "cli/cycle_command.h"
+#include "workers/random_read_worker.h"
+#include "workers/sequential_write_worker.h"
+#include "workers/trace_replay_worker.h"
+#include "workers/verify_worker.h"
 
 namespace disktest::cli {
 namespace {

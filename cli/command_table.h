@@ -4,11 +4,11 @@
 #include <memory>
 #include <string_view>
 
-#include "cli_options.h"
-#include "terminal_output.h"
-#include "terminal_window.h"
-#include "test_control.h"
-#include "test_runner.h"
+#include "cli/cli_options.h"
+#include "cli/terminal_output.h"
+#include "cli/terminal_window.h"
+#include "cli/test_runner.h"
+#include "core/test_control.h"
 
 namespace disktest::cli {
 

@@ -1,9 +1,9 @@
-#include "cycle_command.h"
+#include "cli/cycle_command.h"
 
-#include "block_pattern.h"
-#include "sequential_write_worker.h"
-#include "verify_worker.h"
-#include "win_api.h"
+#include "platform/win_api.h"
+#include "workers/block_pattern.h"
+#include "workers/sequential_write_worker.h"
+#include "workers/verify_worker.h"
 
 namespace disktest::cli {
 namespace {

@@ -4,11 +4,11 @@
 
 #include <memory>
 
-#include "cli_options.h"
-#include "terminal_output.h"
-#include "terminal_window.h"
-#include "test_runner.h"
-#include "test_state.h"
+#include "cli/cli_options.h"
+#include "cli/terminal_output.h"
+#include "cli/terminal_window.h"
+#include "cli/test_runner.h"
+#include "core/test_state.h"
 
 namespace disktest::cli {
 

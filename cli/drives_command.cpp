@@ -1,4 +1,4 @@
-#include "drives_command.h"
+#include "cli/drives_command.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "block_devices.h"
-#include "device_names.h"
-#include "disk_geometry.h"
-#include "size_text.h"
-#include "target_measure.h"
-#include "win_api.h"
+#include "core/size_text.h"
+#include "platform/block_devices.h"
+#include "platform/device_names.h"
+#include "platform/disk_geometry.h"
+#include "platform/win_api.h"
+#include "workers/target_measure.h"
 
 namespace disktest::cli {
 namespace {

@@ -1,12 +1,12 @@
-#include "json_summary.h"
+#include "cli/json_summary.h"
 
 #include <algorithm>
 #include <cstdint>
 
-#include "program_version.h"
-#include "run_figures.h"
-#include "run_settings_json.h"
-#include "whole_seconds.h"
+#include "cli/run_settings_json.h"
+#include "core/program_version.h"
+#include "report/run_figures.h"
+#include "report/whole_seconds.h"
 
 namespace disktest::cli {
 namespace {

@@ -3,13 +3,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include "cli_options.h"
-#include "damage_report.h"
-#include "run_figures.h"
-#include "terminal_output.h"
-#include "terminal_window.h"
-#include "test_runner.h"
-#include "test_state.h"
+#include "cli/cli_options.h"
+#include "cli/terminal_output.h"
+#include "cli/terminal_window.h"
+#include "cli/test_runner.h"
+#include "core/damage_report.h"
+#include "core/test_state.h"
+#include "report/run_figures.h"
 
 namespace disktest::cli {
 

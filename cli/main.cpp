@@ -6,20 +6,20 @@
 #include <ctime>
 #include <iostream>
 
-#include "boot_cycle_command.h"
-#include "cli_options.h"
-#include "command_line_size.h"
-#include "command_table.h"
-#include "drives_command.h"
-#include "json_summary.h"
-#include "next_random.h"
-#include "program_instance.h"
-#include "report_command.h"
-#include "size_text.h"
-#include "standard_descriptors.h"
-#include "terminal_window.h"
-#include "test_runner.h"
-#include "win_api.h"
+#include "cli/boot_cycle_command.h"
+#include "cli/cli_options.h"
+#include "cli/command_table.h"
+#include "cli/drives_command.h"
+#include "cli/json_summary.h"
+#include "cli/program_instance.h"
+#include "cli/report_command.h"
+#include "cli/terminal_window.h"
+#include "cli/test_runner.h"
+#include "core/command_line_size.h"
+#include "core/size_text.h"
+#include "platform/standard_descriptors.h"
+#include "platform/win_api.h"
+#include "workers/next_random.h"
 
 namespace {
 

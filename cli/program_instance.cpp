@@ -1,4 +1,4 @@
-#include "program_instance.h"
+#include "cli/program_instance.h"
 
 namespace disktest::cli {
 

@@ -4,10 +4,10 @@
 
 #include <memory>
 
-#include "cli_options.h"
-#include "instance_count.h"
-#include "restart_step.h"
-#include "terminal_output.h"
+#include "cli/cli_options.h"
+#include "cli/terminal_output.h"
+#include "core/instance_count.h"
+#include "core/restart_step.h"
 
 namespace disktest::cli {
 

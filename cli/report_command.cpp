@@ -1,11 +1,11 @@
-#include "report_command.h"
+#include "cli/report_command.h"
 
 #include <fstream>
 #include <iterator>
 #include <vector>
 
-#include "report_file.h"
-#include "run_summary.h"
+#include "report/report_file.h"
+#include "report/run_summary.h"
 
 namespace disktest::cli {
 namespace {

@@ -6,7 +6,7 @@
 #include <ostream>
 #include <string>
 
-#include "cli_options.h"
+#include "cli/cli_options.h"
 
 namespace disktest::cli {
 

@@ -1,4 +1,4 @@
-#include "run_settings_json.h"
+#include "cli/run_settings_json.h"
 
 namespace disktest::cli {
 

@@ -3,7 +3,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "cli_options.h"
+#include "cli/cli_options.h"
 
 namespace disktest::cli {
 

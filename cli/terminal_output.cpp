@@ -1,4 +1,4 @@
-#include "terminal_output.h"
+#include "cli/terminal_output.h"
 
 #include <unistd.h>
 

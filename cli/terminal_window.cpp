@@ -1,4 +1,4 @@
-#include "terminal_window.h"
+#include "cli/terminal_window.h"
 
 namespace disktest::cli {
 

@@ -7,9 +7,9 @@
 #include <mutex>
 #include <string>
 
-#include "message_box.h"
-#include "terminal_output.h"
-#include "window_operations.h"
+#include "cli/terminal_output.h"
+#include "core/window_operations.h"
+#include "platform/message_box.h"
 
 namespace disktest::cli {
 

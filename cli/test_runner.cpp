@@ -1,4 +1,4 @@
-#include "test_runner.h"
+#include "cli/test_runner.h"
 
 #include <signal.h>
 #include <unistd.h>
@@ -8,9 +8,9 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "progress.h"
-#include "size_text.h"
-#include "verdict_text.h"
+#include "cli/verdict_text.h"
+#include "core/progress.h"
+#include "core/size_text.h"
 
 namespace disktest::cli {
 namespace {

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "progress.h"
-#include "run_outcome.h"
-#include "terminal_output.h"
-#include "terminal_window.h"
-#include "test_control.h"
-#include "test_state.h"
+#include "cli/terminal_output.h"
+#include "cli/terminal_window.h"
+#include "core/progress.h"
+#include "core/run_outcome.h"
+#include "core/test_control.h"
+#include "core/test_state.h"
 
 namespace disktest::cli {
 

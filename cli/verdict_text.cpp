@@ -1,6 +1,6 @@
-#include "verdict_text.h"
+#include "cli/verdict_text.h"
 
-#include "size_text.h"
+#include "core/size_text.h"
 
 namespace disktest::cli {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "run_outcome.h"
+#include "core/run_outcome.h"
 
 namespace disktest::cli {
 

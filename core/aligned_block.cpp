@@ -1,10 +1,10 @@
-#include "aligned_block.h"
+#include "core/aligned_block.h"
 
 #include <unistd.h>
 
 #include <cstring>
 
-#include "large_pages.h"
+#include "platform/large_pages.h"
 
 namespace disktest {
 

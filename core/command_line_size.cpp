@@ -1,8 +1,8 @@
-#include "command_line_size.h"
+#include "core/command_line_size.h"
 
 #include <cstring>
 
-#include "size_text.h"
+#include "core/size_text.h"
 
 namespace disktest {
 

@@ -1,4 +1,4 @@
-#include "damage_report.h"
+#include "core/damage_report.h"
 
 #include <algorithm>
 

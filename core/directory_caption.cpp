@@ -1,9 +1,9 @@
-#include "directory_caption.h"
+#include "core/directory_caption.h"
 
 #include <array>
 #include <string_view>
 
-#include "win_api.h"
+#include "platform/win_api.h"
 
 namespace disktest {
 namespace {

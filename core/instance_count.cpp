@@ -1,6 +1,6 @@
-#include "instance_count.h"
+#include "core/instance_count.h"
 
-#include "win_api.h"
+#include "platform/win_api.h"
 
 namespace disktest {
 

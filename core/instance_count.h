@@ -2,7 +2,7 @@
 // counted instance, 2 two or more.
 #pragma once
 
-#include "win_types.h"
+#include "platform/win_types.h"
 
 namespace disktest {
 

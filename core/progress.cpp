@@ -1,6 +1,6 @@
-#include "progress.h"
+#include "core/progress.h"
 
-#include "size_text.h"
+#include "core/size_text.h"
 
 namespace disktest {
 

@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "test_state.h"
-#include "win_types.h"
+#include "core/test_state.h"
+#include "platform/win_types.h"
 
 namespace disktest {
 

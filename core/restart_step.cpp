@@ -1,11 +1,11 @@
-#include "restart_step.h"
+#include "core/restart_step.h"
 
 #include <memory>
 #include <mutex>
 #include <string>
 
-#include "instance_count.h"
-#include "win_api.h"
+#include "core/instance_count.h"
+#include "platform/win_api.h"
 
 namespace disktest {
 namespace {

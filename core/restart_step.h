@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "win_types.h"
+#include "platform/win_types.h"
 
 namespace disktest {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "damage_report.h"
+#include "core/damage_report.h"
 
 namespace disktest {
 

@@ -1,4 +1,4 @@
-#include "size_text.h"
+#include "core/size_text.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,10 +1,10 @@
-#include "test_control.h"
+#include "core/test_control.h"
 
 #include <limits>
 #include <string>
 
-#include "size_text.h"
-#include "win_api.h"
+#include "core/size_text.h"
+#include "platform/win_api.h"
 
 namespace disktest {
 namespace {

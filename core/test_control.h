@@ -4,9 +4,9 @@
 #include <functional>
 #include <memory>
 
-#include "test_run.h"
-#include "test_state.h"
-#include "window_operations.h"
+#include "core/test_run.h"
+#include "core/test_state.h"
+#include "core/window_operations.h"
 
 namespace disktest {
 

@@ -1,8 +1,8 @@
-#include "test_run.h"
+#include "core/test_run.h"
 
-#include "progress.h"
-#include "size_text.h"
-#include "win_api.h"
+#include "core/progress.h"
+#include "core/size_text.h"
+#include "platform/win_api.h"
 
 namespace disktest {
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "aligned_block.h"
-#include "run_outcome.h"
-#include "test_state.h"
-#include "window_operations.h"
+#include "core/aligned_block.h"
+#include "core/run_outcome.h"
+#include "core/test_state.h"
+#include "core/window_operations.h"
 
 namespace disktest {
 

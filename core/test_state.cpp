@@ -1,4 +1,4 @@
-#include "test_state.h"
+#include "core/test_state.h"
 
 #include <memory>
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <mutex>
 
-#include "win_types.h"
+#include "platform/win_types.h"
 
 namespace disktest {
 

@@ -1,4 +1,4 @@
-#include "block_devices.h"
+#include "platform/block_devices.h"
 
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -8,8 +8,8 @@
 #include <fstream>
 #include <system_error>
 
-#include "device_names.h"
-#include "natural_order.h"
+#include "platform/device_names.h"
+#include "platform/natural_order.h"
 
 namespace win {
 namespace {

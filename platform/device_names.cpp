@@ -1,4 +1,4 @@
-#include "device_names.h"
+#include "platform/device_names.h"
 
 #include <pwd.h>
 #include <unistd.h>
@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "block_devices.h"
+#include "platform/block_devices.h"
 
 namespace win {
 namespace {

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <optional>
 
-#include "handle_table.h"
-#include "held_files.h"
-#include "unique_fd.h"
+#include "platform/handle_table.h"
+#include "platform/held_files.h"
+#include "platform/unique_fd.h"
 
 namespace win {
 

@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "win_types.h"
+#include "platform/win_types.h"
 
 namespace win {
 

@@ -1,4 +1,4 @@
-#include "held_files.h"
+#include "platform/held_files.h"
 
 #include <algorithm>
 #include <condition_variable>

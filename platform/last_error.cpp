@@ -1,10 +1,10 @@
-#include "last_error.h"
+#include "platform/last_error.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
-#include "win_api.h"
+#include "platform/win_api.h"
 
 namespace win {
 namespace {

@@ -1,7 +1,7 @@
 // The platform error code of the calling thread, and its mapping from errno.
 #pragma once
 
-#include "win_types.h"
+#include "platform/win_types.h"
 
 namespace win {
 

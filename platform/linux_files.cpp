@@ -9,11 +9,11 @@
 #include <memory>
 #include <optional>
 
-#include "device_names.h"
-#include "file_object.h"
-#include "last_error.h"
-#include "linux_services.h"
-#include "win_api.h"
+#include "platform/device_names.h"
+#include "platform/file_object.h"
+#include "platform/last_error.h"
+#include "platform/linux_services.h"
+#include "platform/win_api.h"
 
 namespace win {
 namespace {

@@ -1,7 +1,7 @@
 // The real services on Linux. Every member may be overridden by a test's subclass.
 #pragma once
 
-#include "services.h"
+#include "platform/services.h"
 
 namespace win {
 

@@ -9,11 +9,11 @@
 #include <fstream>
 #include <string>
 
-#include "device_names.h"
-#include "disk_geometry.h"
-#include "file_object.h"
-#include "last_error.h"
-#include "linux_services.h"
+#include "platform/device_names.h"
+#include "platform/disk_geometry.h"
+#include "platform/file_object.h"
+#include "platform/last_error.h"
+#include "platform/linux_services.h"
 
 namespace win {
 namespace {

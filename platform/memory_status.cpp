@@ -3,8 +3,8 @@
 
 #include <cerrno>
 
-#include "last_error.h"
-#include "win_api.h"
+#include "platform/last_error.h"
+#include "platform/win_api.h"
 
 namespace win {
 

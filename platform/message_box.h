@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "win_types.h"
+#include "platform/win_types.h"
 
 namespace win {
 

@@ -3,7 +3,7 @@
 // of such files whose lock is held: the kernel drops the lock when the handle's descriptor goes,
 // also when its process is killed, so nothing written in a file can make the count wrong, and a
 // user who may not remove another's file (sticky folder) can only add posts of their own.
-#include "named_semaphore.h"
+#include "platform/named_semaphore.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -23,10 +23,10 @@
 #include <thread>
 #include <vector>
 
-#include "handle_table.h"
-#include "last_error.h"
-#include "unique_fd.h"
-#include "win_api.h"
+#include "platform/handle_table.h"
+#include "platform/last_error.h"
+#include "platform/unique_fd.h"
+#include "platform/win_api.h"
 
 namespace win {
 namespace {

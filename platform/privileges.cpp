@@ -1,12 +1,12 @@
-#include "privileges.h"
+#include "platform/privileges.h"
 
 #include <cstring>
 #include <memory>
 
-#include "handle_table.h"
-#include "last_error.h"
-#include "win_api.h"
-#include "services.h"
+#include "platform/handle_table.h"
+#include "platform/last_error.h"
+#include "platform/services.h"
+#include "platform/win_api.h"
 
 namespace win {
 namespace {

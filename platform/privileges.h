@@ -2,7 +2,7 @@
 // privilege, held when the process has CAP_SYS_BOOT in its effective set.
 #pragma once
 
-#include "win_types.h"
+#include "platform/win_types.h"
 
 namespace win {
 

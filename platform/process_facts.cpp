@@ -7,8 +7,8 @@
 #include <mutex>
 #include <string>
 
-#include "last_error.h"
-#include "win_api.h"
+#include "platform/last_error.h"
+#include "platform/win_api.h"
 
 namespace win {
 namespace {

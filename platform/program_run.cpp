@@ -1,4 +1,4 @@
-#include "program_run.h"
+#include "platform/program_run.h"
 
 #include <spawn.h>
 #include <sys/wait.h>

@@ -2,7 +2,7 @@
 // programs, and a stand-in that records the request, linked by every test program.
 #pragma once
 
-#include "win_types.h"
+#include "platform/win_types.h"
 
 namespace win {
 

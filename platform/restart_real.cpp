@@ -5,10 +5,10 @@
 
 #include <cerrno>
 
-#include "last_error.h"
-#include "named_semaphore.h"
-#include "restart.h"
-#include "services.h"
+#include "platform/last_error.h"
+#include "platform/named_semaphore.h"
+#include "platform/restart.h"
+#include "platform/services.h"
 
 extern char** environ;
 

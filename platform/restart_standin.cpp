@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "named_semaphore.h"
-#include "restart.h"
-#include "restart_standin.h"
+#include "platform/named_semaphore.h"
+#include "platform/restart.h"
+#include "platform/restart_standin.h"
 
 namespace win {
 namespace {

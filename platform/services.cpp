@@ -1,9 +1,9 @@
-#include "services.h"
+#include "platform/services.h"
 
 #include <atomic>
 #include <memory>
 
-#include "linux_services.h"
+#include "platform/linux_services.h"
 
 namespace win {
 namespace {

@@ -3,7 +3,7 @@
 // fails the Nth write, reports a chosen free space, returns a geometry or moves the tick).
 #pragma once
 
-#include "win_types.h"
+#include "platform/win_types.h"
 
 namespace win {
 

@@ -1,10 +1,10 @@
 // The platform's calls, handed to the services in force.
-#include "win_api.h"
+#include "platform/win_api.h"
 
 #include <thread>
 
-#include "last_error.h"
-#include "services.h"
+#include "platform/last_error.h"
+#include "platform/services.h"
 
 namespace win {
 

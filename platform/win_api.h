@@ -6,11 +6,11 @@
 #include <cstddef>
 #include <functional>
 
-#include "message_box.h"
-#include "named_semaphore.h"
-#include "privileges.h"
-#include "restart.h"
-#include "win_types.h"
+#include "platform/message_box.h"
+#include "platform/named_semaphore.h"
+#include "platform/privileges.h"
+#include "platform/restart.h"
+#include "platform/win_types.h"
 
 namespace win {
 

@@ -1,12 +1,12 @@
-#include "damage_map.h"
+#include "report/damage_map.h"
 
 #include <algorithm>
 #include <map>
 #include <vector>
 
-#include "axis_ticks.h"
-#include "report_palette.h"
-#include "report_text.h"
+#include "report/axis_ticks.h"
+#include "report/report_palette.h"
+#include "report/report_text.h"
 
 namespace disktest::report {
 namespace {

@@ -5,7 +5,7 @@
 #include <QPainter>
 #include <QRectF>
 
-#include "run_summary.h"
+#include "report/run_summary.h"
 
 namespace disktest::report {
 

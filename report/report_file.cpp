@@ -1,4 +1,4 @@
-#include "report_file.h"
+#include "report/report_file.h"
 
 #include <QBuffer>
 #include <QGuiApplication>
@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "report_picture.h"
+#include "report/report_picture.h"
 
 namespace disktest::report {
 namespace {

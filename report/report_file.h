@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "run_summary.h"
+#include "report/run_summary.h"
 
 namespace disktest::report {
 

@@ -7,8 +7,8 @@
 #include <QSizeF>
 #include <vector>
 
-#include "axis_ticks.h"
-#include "run_summary.h"
+#include "report/axis_ticks.h"
+#include "report/run_summary.h"
 
 namespace disktest::report {
 

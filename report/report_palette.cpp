@@ -1,4 +1,4 @@
-#include "report_palette.h"
+#include "report/report_palette.h"
 
 #include <array>
 #include <utility>

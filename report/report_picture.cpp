@@ -1,12 +1,12 @@
-#include "report_picture.h"
+#include "report/report_picture.h"
 
 #include <algorithm>
 
-#include "damage_map.h"
-#include "report_palette.h"
-#include "report_text.h"
-#include "run_figures.h"
-#include "speed_chart.h"
+#include "report/damage_map.h"
+#include "report/report_palette.h"
+#include "report/report_text.h"
+#include "report/run_figures.h"
+#include "report/speed_chart.h"
 
 namespace disktest::report {
 namespace {

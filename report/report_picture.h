@@ -5,8 +5,8 @@
 #include <QSizeF>
 #include <vector>
 
-#include "report_layout.h"
-#include "run_summary.h"
+#include "report/report_layout.h"
+#include "report/run_summary.h"
 
 namespace disktest::report {
 

@@ -1,9 +1,9 @@
-#include "run_figures.h"
+#include "report/run_figures.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "axis_ticks.h"
+#include "report/axis_ticks.h"
 
 namespace disktest::report {
 namespace {

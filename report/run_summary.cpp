@@ -1,9 +1,9 @@
-#include "run_summary.h"
+#include "report/run_summary.h"
 
 #include <array>
 #include <cmath>
 
-#include "whole_seconds.h"
+#include "report/whole_seconds.h"
 
 namespace disktest::report {
 namespace {

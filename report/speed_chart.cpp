@@ -1,7 +1,7 @@
-#include "speed_chart.h"
+#include "report/speed_chart.h"
 
-#include "report_palette.h"
-#include "report_text.h"
+#include "report/report_palette.h"
+#include "report/report_text.h"
 
 namespace disktest::report {
 namespace {

@@ -4,8 +4,8 @@
 #include <QPainter>
 #include <vector>
 
-#include "report_layout.h"
-#include "run_summary.h"
+#include "report/report_layout.h"
+#include "report/run_summary.h"
 
 namespace disktest::report {
 

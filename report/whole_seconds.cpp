@@ -1,4 +1,4 @@
-#include "whole_seconds.h"
+#include "report/whole_seconds.h"
 
 #include <limits>
 

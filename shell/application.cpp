@@ -1,9 +1,9 @@
-#include "application.h"
+#include "shell/application.h"
 
 #include <exception>
 
-#include "application_identity.h"
-#include "program_entry.h"
+#include "shell/application_identity.h"
+#include "shell/program_entry.h"
 
 namespace disktest::shell {
 

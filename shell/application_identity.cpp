@@ -1,4 +1,4 @@
-#include "application_identity.h"
+#include "shell/application_identity.h"
 
 #include <QApplication>
 #include <QIcon>

@@ -1,8 +1,8 @@
-#include "information_request.h"
+#include "shell/information_request.h"
 
 #include <string_view>
 
-#include "program_version.h"
+#include "core/program_version.h"
 
 namespace disktest::shell {
 namespace {

@@ -1,4 +1,4 @@
-#include "labeled_edit.h"
+#include "shell/labeled_edit.h"
 
 #include <QFontMetrics>
 

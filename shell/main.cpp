@@ -3,9 +3,9 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "information_request.h"
-#include "program_entry.h"
-#include "standard_descriptors.h"
+#include "platform/standard_descriptors.h"
+#include "shell/information_request.h"
+#include "shell/program_entry.h"
 
 int main(int argc, char** argv) {
   if (!win::OpenNullOntoClosedStandardDescriptors()) return 1;

@@ -1,9 +1,9 @@
-#include "main_window.h"
+#include "shell/main_window.h"
 
 #include <utility>
 
-#include "qt_window_operations.h"
-#include "window_layout.h"
+#include "shell/qt_window_operations.h"
+#include "shell/window_layout.h"
 
 using disktest::shell::QtWindowOperations;
 

@@ -12,10 +12,10 @@
 #include <atomic>
 #include <memory>
 
-#include "fixed_row_delegate.h"
-#include "labeled_edit.h"
-#include "test_control.h"
-#include "test_state.h"
+#include "core/test_control.h"
+#include "core/test_state.h"
+#include "shell/fixed_row_delegate.h"
+#include "shell/labeled_edit.h"
 
 namespace disktest::shell {
 class QtWindowOperations;

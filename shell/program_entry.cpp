@@ -1,4 +1,4 @@
-#include "program_entry.h"
+#include "shell/program_entry.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -6,12 +6,12 @@
 #include <exception>
 #include <memory>
 
-#include "application.h"
-#include "instance_count.h"
-#include "restart_step.h"
-#include "main_window.h"
-#include "qt_message_boxes.h"
-#include "win_api.h"
+#include "core/instance_count.h"
+#include "core/restart_step.h"
+#include "platform/win_api.h"
+#include "shell/application.h"
+#include "shell/main_window.h"
+#include "shell/qt_message_boxes.h"
 
 namespace disktest::shell {
 namespace {

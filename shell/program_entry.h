@@ -4,7 +4,7 @@
 #include <QString>
 #include <functional>
 
-#include "test_state.h"
+#include "core/test_state.h"
 
 namespace disktest::shell {
 

@@ -1,4 +1,4 @@
-#include "qt_message_boxes.h"
+#include "shell/qt_message_boxes.h"
 
 #include <QCoreApplication>
 #include <QEvent>

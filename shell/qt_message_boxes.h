@@ -8,8 +8,8 @@
 #include <memory>
 #include <vector>
 
-#include "message_box.h"
-#include "ui_thread_queue.h"
+#include "platform/message_box.h"
+#include "shell/ui_thread_queue.h"
 
 class QMessageBox;
 

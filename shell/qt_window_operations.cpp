@@ -1,10 +1,10 @@
-#include "qt_window_operations.h"
+#include "shell/qt_window_operations.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <future>
 
-#include "main_window.h"
+#include "shell/main_window.h"
 
 namespace disktest::shell {
 namespace {

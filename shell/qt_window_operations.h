@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "ui_thread_queue.h"
-#include "window_operations.h"
+#include "core/window_operations.h"
+#include "shell/ui_thread_queue.h"
 
 class TFm_DT;
 

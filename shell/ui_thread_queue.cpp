@@ -1,4 +1,4 @@
-#include "ui_thread_queue.h"
+#include "shell/ui_thread_queue.h"
 
 #include <QCoreApplication>
 #include <QEvent>

@@ -2,18 +2,18 @@
 #include <cstdint>
 #include <ctime>
 
-#include "block_pattern.h"
-#include "command_line_size.h"
-#include "directory_caption.h"
-#include "main_window.h"
-#include "next_random.h"
-#include "progress.h"
-#include "qt_window_operations.h"
-#include "random_read_worker.h"
-#include "sequential_write_worker.h"
-#include "trace_replay_worker.h"
-#include "verify_worker.h"
-#include "win_api.h"
+#include "core/command_line_size.h"
+#include "core/directory_caption.h"
+#include "core/progress.h"
+#include "platform/win_api.h"
+#include "shell/main_window.h"
+#include "shell/qt_window_operations.h"
+#include "workers/block_pattern.h"
+#include "workers/next_random.h"
+#include "workers/random_read_worker.h"
+#include "workers/sequential_write_worker.h"
+#include "workers/trace_replay_worker.h"
+#include "workers/verify_worker.h"
 
 void TFm_DT::FormCreate() {
   operations_->SetCaption(disktest::CurrentDirectoryCaption());

@@ -1,8 +1,8 @@
 // The window's controls: position, size, caption, items and presets.
-#include "window_layout.h"
+#include "shell/window_layout.h"
 
-#include "main_window.h"
-#include "progress.h"
+#include "core/progress.h"
+#include "shell/main_window.h"
 
 namespace disktest::shell {
 

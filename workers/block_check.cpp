@@ -1,4 +1,4 @@
-#include "block_check.h"
+#include "workers/block_check.h"
 
 #include <cstring>
 

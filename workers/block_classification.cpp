@@ -1,9 +1,9 @@
-#include "block_classification.h"
+#include "workers/block_classification.h"
 
 #include <bit>
 #include <cstring>
 
-#include "block_check.h"
+#include "workers/block_check.h"
 
 namespace disktest {
 namespace {

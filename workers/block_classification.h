@@ -7,7 +7,7 @@
 #include <optional>
 #include <span>
 
-#include "damage_report.h"
+#include "core/damage_report.h"
 
 namespace disktest {
 

@@ -1,4 +1,4 @@
-#include "random_offset.h"
+#include "workers/random_offset.h"
 
 namespace disktest {
 

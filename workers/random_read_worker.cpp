@@ -1,12 +1,12 @@
-#include "random_read_worker.h"
+#include "workers/random_read_worker.h"
 
 #include <string>
 
-#include "next_random.h"
-#include "random_offset.h"
-#include "size_text.h"
-#include "target_measure.h"
-#include "win_api.h"
+#include "core/size_text.h"
+#include "platform/win_api.h"
+#include "workers/next_random.h"
+#include "workers/random_offset.h"
+#include "workers/target_measure.h"
 
 namespace disktest {
 namespace {

@@ -2,7 +2,7 @@
 // offsets of the target in File_cbox, each read as whole blocks of BlockSize, until Stop.
 #pragma once
 
-#include "test_run.h"
+#include "core/test_run.h"
 
 namespace disktest {
 

@@ -1,8 +1,8 @@
-#include "record_reader.h"
+#include "workers/record_reader.h"
 
 #include <algorithm>
 
-#include "win_api.h"
+#include "platform/win_api.h"
 
 namespace disktest {
 namespace {

@@ -3,9 +3,9 @@
 
 #include <cstdint>
 
-#include "aligned_block.h"
-#include "test_run.h"
-#include "win_types.h"
+#include "core/aligned_block.h"
+#include "core/test_run.h"
+#include "platform/win_types.h"
 
 namespace disktest {
 

@@ -1,7 +1,7 @@
-#include "sequential_write_worker.h"
+#include "workers/sequential_write_worker.h"
 
-#include "block_pattern.h"
-#include "win_api.h"
+#include "platform/win_api.h"
+#include "workers/block_pattern.h"
 
 namespace disktest {
 namespace {

@@ -2,7 +2,7 @@
 // until the free space or the command line's size is used up, or Stop.
 #pragma once
 
-#include "test_run.h"
+#include "core/test_run.h"
 
 namespace disktest {
 

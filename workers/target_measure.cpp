@@ -1,6 +1,6 @@
-#include "target_measure.h"
+#include "workers/target_measure.h"
 
-#include "win_api.h"
+#include "platform/win_api.h"
 
 namespace disktest {
 namespace {

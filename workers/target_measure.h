@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "test_run.h"
-#include "win_types.h"
+#include "core/test_run.h"
+#include "platform/win_types.h"
 
 namespace disktest {
 

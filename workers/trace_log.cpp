@@ -1,8 +1,8 @@
-#include "trace_log.h"
+#include "workers/trace_log.h"
 
 #include <algorithm>
 
-#include "win_api.h"
+#include "platform/win_api.h"
 
 namespace disktest {
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "aligned_block.h"
+#include "core/aligned_block.h"
 
 namespace disktest {
 

@@ -1,10 +1,10 @@
-#include "trace_replay_worker.h"
+#include "workers/trace_replay_worker.h"
 
-#include "record_reader.h"
-#include "replay_position.h"
-#include "target_measure.h"
-#include "trace_log.h"
-#include "win_api.h"
+#include "platform/win_api.h"
+#include "workers/record_reader.h"
+#include "workers/replay_position.h"
+#include "workers/target_measure.h"
+#include "workers/trace_log.h"
 
 namespace disktest {
 namespace {

@@ -2,7 +2,7 @@
 // replayed once, in order, against the target in File_cbox.
 #pragma once
 
-#include "test_run.h"
+#include "core/test_run.h"
 
 namespace disktest {
 

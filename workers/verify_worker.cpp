@@ -1,14 +1,14 @@
-#include "verify_worker.h"
+#include "workers/verify_worker.h"
 
 #include <algorithm>
 #include <cstdio>
 
-#include "block_check.h"
-#include "block_classification.h"
-#include "block_pattern.h"
-#include "restart_step.h"
-#include "size_text.h"
-#include "win_api.h"
+#include "core/restart_step.h"
+#include "core/size_text.h"
+#include "platform/win_api.h"
+#include "workers/block_check.h"
+#include "workers/block_classification.h"
+#include "workers/block_pattern.h"
 
 namespace disktest {
 namespace {

@@ -2,7 +2,7 @@
 // its own size and lists each block that holds a word other than the pattern's.
 #pragma once
 
-#include "test_run.h"
+#include "core/test_run.h"
 
 namespace disktest {
 

@@ -5,12 +5,12 @@
 #include <fstream>
 #include <iterator>
 
+#include "core/instance_count.h"
 #include "file_contents.h"
-#include "instance_count.h"
-#include "named_semaphore.h"
+#include "platform/named_semaphore.h"
+#include "platform/services.h"
 #include "process_runner.h"
 #include "scratch_dir.h"
-#include "services.h"
 
 namespace disktest {
 namespace {

@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "background_process.h"
-#include "instance_count.h"
-#include "named_semaphore.h"
+#include "core/instance_count.h"
 #include "observed_instance_count.h"
+#include "platform/named_semaphore.h"
+#include "platform/win_api.h"
 #include "process_runner.h"
 #include "scratch_dir.h"
-#include "win_api.h"
 
 namespace disktest {
 namespace {

@@ -8,8 +8,8 @@
 #include <nlohmann/json.hpp>
 
 #include "check_file.h"
+#include "core/program_version.h"
 #include "process_runner.h"
-#include "program_version.h"
 #include "scratch_dir.h"
 
 namespace disktest {

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "named_semaphore.h"
+#include "platform/named_semaphore.h"
 #include "process_runner.h"
 #include "scratch_dir.h"
 

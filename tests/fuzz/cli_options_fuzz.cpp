@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "cli_options.h"
-#include "size_text.h"
+#include "cli/cli_options.h"
+#include "core/size_text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::vector<std::string> args = {"disktest-cli"};

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "device_folders.h"
-#include "device_names.h"
 #include "fuzz_folder.h"
+#include "platform/device_names.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "command_line_size.h"
-#include "size_text.h"
+#include "core/command_line_size.h"
+#include "core/size_text.h"
 
 namespace {
 

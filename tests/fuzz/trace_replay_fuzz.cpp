@@ -12,15 +12,15 @@
 #include <memory>
 #include <string>
 
+#include "core/test_control.h"
+#include "core/test_state.h"
 #include "fuzz_folder.h"
-#include "linux_services.h"
+#include "platform/linux_services.h"
 #include "recorded_boxes.h"
 #include "recording_window.h"
-#include "replay_position.h"
-#include "test_control.h"
-#include "test_state.h"
-#include "trace_log.h"
-#include "trace_replay_worker.h"
+#include "workers/replay_position.h"
+#include "workers/trace_log.h"
+#include "workers/trace_replay_worker.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <iostream>
 #include <string>
 
-#include "instance_count.h"
-#include "named_semaphore.h"
-#include "restart_step.h"
+#include "core/instance_count.h"
+#include "core/restart_step.h"
+#include "platform/named_semaphore.h"
 
 namespace {
 

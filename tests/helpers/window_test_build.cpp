@@ -4,10 +4,10 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "information_request.h"
-#include "program_entry.h"
-#include "restart_step.h"
-#include "standard_descriptors.h"
+#include "core/restart_step.h"
+#include "platform/standard_descriptors.h"
+#include "shell/information_request.h"
+#include "shell/program_entry.h"
 
 namespace {
 

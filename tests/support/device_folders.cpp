@@ -2,7 +2,7 @@
 
 #include <fstream>
 
-#include "device_names.h"
+#include "platform/device_names.h"
 
 namespace disktest::testing {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "last_error.h"
+#include "platform/last_error.h"
 
 namespace disktest::testing {
 

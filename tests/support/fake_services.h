@@ -9,8 +9,8 @@
 #include <optional>
 #include <vector>
 
-#include "linux_services.h"
-#include "services.h"
+#include "platform/linux_services.h"
+#include "platform/services.h"
 
 namespace disktest::testing {
 

@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "file_contents.h"
-#include "unique_fd.h"
+#include "platform/unique_fd.h"
 
 namespace disktest::testing {
 namespace {

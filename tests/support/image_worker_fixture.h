@@ -7,12 +7,12 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/test_control.h"
+#include "core/test_state.h"
 #include "recorded_boxes.h"
 #include "recording_window.h"
 #include "scratch_dir.h"
 #include "stop_at_read.h"
-#include "test_control.h"
-#include "test_state.h"
 
 namespace disktest::testing {
 

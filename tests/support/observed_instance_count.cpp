@@ -1,7 +1,7 @@
 #include "observed_instance_count.h"
 
-#include "instance_count.h"
-#include "win_api.h"
+#include "core/instance_count.h"
+#include "platform/win_api.h"
 
 namespace disktest::testing {
 

@@ -1,7 +1,7 @@
 // The instance count as a process that is no instance sees it.
 #pragma once
 
-#include "win_types.h"
+#include "platform/win_types.h"
 
 namespace disktest::testing {
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <fstream>
 
-#include "size_text.h"
+#include "core/size_text.h"
 
 namespace disktest::testing {
 

@@ -10,7 +10,7 @@
 #include <chrono>
 #include <stdexcept>
 
-#include "unique_fd.h"
+#include "platform/unique_fd.h"
 
 namespace disktest::testing {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "message_box.h"
+#include "platform/message_box.h"
 
 namespace disktest::testing {
 

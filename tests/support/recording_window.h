@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "window_operations.h"
+#include "core/window_operations.h"
 
 namespace disktest::testing {
 

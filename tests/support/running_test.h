@@ -6,9 +6,9 @@
 #include <memory>
 #include <mutex>
 
+#include "core/test_control.h"
+#include "core/test_state.h"
 #include "recording_window.h"
-#include "test_control.h"
-#include "test_state.h"
 
 namespace disktest::testing {
 

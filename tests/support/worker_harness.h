@@ -4,9 +4,9 @@
 #include <atomic>
 #include <memory>
 
+#include "core/test_control.h"
+#include "core/test_state.h"
 #include "recording_window.h"
-#include "test_control.h"
-#include "test_state.h"
 
 namespace disktest::testing {
 

@@ -7,19 +7,19 @@
 #include <filesystem>
 #include <fstream>
 
-#include "block_devices.h"
 #include "device_folders.h"
-#include "random_read_worker.h"
+#include "platform/block_devices.h"
+#include "platform/win_api.h"
 #include "recorded_boxes.h"
 #include "recording_window.h"
 #include "running_test.h"
 #include "scratch_dir.h"
 #include "stop_at_read.h"
-#include "target_measure.h"
-#include "trace_log.h"
-#include "trace_replay_worker.h"
-#include "win_api.h"
 #include "worker_harness.h"
+#include "workers/random_read_worker.h"
+#include "workers/target_measure.h"
+#include "workers/trace_log.h"
+#include "workers/trace_replay_worker.h"
 
 namespace disktest {
 namespace {

@@ -1,13 +1,13 @@
 // Threads that share one semaphore handle, or hold handles of their own, never lose a post.
-#include "named_semaphore.h"
+#include "platform/named_semaphore.h"
 
 #include <gtest/gtest.h>
 
 #include <thread>
 #include <vector>
 
+#include "platform/win_api.h"
 #include "scratch_dir.h"
-#include "win_api.h"
 
 namespace disktest {
 namespace {

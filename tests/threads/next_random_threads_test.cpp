@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "next_random.h"
+#include "workers/next_random.h"
 
 namespace disktest {
 namespace {

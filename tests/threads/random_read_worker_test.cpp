@@ -1,16 +1,16 @@
 // The random read worker on sparse image files, with the platform seam recording every read.
-#include "random_read_worker.h"
+#include "workers/random_read_worker.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <thread>
 
+#include "core/size_text.h"
 #include "image_worker_fixture.h"
-#include "next_random.h"
 #include "running_test.h"
-#include "size_text.h"
 #include "worker_harness.h"
+#include "workers/next_random.h"
 
 namespace disktest {
 namespace {

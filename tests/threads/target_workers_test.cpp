@@ -5,13 +5,13 @@
 #include <fstream>
 
 #include "device_folders.h"
-#include "random_read_worker.h"
 #include "recorded_boxes.h"
 #include "recording_window.h"
 #include "scratch_dir.h"
-#include "trace_log.h"
-#include "trace_replay_worker.h"
 #include "worker_harness.h"
+#include "workers/random_read_worker.h"
+#include "workers/trace_log.h"
+#include "workers/trace_replay_worker.h"
 
 namespace disktest {
 namespace {

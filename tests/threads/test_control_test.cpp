@@ -1,5 +1,5 @@
 // Start, Stop and a new start at once: each worker keeps its own block, counters and end code.
-#include "test_control.h"
+#include "core/test_control.h"
 
 #include <gtest/gtest.h>
 

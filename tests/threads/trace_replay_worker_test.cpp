@@ -1,15 +1,15 @@
 // The trace replay worker on sparse image files, with the platform seam recording every read.
-#include "trace_replay_worker.h"
+#include "workers/trace_replay_worker.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 
+#include "core/size_text.h"
 #include "image_worker_fixture.h"
-#include "size_text.h"
-#include "trace_log.h"
 #include "worker_harness.h"
+#include "workers/trace_log.h"
 
 namespace disktest {
 namespace {

@@ -7,13 +7,13 @@
 #include <mutex>
 #include <thread>
 
-#include "linux_services.h"
+#include "core/test_control.h"
+#include "platform/linux_services.h"
 #include "recorded_boxes.h"
 #include "recording_window.h"
 #include "running_test.h"
 #include "scratch_dir.h"
-#include "sequential_write_worker.h"
-#include "test_control.h"
+#include "workers/sequential_write_worker.h"
 
 namespace disktest {
 namespace {

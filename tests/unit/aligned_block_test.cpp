@@ -1,4 +1,4 @@
-#include "aligned_block.h"
+#include "core/aligned_block.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "large_pages.h"
+#include "platform/large_pages.h"
 
 namespace disktest {
 namespace {

@@ -1,4 +1,4 @@
-#include "block_classification.h"
+#include "workers/block_classification.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "block_pattern.h"
+#include "workers/block_pattern.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "command_line_size.h"
+#include "core/command_line_size.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Device names, drive letters and the block device listing over a sysfs tree and a drive-letter
 // folder of the test's own.
-#include "device_names.h"
+#include "platform/device_names.h"
 
 #include <gtest/gtest.h>
 
@@ -9,10 +9,10 @@
 #include <optional>
 #include <string>
 
-#include "block_devices.h"
 #include "device_folders.h"
+#include "platform/block_devices.h"
+#include "platform/win_api.h"
 #include "scratch_dir.h"
-#include "win_api.h"
 
 namespace disktest {
 namespace {

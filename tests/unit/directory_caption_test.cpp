@@ -1,4 +1,4 @@
-#include "directory_caption.h"
+#include "core/directory_caption.h"
 
 #include <gtest/gtest.h>
 

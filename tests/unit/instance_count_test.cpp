@@ -1,17 +1,17 @@
 // The instance count across real processes: each holder is a program of its own.
-#include "instance_count.h"
+#include "core/instance_count.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
+#include "core/restart_step.h"
 #include "held_process.h"
-#include "named_semaphore.h"
 #include "observed_instance_count.h"
-#include "restart_standin.h"
-#include "restart_step.h"
+#include "platform/named_semaphore.h"
+#include "platform/restart_standin.h"
+#include "platform/win_api.h"
 #include "scratch_dir.h"
-#include "win_api.h"
 
 namespace disktest {
 namespace {

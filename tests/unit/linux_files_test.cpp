@@ -8,9 +8,9 @@
 #include <memory>
 #include <string>
 
-#include "command_line_size.h"
+#include "core/command_line_size.h"
+#include "platform/win_api.h"
 #include "scratch_dir.h"
-#include "win_api.h"
 
 namespace win {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "win_api.h"
+#include "platform/win_api.h"
 
 namespace disktest {
 namespace {

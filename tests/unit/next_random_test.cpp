@@ -1,4 +1,4 @@
-#include "next_random.h"
+#include "workers/next_random.h"
 
 #include <gtest/gtest.h>
 

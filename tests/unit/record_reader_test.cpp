@@ -1,17 +1,17 @@
 // Long trace records through a buffer bounded by the target and by memory.
-#include "record_reader.h"
+#include "workers/record_reader.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 
+#include "core/test_control.h"
 #include "fake_services.h"
+#include "platform/win_api.h"
 #include "recorded_boxes.h"
 #include "recording_window.h"
 #include "scratch_dir.h"
-#include "test_control.h"
-#include "win_api.h"
 
 namespace disktest {
 namespace {

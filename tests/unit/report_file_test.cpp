@@ -1,4 +1,4 @@
-#include "report_file.h"
+#include "report/report_file.h"
 
 #include <gtest/gtest.h>
 
@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "report_layout.h"
-#include "report_palette.h"
-#include "report_picture.h"
+#include "report/report_layout.h"
+#include "report/report_palette.h"
+#include "report/report_picture.h"
 #include "scratch_dir.h"
 #include "svg_shapes.h"
 

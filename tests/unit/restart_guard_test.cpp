@@ -9,8 +9,8 @@
 #include <iterator>
 #include <string>
 
-#include "restart.h"
-#include "restart_standin.h"
+#include "platform/restart.h"
+#include "platform/restart_standin.h"
 
 namespace disktest {
 namespace {

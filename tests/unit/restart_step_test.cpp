@@ -1,14 +1,14 @@
-#include "restart_step.h"
+#include "core/restart_step.h"
 
 #include <gtest/gtest.h>
 
+#include "core/instance_count.h"
 #include "fake_services.h"
-#include "instance_count.h"
-#include "named_semaphore.h"
+#include "platform/named_semaphore.h"
+#include "platform/restart_standin.h"
+#include "platform/win_api.h"
 #include "recorded_boxes.h"
-#include "restart_standin.h"
 #include "scratch_dir.h"
-#include "win_api.h"
 
 namespace disktest {
 namespace {

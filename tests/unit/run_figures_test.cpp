@@ -1,4 +1,4 @@
-#include "run_figures.h"
+#include "report/run_figures.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "sequential_write_worker.h"
+#include "workers/sequential_write_worker.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -9,12 +9,12 @@
 #include <iterator>
 #include <vector>
 
+#include "core/size_text.h"
+#include "core/test_control.h"
 #include "fake_services.h"
 #include "recorded_boxes.h"
 #include "recording_window.h"
 #include "scratch_dir.h"
-#include "size_text.h"
-#include "test_control.h"
 
 namespace disktest {
 namespace {

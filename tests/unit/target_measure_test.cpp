@@ -1,19 +1,19 @@
-#include "target_measure.h"
+#include "workers/target_measure.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 
+#include "core/test_control.h"
 #include "device_folders.h"
-#include "disk_geometry.h"
 #include "fake_services.h"
-#include "last_error.h"
+#include "platform/disk_geometry.h"
+#include "platform/last_error.h"
+#include "platform/win_api.h"
 #include "recorded_boxes.h"
 #include "recording_window.h"
 #include "scratch_dir.h"
-#include "test_control.h"
-#include "win_api.h"
 
 namespace disktest {
 namespace {

@@ -1,4 +1,4 @@
-#include "test_control.h"
+#include "core/test_control.h"
 
 #include <gtest/gtest.h>
 

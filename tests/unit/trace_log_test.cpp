@@ -1,4 +1,4 @@
-#include "trace_log.h"
+#include "workers/trace_log.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <fstream>
 #include <vector>
 
-#include "replay_position.h"
 #include "scratch_dir.h"
+#include "workers/replay_position.h"
 
 namespace disktest {
 namespace {

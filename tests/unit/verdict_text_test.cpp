@@ -1,4 +1,4 @@
-#include "verdict_text.h"
+#include "cli/verdict_text.h"
 
 #include <gtest/gtest.h>
 

@@ -7,13 +7,13 @@
 #include <random>
 
 #include "check_file.h"
-#include "named_semaphore.h"
+#include "core/test_control.h"
+#include "platform/named_semaphore.h"
 #include "recorded_boxes.h"
 #include "recording_window.h"
 #include "scratch_dir.h"
 #include "stop_at_read.h"
-#include "test_control.h"
-#include "verify_worker.h"
+#include "workers/verify_worker.h"
 
 namespace disktest {
 namespace {

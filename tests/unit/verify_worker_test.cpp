@@ -1,4 +1,4 @@
-#include "verify_worker.h"
+#include "workers/verify_worker.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -10,15 +10,15 @@
 #include <vector>
 
 #include "check_file.h"
+#include "core/restart_step.h"
+#include "core/test_control.h"
 #include "fake_services.h"
-#include "named_semaphore.h"
+#include "platform/named_semaphore.h"
+#include "platform/restart_standin.h"
 #include "recorded_boxes.h"
 #include "recording_window.h"
-#include "restart_standin.h"
-#include "restart_step.h"
 #include "scratch_dir.h"
-#include "sequential_write_worker.h"
-#include "test_control.h"
+#include "workers/sequential_write_worker.h"
 
 namespace disktest {
 namespace {

@@ -1,6 +1,6 @@
 // The program entry's pieces in the test's own application: exceptions shown, the loop run
 // until the main window closes.
-#include "program_entry.h"
+#include "shell/program_entry.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,9 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "main_window.h"
+#include "platform/win_api.h"
 #include "scratch_dir.h"
-#include "win_api.h"
+#include "shell/main_window.h"
 #include "window_harness.h"
 
 namespace disktest {

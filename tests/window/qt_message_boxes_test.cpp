@@ -1,5 +1,5 @@
 // The window program's message boxes: a box per call, no owner, the window usable meanwhile.
-#include "qt_message_boxes.h"
+#include "shell/qt_message_boxes.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <atomic>
 #include <thread>
 
-#include "win_api.h"
+#include "platform/win_api.h"
 #include "window_harness.h"
 
 namespace disktest {

@@ -1,6 +1,6 @@
 // The window operations from worker threads: carried out on the UI thread, in order, and
 // harmless once the window is gone.
-#include "qt_window_operations.h"
+#include "shell/qt_window_operations.h"
 
 #include <sys/syscall.h>
 #include <unistd.h>

@@ -10,10 +10,10 @@
 #include <fstream>
 #include <set>
 
-#include "block_pattern.h"
-#include "next_random.h"
-#include "win_api.h"
+#include "platform/win_api.h"
 #include "window_harness.h"
+#include "workers/block_pattern.h"
+#include "workers/next_random.h"
 
 namespace disktest {
 namespace {

@@ -7,8 +7,8 @@
 
 #include <filesystem>
 
-#include "named_semaphore.h"
-#include "win_api.h"
+#include "platform/named_semaphore.h"
+#include "platform/win_api.h"
 
 namespace disktest::testing {
 

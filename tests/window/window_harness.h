@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "core/test_state.h"
 #include "fake_services.h"
-#include "main_window.h"
-#include "qt_message_boxes.h"
 #include "scratch_dir.h"
-#include "test_state.h"
+#include "shell/main_window.h"
+#include "shell/qt_message_boxes.h"
 
 namespace disktest::testing {
 

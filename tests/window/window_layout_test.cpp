@@ -15,8 +15,8 @@
 #include <algorithm>
 #include <set>
 
-#include "application_identity.h"
-#include "window_layout.h"
+#include "shell/application_identity.h"
+#include "shell/window_layout.h"
 #include "window_harness.h"
 
 namespace disktest {

@@ -1,7 +1,7 @@
 // The window tests run in one application object, offscreen unless told otherwise.
 #include <gtest/gtest.h>
 
-#include "application.h"
+#include "shell/application.h"
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);

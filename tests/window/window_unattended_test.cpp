@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "block_pattern.h"
-#include "restart_standin.h"
+#include "platform/restart_standin.h"
 #include "window_harness.h"
+#include "workers/block_pattern.h"
 
 namespace disktest {
 namespace {

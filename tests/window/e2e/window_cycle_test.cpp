@@ -19,11 +19,11 @@
 #include <thread>
 #include <vector>
 
+#include "core/instance_count.h"
 #include "file_contents.h"
-#include "instance_count.h"
-#include "named_semaphore.h"
+#include "platform/named_semaphore.h"
+#include "platform/services.h"
 #include "scratch_dir.h"
-#include "services.h"
 
 namespace disktest {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "background_process.h"
-#include "named_semaphore.h"
+#include "platform/named_semaphore.h"
 #include "scratch_dir.h"
 
 namespace disktest {
