@@ -9,7 +9,6 @@
 
 #include "core/size_text.h"
 #include "platform/block_devices.h"
-#include "platform/device_names.h"
 #include "platform/disk_geometry.h"
 #include "platform/win_api.h"
 #include "workers/target_measure.h"

@@ -27,7 +27,7 @@ void TerminalOutput::Line(const std::string& line) {
 void TerminalOutput::Box(const char* text, const char* caption) {
   std::lock_guard lock(mutex_);
   std::string shown = text != nullptr ? text : "";
-  // The platform's system texts end with a line break of their own.
+  // System texts end with a line break of their own, as on Windows.
   while (!shown.empty() && (shown.back() == '\n' || shown.back() == '\r')) shown.pop_back();
   ShownBox box{caption != nullptr ? caption : "", shown};
   const auto counted = std::find_if(boxCounts_.begin(), boxCounts_.end(), [&](const BoxCount& c) {

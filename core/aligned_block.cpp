@@ -1,18 +1,18 @@
 #include "core/aligned_block.h"
 
-#include <unistd.h>
-
 #include <cstring>
 
-#include "platform/large_pages.h"
+#include "platform/memory_pages.h"
 
 namespace disktest {
 
 AlignedBlock AlignedBlock::Allocate(std::size_t size) {
-  const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  win::SYSTEM_INFO system;
+  win::GetSystemInfo(&system);
+  const std::size_t page = system.dwPageSize;
   // A block of a large page or more starts on a large-page boundary, so large pages can back
   // all of it: touching 8 MiB then costs a few faults instead of 2,048.
-  const std::size_t largePage = win::LargePageSize();
+  const std::size_t largePage = win::GetLargePageMinimum();
   const bool large = largePage > page && size >= largePage;
   void* memory = nullptr;
   if (size == 0 || ::posix_memalign(&memory, large ? largePage : page, size) != 0) return {};

@@ -37,8 +37,8 @@ bool RestartIfSoleInstance(const RestartPolicy& policy);
 // cannot be opened, -2 when the privilege cannot be enabled. A failure shows its system text.
 std::int32_t EnableShutdownPrivilege();
 
-// Shows the platform's text for a system error code in a box without a caption and waits for
-// OK; a code without a text shows "System error N.".
+// Shows the platform layer's text for a system error code in a box without a caption and waits
+// for OK; a code without a text shows "System error N.".
 void ShowSystemError(win::DWORD code);
 
 }  // namespace disktest

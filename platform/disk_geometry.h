@@ -1,5 +1,5 @@
 // The geometry the layer reports for a block device: whole cylinders of 255 tracks of 63
-// sectors, as the platform's drives report it, so the product can be less than the capacity.
+// sectors, as Windows reports a drive's, so the product can be less than the capacity.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,5 @@
-#include "platform/last_error.h"
-
-#include <cerrno>
+// The calling thread's error code and the layer's own texts for the codes, as FormatMessageA
+// gives them.
 #include <cstdlib>
 #include <cstring>
 
@@ -56,55 +55,14 @@ constexpr ErrorEntry errorTexts[] = {
     {ERROR_CANT_RESOLVE_FILENAME, "The name of the file cannot be resolved by the system."},
 };
 
-}  // namespace
-
-DWORD ErrorFromErrno(int errnoValue) {
-  switch (errnoValue) {
-    case 0: return ERROR_SUCCESS;
-    case ENOENT: return ERROR_FILE_NOT_FOUND;
-    case ENOTDIR: return ERROR_PATH_NOT_FOUND;
-    case EACCES:
-    case EPERM:
-    case EISDIR: return ERROR_ACCESS_DENIED;
-    case EROFS: return ERROR_WRITE_PROTECT;
-    case EBADF: return ERROR_INVALID_HANDLE;
-    case ENOMEM: return ERROR_NOT_ENOUGH_MEMORY;
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG: return ERROR_DISK_FULL;
-    case EINVAL:
-    case EOVERFLOW: return ERROR_INVALID_PARAMETER;
-    case EMFILE:
-    case ENFILE: return ERROR_TOO_MANY_OPEN_FILES;
-    case ENAMETOOLONG: return ERROR_FILENAME_EXCED_RANGE;
-    case ELOOP: return ERROR_CANT_RESOLVE_FILENAME;
-    case EBUSY:
-    case ETXTBSY: return ERROR_BUSY;
-    case EEXIST: return ERROR_ALREADY_EXISTS;
-    case ENOTTY:
-    case ENOSYS: return ERROR_INVALID_FUNCTION;
-    case EOPNOTSUPP: return ERROR_NOT_SUPPORTED;
-    case ENXIO:
-    case ENODEV:
-    case ENOMEDIUM: return ERROR_NOT_READY;
-    case EIO: return ERROR_IO_DEVICE;
-    default: return ERROR_GEN_FAILURE;
-  }
-}
-
-BOOL FailWithErrno(int errnoValue) { return FailWith(ErrorFromErrno(errnoValue)); }
-
-BOOL FailWith(DWORD code) {
-  lastError = code;
-  return FALSE;
-}
-
 const char* ErrorText(DWORD code) {
   for (const ErrorEntry& entry : errorTexts) {
     if (entry.code == code) return entry.text;
   }
   return nullptr;
 }
+
+}  // namespace
 
 DWORD GetLastError() { return lastError; }
 void SetLastError(DWORD code) { lastError = code; }
@@ -113,10 +71,10 @@ DWORD FormatMessageA(DWORD flags, const void*, DWORD messageId, DWORD, char* buf
                      void*) {
   const char* text = (flags & FORMAT_MESSAGE_FROM_SYSTEM) ? ErrorText(messageId) : nullptr;
   if (text == nullptr) {
-    lastError = ERROR_FILE_NOT_FOUND;  // no text for this code, as the platform answers
+    lastError = ERROR_FILE_NOT_FOUND;  // no text for this code, as Windows answers
     return 0;
   }
-  // The platform's texts end with a line break.
+  // As on Windows, the texts end with a line break.
   const std::size_t length = std::strlen(text) + 2;
   if (flags & FORMAT_MESSAGE_ALLOCATE_BUFFER) {
     auto* copy = static_cast<char*>(std::malloc(length + 1));

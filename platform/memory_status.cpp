@@ -3,10 +3,13 @@
 
 #include <cerrno>
 
-#include "platform/last_error.h"
+#include "platform/linux/last_error.h"
 #include "platform/win_api.h"
 
 namespace win {
+
+using linux_host::FailWithErrno;
+using linux_host::FailWith;
 
 BOOL GlobalMemoryStatusEx(MEMORYSTATUSEX* status) {
   if (status == nullptr || status->dwLength != sizeof(MEMORYSTATUSEX)) {

@@ -12,7 +12,7 @@ class MessageBoxPresenter {
  public:
   virtual ~MessageBoxPresenter() = default;
   // Shows text with an OK button and returns once it is dismissed. A null caption means the
-  // platform's default caption. May be called from any thread, several at once.
+  // default caption, as on Windows. May be called from any thread, several at once.
   virtual void Show(const char* text, const char* caption) = 0;
 };
 

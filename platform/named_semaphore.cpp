@@ -23,12 +23,20 @@
 #include <thread>
 #include <vector>
 
-#include "platform/handle_table.h"
-#include "platform/last_error.h"
-#include "platform/unique_fd.h"
+#include "platform/linux/handle_table.h"
+#include "platform/linux/last_error.h"
+#include "platform/linux/unique_fd.h"
 #include "platform/win_api.h"
 
 namespace win {
+
+using linux_host::UniqueFd;
+using linux_host::HandleObject;
+using linux_host::RegisterHandle;
+using linux_host::LookupHandleAs;
+using linux_host::FailWithErrno;
+using linux_host::FailWith;
+
 namespace {
 
 constexpr auto waitStep = std::chrono::milliseconds(10);

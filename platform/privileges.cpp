@@ -3,16 +3,22 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/handle_table.h"
-#include "platform/last_error.h"
+#include "platform/linux/handle_table.h"
+#include "platform/linux/last_error.h"
 #include "platform/services.h"
 #include "platform/win_api.h"
 
 namespace win {
+
+using linux_host::HandleObject;
+using linux_host::RegisterHandle;
+using linux_host::LookupHandleAs;
+using linux_host::FailWith;
+
 namespace {
 
 constexpr HANDLE currentProcess = -1;
-// The identifier the platform gives the shutdown privilege.
+// The identifier Windows gives the shutdown privilege.
 constexpr LUID shutdownPrivilege{19, 0};
 
 class TokenObject : public HandleObject {
@@ -65,7 +71,7 @@ BOOL AdjustTokenPrivileges(HANDLE token, BOOL disableAll, const TOKEN_PRIVILEGES
     const bool held = IsShutdownPrivilege(entry.Luid) && ActiveServices().HoldsShutdownCapability();
     if (enabling && !held) allHeld = false;
   }
-  // As the platform does: the call succeeds and the code tells what was assigned.
+  // As Windows does: the call succeeds and the code tells what was assigned.
   SetLastError(allHeld ? ERROR_SUCCESS : ERROR_NOT_ALL_ASSIGNED);
   return TRUE;
 }

@@ -7,10 +7,13 @@
 #include <mutex>
 #include <string>
 
-#include "platform/last_error.h"
+#include "platform/linux/last_error.h"
 #include "platform/win_api.h"
 
 namespace win {
+
+using linux_host::FailWithErrno;
+
 namespace {
 
 struct CommandLine {

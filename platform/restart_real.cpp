@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-#include "platform/last_error.h"
+#include "platform/linux/last_error.h"
 #include "platform/named_semaphore.h"
 #include "platform/restart.h"
 #include "platform/services.h"
@@ -16,6 +16,9 @@ extern char** environ;
 extern "C" [[gnu::used]] const char disktest_real_restart_unit[] = "disktest-real-restart-unit";
 
 namespace win {
+
+using linux_host::FailWith;
+
 namespace {
 
 // Starts command without a shell and without waiting for it; false when it could not start.

@@ -3,9 +3,12 @@
 #include <atomic>
 #include <memory>
 
-#include "platform/linux_services.h"
+#include "platform/linux/linux_services.h"
 
 namespace win {
+
+using linux_host::LinuxServices;
+
 namespace {
 
 std::atomic<Services*> installed{nullptr};

@@ -1,6 +1,31 @@
-// The seam behind the platform's file, space, device, tick and privilege services. The real
-// Linux services are active unless a test installs others (usually a LinuxServices subclass that
-// fails the Nth write, reports a chosen free space, returns a geometry or moves the tick).
+// The seam behind the platform layer's file, space, device, tick and privilege services. The
+// real Linux services are active unless a test installs others.
+//
+// How a test fakes each service of the platform layer:
+// - Files, free space, drive geometry, the tick, the shutdown privilege (CreateFileA, ReadFile,
+//   WriteFile, SetFilePointerEx, GetFileSizeEx, CloseHandle, GetDiskFreeSpaceExA,
+//   DeviceIoControl, GetTickCount, AdjustTokenPrivileges): a Services below, put in force by
+//   ScopedServices. tests/support/fake_services.h (FakeServices) is a linux_host::LinuxServices
+//   that fails the Nth read or write, reports a chosen free space, size or geometry, runs a
+//   clock of its own and holds or lacks the privilege.
+// - Device names and drive letters ("\\.\PHYSICALDRIVEn", "\\.\X:", "X:\"): the folder setters
+//   linux_host::SetSysBlockRoot (a sysfs tree of the test's own) and
+//   linux_host::SetDriveLetterFolder, in platform/linux/device_names.h; ScopedSysBlock and
+//   ScopedDriveLetters in tests/support/device_folders.h.
+// - The instance semaphores (CreateSemaphoreA and its kin): SetSemaphoreFolder in
+//   named_semaphore.h; a program that links the restart stand-in (every test program and the
+//   test builds of the two programs) takes the folder from the environment variable
+//   TestSemaphoreFolderVariable, which tests/CMakeLists.txt sets for every test.
+// - The restart (ExitWindowsEx): at link time. Test programs link the object library
+//   platform_restart_standin instead of platform_restart_real; it records each request
+//   (RecordedRestartRequests, or a line in the file named by RestartRecordVariable, in
+//   restart_standin.h) and restarts nothing.
+// - Message boxes (MessageBoxA): InstallMessageBoxPresenter in message_box.h;
+//   tests/support/recorded_boxes.h records each box and answers OK.
+// - The command line (GetCommandLineA): SetCommandLine in win_api.h.
+// - The current directory (GetCurrentDirectoryA, GetDiskFreeSpaceExA(null)): the real one;
+//   tests/support/scratch_dir.h moves into a folder of the test's own.
+// - Memory (GlobalMemoryStatusEx, page sizes), threads, the calendar time: the real ones.
 #pragma once
 
 #include "platform/win_types.h"

@@ -1,12 +1,14 @@
-// The platform's calls, handed to the services in force.
+// The Windows-style calls of the platform layer, handed to the services in force.
 #include "platform/win_api.h"
 
 #include <thread>
 
-#include "platform/last_error.h"
+#include "platform/linux/last_error.h"
 #include "platform/services.h"
 
 namespace win {
+
+using linux_host::FailWith;
 
 HANDLE CreateFileA(const char* name, DWORD access, DWORD share, void*, DWORD disposition,
                    DWORD flags, HANDLE) {

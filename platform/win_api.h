@@ -1,6 +1,6 @@
-// The platform services that the core and the workers call, with the platform's names and
-// meaning, implemented on Linux. Failures return FALSE (or an invalid handle) and leave a code
-// for GetLastError on the calling thread.
+// The services of the platform layer that the core and the workers call, with the names and
+// meaning Windows gives them, implemented on Linux. Failures return FALSE (or an invalid
+// handle) and leave a code for GetLastError on the calling thread.
 #pragma once
 
 #include <cstddef>

@@ -1,4 +1,4 @@
-// The platform's types, flags and codes that the tool passes to and gets from its services.
+// The Windows types, flags and codes that the tool passes to and gets from the platform layer.
 #pragma once
 
 #include <cstdint>

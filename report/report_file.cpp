@@ -28,8 +28,8 @@ std::optional<PictureKind> KindOf(const std::filesystem::path& name) {
   return std::nullopt;
 }
 
-// Fonts need a Qt application; the offscreen platform gives one without a display, whatever
-// DISPLAY and QT_QPA_PLATFORM say.
+// Fonts need a Qt application; Qt's offscreen platform plugin gives one without a display,
+// whatever DISPLAY and QT_QPA_PLATFORM say.
 class OffscreenApplication {
  public:
   OffscreenApplication() : previousHandler_(qInstallMessageHandler(QuietHandler)) {

@@ -1,5 +1,6 @@
 // Writes the picture of runs to a file, SVG or PNG by the name's extension. Needs no display:
-// without a running Qt application it starts one on the offscreen platform for the drawing.
+// without a running Qt application it starts one on Qt's offscreen platform plugin for the
+// drawing.
 #pragma once
 
 #include <QSize>

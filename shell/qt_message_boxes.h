@@ -41,7 +41,7 @@ class QtMessageBoxes : public win::MessageBoxPresenter {
   std::vector<QPointer<QMessageBox>> open_;
 };
 
-// The caption a box shows: its own, or the platform's default when it has none.
+// The caption a box shows: its own, or the default one, as on Windows, when it has none.
 QString BoxCaption(const char* caption);
 
 }  // namespace disktest::shell

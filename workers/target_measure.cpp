@@ -10,7 +10,7 @@ constexpr std::size_t volumeRootLength = 3;  // "P:\"
 
 std::optional<std::int64_t> FileSize(win::HANDLE handle) {
   win::LARGE_INTEGER size;
-  // A size the platform cannot give would be undefined; nothing runs on it.
+  // A size the platform layer cannot give would be undefined; nothing runs on it.
   if (!win::GetFileSizeEx(handle, &size)) {
     win::MessageBoxA(0, "Size of the target unknown: nothing is read.", nullptr, win::MB_OK);
     return std::nullopt;

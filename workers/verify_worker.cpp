@@ -32,7 +32,7 @@ void ReportDamagedBlock(TestRun& run, std::int64_t blockOffset, std::uint32_t ex
   if (run.SizeLimit() != 0) win::MessageBoxA(0, "Test Read Error", verifyCaption, win::MB_OK);
 }
 
-// After a failed read the position is wherever the platform left it; putting it at the next
+// After a failed read the position is wherever the platform layer left it; putting it at the next
 // block keeps the rest of the file compared against its own pattern values.
 void MoveToBlock(win::HANDLE file, std::int64_t offset) {
   win::SetFilePointerEx(file, win::LARGE_INTEGER{offset}, nullptr, win::FILE_BEGIN);

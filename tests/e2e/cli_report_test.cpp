@@ -21,7 +21,7 @@ using testing::RunProcess;
 using testing::ScratchDir;
 
 const std::string fixtures = std::string(DISKTEST_FIXTURES_DIR) + "/report/";
-// No display at all, and a platform that would need one: the pictures must not care.
+// No display at all, and a Qt platform plugin that would need one: the pictures must not care.
 const std::vector<std::string> noDisplay = {"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM=xcb"};
 
 QImage LoadPng(const std::filesystem::path& file) {

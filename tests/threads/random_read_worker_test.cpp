@@ -1,4 +1,5 @@
-// The random read worker on sparse image files, with the platform seam recording every read.
+// The random read worker on sparse image files, with the platform layer's seam recording every
+// read.
 #include "workers/random_read_worker.h"
 
 #include <gtest/gtest.h>

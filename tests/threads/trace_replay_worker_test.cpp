@@ -1,4 +1,5 @@
-// The trace replay worker on sparse image files, with the platform seam recording every read.
+// The trace replay worker on sparse image files, with the platform layer's seam recording
+// every read.
 #include "workers/trace_replay_worker.h"
 
 #include <gtest/gtest.h>

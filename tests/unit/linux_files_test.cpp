@@ -1,4 +1,4 @@
-// The platform's file calls on real files.
+// The platform layer's file calls on real files.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace win {
+namespace linux_host {
 namespace {
 
 TEST(NaturalOrderTest, SortsDigitRunsByValue) {
@@ -24,4 +24,4 @@ TEST(NaturalOrderTest, IsStrict) {
 }
 
 }  // namespace
-}  // namespace win
+}  // namespace linux_host

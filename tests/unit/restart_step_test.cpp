@@ -78,7 +78,7 @@ TEST_F(RestartStep, AnotherCountedInstanceHoldsTheRestartBack) {
   UncountInstance(first.handle, first.accepted);
 }
 
-TEST_F(RestartStep, SystemErrorsShowThePlatformsTextWithoutACaption) {
+TEST_F(RestartStep, SystemErrorsShowTheLayersTextWithoutACaption) {
   ShowSystemError(win::ERROR_ACCESS_DENIED);
   ShowSystemError(123456);
   EXPECT_EQ(boxes_.Boxes(), (std::vector<RecordedBox>{{"Access is denied.\r\n", NoCaption},

@@ -1,6 +1,6 @@
-#include "platform/natural_order.h"
+#include "platform/linux/natural_order.h"
 
-namespace win {
+namespace linux_host {
 namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -41,4 +41,4 @@ bool NaturalLess(std::string_view a, std::string_view b) {
   return a < b;
 }
 
-}  // namespace win
+}  // namespace linux_host

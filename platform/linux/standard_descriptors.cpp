@@ -1,11 +1,11 @@
-#include "platform/standard_descriptors.h"
+#include "platform/host/standard_descriptors.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 
-namespace win {
+namespace linux_host {
 
 bool OpenNullOntoClosedStandardDescriptors() {
   for (int fd = 0; fd <= 2; ++fd) {
@@ -20,4 +20,4 @@ bool OpenNullOntoClosedStandardDescriptors() {
   return true;
 }
 
-}  // namespace win
+}  // namespace linux_host

@@ -5,7 +5,7 @@
 
 #include <utility>
 
-namespace win {
+namespace linux_host {
 
 class UniqueFd {
  public:
@@ -31,4 +31,4 @@ class UniqueFd {
   int fd_ = -1;
 };
 
-}  // namespace win
+}  // namespace linux_host

@@ -1,9 +1,12 @@
-#include "platform/handle_table.h"
+#include "platform/linux/handle_table.h"
 
 #include <mutex>
 #include <unordered_map>
 
-namespace win {
+namespace linux_host {
+
+using win::HANDLE;
+
 namespace {
 
 struct HandleTable {
@@ -49,4 +52,4 @@ bool UnregisterHandle(HANDLE handle) {
   return true;  // object is destroyed here, outside the lock
 }
 
-}  // namespace win
+}  // namespace linux_host

@@ -4,10 +4,10 @@
 
 #include <string_view>
 
-namespace win {
+namespace linux_host {
 
 // Whether a comes before b in natural order. Equal values with different spellings ("sd01" and
 // "sd1") fall back to plain character order, so the order is strict and total.
 bool NaturalLess(std::string_view a, std::string_view b);
 
-}  // namespace win
+}  // namespace linux_host

@@ -1,11 +1,11 @@
-#include "platform/large_pages.h"
+#include "platform/linux/large_pages.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <fstream>
 
-namespace win {
+namespace linux_host {
 
 std::size_t LargePageSize() {
   static const std::size_t size = [] {
@@ -22,4 +22,4 @@ void PreferLargePages(void* block, std::size_t size) {
   ::madvise(block, (size + page - 1) / page * page, MADV_HUGEPAGE);
 }
 
-}  // namespace win
+}  // namespace linux_host

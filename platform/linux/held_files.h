@@ -6,7 +6,7 @@
 
 #include <sys/types.h>
 
-namespace win {
+namespace linux_host {
 
 class HeldFileClaim {
  public:
@@ -25,4 +25,4 @@ class HeldFileClaim {
   bool held_ = true;
 };
 
-}  // namespace win
+}  // namespace linux_host

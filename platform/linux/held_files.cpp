@@ -1,4 +1,4 @@
-#include "platform/held_files.h"
+#include "platform/linux/held_files.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-namespace win {
+namespace linux_host {
 namespace {
 
 struct HeldFiles {
@@ -49,4 +49,4 @@ HeldFileClaim::~HeldFileClaim() {
   files.released.notify_all();
 }
 
-}  // namespace win
+}  // namespace linux_host

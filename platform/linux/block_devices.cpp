@@ -1,4 +1,4 @@
-#include "platform/block_devices.h"
+#include "platform/host/device_listing.h"
 
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -8,10 +8,10 @@
 #include <fstream>
 #include <system_error>
 
-#include "platform/device_names.h"
-#include "platform/natural_order.h"
+#include "platform/linux/device_names.h"
+#include "platform/linux/natural_order.h"
 
-namespace win {
+namespace linux_host {
 namespace {
 
 namespace fs = std::filesystem;
@@ -119,4 +119,4 @@ std::vector<DriveLetter> ListDriveLetters() {
   return letters;
 }
 
-}  // namespace win
+}  // namespace linux_host

@@ -5,7 +5,7 @@
 
 #include "platform/win_types.h"
 
-namespace win {
+namespace linux_host {
 
 class HandleObject {
  public:
@@ -13,15 +13,15 @@ class HandleObject {
 };
 
 // Registers object and returns its new handle (never 0 or INVALID_HANDLE_VALUE).
-HANDLE RegisterHandle(std::shared_ptr<HandleObject> object);
+win::HANDLE RegisterHandle(std::shared_ptr<HandleObject> object);
 // The object behind handle, kept alive while the caller holds it; null if unknown.
-std::shared_ptr<HandleObject> LookupHandle(HANDLE handle);
+std::shared_ptr<HandleObject> LookupHandle(win::HANDLE handle);
 // Removes handle from the table; false if it was unknown.
-bool UnregisterHandle(HANDLE handle);
+bool UnregisterHandle(win::HANDLE handle);
 
 template <class T>
-std::shared_ptr<T> LookupHandleAs(HANDLE handle) {
+std::shared_ptr<T> LookupHandleAs(win::HANDLE handle) {
   return std::dynamic_pointer_cast<T>(LookupHandle(handle));
 }
 
-}  // namespace win
+}  // namespace linux_host

@@ -1,4 +1,4 @@
-#include "platform/device_names.h"
+#include "platform/linux/device_names.h"
 
 #include <pwd.h>
 #include <unistd.h>
@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/block_devices.h"
+#include "platform/host/device_listing.h"
 
-namespace win {
+namespace linux_host {
 namespace {
 
 constexpr std::string_view deviceNamespace = "\\\\.\\";
@@ -152,4 +152,4 @@ std::filesystem::path SetSysBlockRoot(std::filesystem::path root) {
   return root;
 }
 
-}  // namespace win
+}  // namespace linux_host

@@ -1,13 +1,16 @@
-// The machine's block devices and drive letters as the kernel's sysfs tree and the drive-letter
-// folder tell them, read without opening any device.
+// The machine's block devices, drive letters and device names as the platform layer reads them
+// on Linux (the kernel's sysfs tree and the drive-letter folder), read without opening any
+// device. For the programs' own listing of targets (disktest-cli drives); core and workers reach
+// devices only through CreateFileA and its kin.
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
-namespace win {
+namespace linux_host {
 
 struct BlockDevice {
   std::string name;                // kernel name: "sda", "sda1", "nvme0n1", "loop0"
@@ -38,4 +41,14 @@ struct DriveLetter {
 // any other entry by its path.
 std::vector<DriveLetter> ListDriveLetters();
 
-}  // namespace win
+// The Linux path for name, as CreateFileA opens it; none when name is a physical drive that
+// this machine does not have. "\" in device names and drive-letter paths becomes "/".
+std::optional<std::string> ToLinuxPath(const std::string& name);
+
+// The drive-letter folder in force.
+std::filesystem::path DriveLetterFolder();
+
+// The folder of the kernel's whole disks, /sys/block unless a test set a tree of its own.
+std::filesystem::path SysBlockRoot();
+
+}  // namespace linux_host

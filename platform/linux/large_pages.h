@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-namespace win {
+namespace linux_host {
 
 // The size of the machine's large pages in bytes (2 MiB on x86-64), or 0 where it has none.
 std::size_t LargePageSize();
@@ -13,4 +13,4 @@ std::size_t LargePageSize();
 // Where the system cannot, nothing changes.
 void PreferLargePages(void* block, std::size_t size);
 
-}  // namespace win
+}  // namespace linux_host

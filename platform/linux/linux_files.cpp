@@ -9,13 +9,17 @@
 #include <memory>
 #include <optional>
 
-#include "platform/device_names.h"
-#include "platform/file_object.h"
-#include "platform/last_error.h"
-#include "platform/linux_services.h"
+#include "platform/linux/device_names.h"
+#include "platform/linux/file_object.h"
+#include "platform/linux/last_error.h"
+#include "platform/linux/linux_services.h"
 #include "platform/win_api.h"
 
-namespace win {
+namespace linux_host {
+
+// The Windows-style calls these implement, with their types and codes.
+using namespace win;
+
 namespace {
 
 std::shared_ptr<FileObject> FileOf(HANDLE handle) { return LookupHandleAs<FileObject>(handle); }
@@ -153,7 +157,7 @@ HANDLE LinuxServices::CreateFile(const char* name, DWORD access, DWORD, DWORD di
   }
   if (plainOnly && !IsPlainFile(fd.Get(), info)) return INVALID_HANDLE_VALUE;
   const bool writes = access & GENERIC_WRITE;
-  // The platform's read-only attribute holds even for root.
+  // As Windows's read-only attribute does, this holds even for root.
   if (writes && S_ISREG(info.st_mode) && (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
     FailWith(ERROR_ACCESS_DENIED);
     return INVALID_HANDLE_VALUE;
@@ -245,4 +249,4 @@ BOOL LinuxServices::CloseHandle(HANDLE object) {
   return UnregisterHandle(object) ? TRUE : FailWith(ERROR_INVALID_HANDLE);
 }
 
-}  // namespace win
+}  // namespace linux_host

@@ -1,4 +1,4 @@
-#include "platform/program_run.h"
+#include "platform/host/program_run.h"
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -9,7 +9,7 @@
 
 extern char** environ;
 
-namespace disktest::platform {
+namespace linux_host {
 
 int RunProgram(const std::vector<std::string>& command) {
   if (command.empty()) return -1;
@@ -31,4 +31,4 @@ std::string OwnProgramPath() {
   return error ? std::string() : path.string();
 }
 
-}  // namespace disktest::platform
+}  // namespace linux_host

@@ -7,11 +7,11 @@
 #include <cstdint>
 #include <optional>
 
-#include "platform/handle_table.h"
-#include "platform/held_files.h"
-#include "platform/unique_fd.h"
+#include "platform/linux/handle_table.h"
+#include "platform/linux/held_files.h"
+#include "platform/linux/unique_fd.h"
 
-namespace win {
+namespace linux_host {
 
 class FileObject : public HandleObject {
  public:
@@ -37,4 +37,4 @@ class FileObject : public HandleObject {
   std::atomic<std::int64_t> position_{0};
 };
 
-}  // namespace win
+}  // namespace linux_host

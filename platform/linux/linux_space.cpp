@@ -9,13 +9,17 @@
 #include <fstream>
 #include <string>
 
-#include "platform/device_names.h"
 #include "platform/disk_geometry.h"
-#include "platform/file_object.h"
-#include "platform/last_error.h"
-#include "platform/linux_services.h"
+#include "platform/linux/device_names.h"
+#include "platform/linux/file_object.h"
+#include "platform/linux/last_error.h"
+#include "platform/linux/linux_services.h"
 
-namespace win {
+namespace linux_host {
+
+// The Windows-style calls these implement, with their types and codes.
+using namespace win;
+
 namespace {
 
 constexpr int capSysBoot = 22;
@@ -65,7 +69,7 @@ DWORD LinuxServices::GetTickCount() {
   ::clock_gettime(CLOCK_BOOTTIME, &now);
   const std::uint64_t ms =
       static_cast<std::uint64_t>(now.tv_sec) * 1000 + static_cast<std::uint64_t>(now.tv_nsec) / 1000000;
-  return static_cast<DWORD>(ms);  // wraps at 2^32, as the platform's count does
+  return static_cast<DWORD>(ms);  // wraps at 2^32, as Windows's count does
 }
 
 bool LinuxServices::HoldsShutdownCapability() {
@@ -80,4 +84,4 @@ bool LinuxServices::HoldsShutdownCapability() {
   return false;
 }
 
-}  // namespace win
+}  // namespace linux_host
