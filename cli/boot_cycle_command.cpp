@@ -8,7 +8,7 @@
 #include <system_error>
 
 #include "cli/boot_files.h"
-#include "platform/program_run.h"
+#include "platform/host/program_run.h"
 
 namespace disktest::cli {
 namespace {
@@ -115,7 +115,7 @@ class BootFiles {
         autostart_(root_ / autostartFolder / (stem + ".desktop")) {}
 
   int SetUpUnit(const std::string& size, std::ostream& out, std::ostream& err) const {
-    const std::string program = platform::OwnProgramPath();
+    const std::string program = linux_host::OwnProgramPath();
     if (program.empty()) {
       err << "disktest-cli: cannot find the path of this program\n";
       return 1;
@@ -131,7 +131,7 @@ class BootFiles {
     if (!WriteReplacing(unit_, BootUnitText(program, size, folder_, mountPoint), err)) return 1;
     out << "boot-cycle: wrote " << unit_.string() << "\n";
     if (useSystemctl_) {
-      if (platform::RunProgram({"systemctl", "enable", unitName_}) != 0) {
+      if (linux_host::RunProgram({"systemctl", "enable", unitName_}) != 0) {
         err << "disktest-cli: systemctl enable " << unitName_ << " failed\n";
         return 1;
       }
@@ -156,7 +156,7 @@ class BootFiles {
   }
 
   int SetUpAutostart(const std::string& size, std::ostream& out, std::ostream& err) const {
-    const std::string program = WindowProgram(platform::OwnProgramPath());
+    const std::string program = WindowProgram(linux_host::OwnProgramPath());
     if (!WriteReplacing(autostart_, AutostartEntryText(program, size, folder_), err)) return 1;
     out << "boot-cycle: wrote " << autostart_.string() << ": at every login the window runs "
         << program << " /" << size << " in " << folder_ << "\n";
@@ -168,7 +168,7 @@ class BootFiles {
     bool failed = false;
     std::error_code error;
     if (useSystemctl_ && fs::exists(unit_, error) &&
-        platform::RunProgram({"systemctl", "disable", unitName_}) != 0) {
+        linux_host::RunProgram({"systemctl", "disable", unitName_}) != 0) {
       err << "disktest-cli: systemctl disable " << unitName_ << " failed\n";
       failed = true;
     }

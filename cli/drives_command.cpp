@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "core/size_text.h"
-#include "platform/block_devices.h"
 #include "platform/disk_geometry.h"
+#include "platform/host/device_listing.h"
 #include "platform/win_api.h"
 #include "workers/target_measure.h"
 
@@ -28,7 +28,7 @@ nlohmann::json OrNull(const std::optional<std::uint64_t>& value) {
   return value ? nlohmann::json(*value) : nlohmann::json(nullptr);
 }
 
-std::uint64_t MeasuredDriveBytes(const win::BlockDevice& device) {
+std::uint64_t MeasuredDriveBytes(const linux_host::BlockDevice& device) {
   return static_cast<std::uint64_t>(
       GeometryBytes(win::GeometryForSize(device.bytes, device.sectorSize)));
 }
@@ -38,11 +38,11 @@ std::string Bytes(std::uint64_t bytes) {
 }
 
 // What the random read and trace replay tests measure for a name of the drive kind.
-std::string DriveFacts(const win::BlockDevice& device) {
+std::string DriveFacts(const linux_host::BlockDevice& device) {
   return Bytes(device.bytes) + ", measured as a drive " + Bytes(MeasuredDriveBytes(device));
 }
 
-Row DriveRow(std::string name, const win::BlockDevice& device) {
+Row DriveRow(std::string name, const linux_host::BlockDevice& device) {
   Row row{std::move(name), "/dev/" + device.name, DriveFacts(device)};
   row.data = {{"bytes", device.bytes}, {"measured_bytes", MeasuredDriveBytes(device)}};
   return row;
@@ -64,7 +64,7 @@ void PrintRows(std::ostream& out, const std::vector<Row>& rows) {
 
 std::vector<Row> PhysicalDriveRows() {
   std::vector<Row> rows;
-  const std::vector<win::BlockDevice> drives = win::PhysicalDrives();
+  const std::vector<linux_host::BlockDevice> drives = linux_host::PhysicalDrives();
   for (std::size_t n = 0; n < drives.size(); ++n) {
     rows.push_back(DriveRow("\\\\.\\PHYSICALDRIVE" + std::to_string(n), drives[n]));
   }
@@ -73,7 +73,7 @@ std::vector<Row> PhysicalDriveRows() {
 
 std::vector<Row> DeviceNameRows() {
   std::vector<Row> rows;
-  for (const win::BlockDevice& device : win::ListBlockDevices()) {
+  for (const linux_host::BlockDevice& device : linux_host::ListBlockDevices()) {
     if (device.bytes == 0) continue;
     rows.push_back(DriveRow("\\\\.\\" + device.name, device));
   }
@@ -86,9 +86,9 @@ Row DeviceEntryRow(const std::string& name, const std::string& device,
   Row row{name, device, {}, {{"volume_bytes", OrNull(volume)}}};
   const std::string measured =
       volume ? ", measured as a volume " + Bytes(*volume) : ", its volume cannot be measured";
-  const std::optional<std::string> path = win::ToLinuxPath(name);
+  const std::optional<std::string> path = linux_host::ToLinuxPath(name);
   std::error_code error;
-  if (const auto block = win::BlockDeviceAt(path.value_or(""))) {
+  if (const auto block = linux_host::BlockDeviceAt(path.value_or(""))) {
     row.facts = "block device " + block->name + ", " + Bytes(block->bytes) + measured;
     row.data["kind"] = "block device";
     row.data["bytes"] = block->bytes;
@@ -107,7 +107,7 @@ Row DeviceEntryRow(const std::string& name, const std::string& device,
 
 std::vector<Row> DriveLetterRows() {
   std::vector<Row> rows;
-  for (const win::DriveLetter& letter : win::ListDriveLetters()) {
+  for (const linux_host::DriveLetter& letter : linux_host::ListDriveLetters()) {
     const std::string root = std::string(1, letter.letter) + ":\\";
     const std::optional<std::uint64_t> volume = VolumeTotalBytes(root);
     if (letter.mountDir) {
@@ -136,10 +136,10 @@ nlohmann::json RowsJson(const std::vector<Row>& rows) {
 
 void PrintJson(std::ostream& out) {
   const nlohmann::json listing = {
-      {"sys_block", win::SysBlockRoot().string()},
+      {"sys_block", linux_host::SysBlockRoot().string()},
       {"physical_drives", RowsJson(PhysicalDriveRows())},
       {"device_names", RowsJson(DeviceNameRows())},
-      {"drive_letter_folder", win::DriveLetterFolder().string()},
+      {"drive_letter_folder", linux_host::DriveLetterFolder().string()},
       {"drive_letters", RowsJson(DriveLetterRows())},
   };
   out << listing.dump(2) << std::endl;
@@ -153,11 +153,11 @@ int RunDrivesCommand(std::ostream& out, bool json) {
     return 0;
   }
   out << "Physical drives: \\\\.\\PHYSICALDRIVEn is the n-th whole disk of "
-      << win::SysBlockRoot().string() << ", without loop, ram and zram devices\n";
+      << linux_host::SysBlockRoot().string() << ", without loop, ram and zram devices\n";
   PrintRows(out, PhysicalDriveRows());
   out << "Device names: \\\\.\\NAME is /dev/NAME (devices of size 0 left out)\n";
   PrintRows(out, DeviceNameRows());
-  out << "Drive letters: " << win::DriveLetterFolder().string()
+  out << "Drive letters: " << linux_host::DriveLetterFolder().string()
       << " (an entry x: leads to the mount folder of X:\\, x:: to the device of \\\\.\\X:)\n";
   PrintRows(out, DriveLetterRows());
   out << "Any other path is a file target as it stands.\n";

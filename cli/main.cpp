@@ -17,7 +17,7 @@
 #include "cli/test_runner.h"
 #include "core/command_line_size.h"
 #include "core/size_text.h"
-#include "platform/standard_descriptors.h"
+#include "platform/host/standard_descriptors.h"
 #include "platform/win_api.h"
 #include "workers/next_random.h"
 
@@ -42,7 +42,7 @@ std::shared_ptr<TerminalWindow> WindowFor(const CliOptions& options,
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (!win::OpenNullOntoClosedStandardDescriptors()) return 1;
+  if (!linux_host::OpenNullOntoClosedStandardDescriptors()) return 1;
   const ParsedOptions parsed = ParseOptions(argc, argv);
   if (!parsed.options) return parsed.exitStatus;
   const CliOptions& options = *parsed.options;

@@ -3,12 +3,12 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "platform/standard_descriptors.h"
+#include "platform/host/standard_descriptors.h"
 #include "shell/information_request.h"
 #include "shell/program_entry.h"
 
 int main(int argc, char** argv) {
-  if (!win::OpenNullOntoClosedStandardDescriptors()) return 1;
+  if (!linux_host::OpenNullOntoClosedStandardDescriptors()) return 1;
   if (const auto status = disktest::shell::AnswerInformationRequest(argc, argv, std::cout)) {
     return *status;
   }

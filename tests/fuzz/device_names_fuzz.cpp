@@ -10,7 +10,7 @@
 
 #include "device_folders.h"
 #include "fuzz_folder.h"
-#include "platform/device_names.h"
+#include "platform/linux/device_names.h"
 
 namespace {
 
@@ -78,12 +78,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   sysBlock.AddDisk("nvme0n1", 4096, "259:0");
   sysBlock.AddDisk("loop0", 2048, "7:0");
   sysBlock.AddDisk("sdc", 0, "8:32");
-  win::SetDriveLetterFolder(DriveLetters);
+  linux_host::SetDriveLetterFolder(DriveLetters);
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string name(reinterpret_cast<const char*>(data), size);
-  if (win::ToLinuxPath(name) != Model(name)) std::abort();
+  if (linux_host::ToLinuxPath(name) != Model(name)) std::abort();
   return 0;
 }

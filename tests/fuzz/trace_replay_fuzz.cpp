@@ -15,7 +15,7 @@
 #include "core/test_control.h"
 #include "core/test_state.h"
 #include "fuzz_folder.h"
-#include "platform/linux_services.h"
+#include "platform/linux/linux_services.h"
 #include "recorded_boxes.h"
 #include "recording_window.h"
 #include "workers/replay_position.h"
@@ -32,7 +32,7 @@ constexpr std::int64_t ImageSizes[] = {0, 512, 7680, 8703, 8704, 9216, 65536, 10
 constexpr const char* BlockSizes[] = {"512", "4K", "64K", "3"};
 
 // The real services, with every seek and read on the image checked.
-class CheckingServices : public win::LinuxServices {
+class CheckingServices : public linux_host::LinuxServices {
  public:
   std::int64_t imageSize = 0;
 

@@ -5,7 +5,7 @@
 #include <iostream>
 
 #include "core/restart_step.h"
-#include "platform/standard_descriptors.h"
+#include "platform/host/standard_descriptors.h"
 #include "shell/information_request.h"
 #include "shell/program_entry.h"
 
@@ -23,7 +23,7 @@ const char* DecisionName(disktest::RestartDecision decision) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (!win::OpenNullOntoClosedStandardDescriptors()) return 1;
+  if (!linux_host::OpenNullOntoClosedStandardDescriptors()) return 1;
   if (const auto status = disktest::shell::AnswerInformationRequest(argc, argv, std::cout)) {
     return *status;
   }

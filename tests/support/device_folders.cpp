@@ -2,7 +2,7 @@
 
 #include <fstream>
 
-#include "platform/device_names.h"
+#include "platform/linux/device_names.h"
 
 namespace disktest::testing {
 namespace {
@@ -21,11 +21,11 @@ std::string Lower(char letter) {
 }  // namespace
 
 ScopedDriveLetters::ScopedDriveLetters(const fs::path& folder)
-    : folder_(folder), previous_(win::SetDriveLetterFolder(folder)) {
+    : folder_(folder), previous_(linux_host::SetDriveLetterFolder(folder)) {
   fs::create_directories(folder_);
 }
 
-ScopedDriveLetters::~ScopedDriveLetters() { win::SetDriveLetterFolder(previous_); }
+ScopedDriveLetters::~ScopedDriveLetters() { linux_host::SetDriveLetterFolder(previous_); }
 
 void ScopedDriveLetters::LinkMount(char letter, const fs::path& target) const {
   fs::create_symlink(target, folder_ / (Lower(letter) + ":"));
@@ -36,11 +36,11 @@ void ScopedDriveLetters::LinkDevice(char letter, const fs::path& target) const {
 }
 
 ScopedSysBlock::ScopedSysBlock(const fs::path& root)
-    : root_(root), previous_(win::SetSysBlockRoot(root)) {
+    : root_(root), previous_(linux_host::SetSysBlockRoot(root)) {
   fs::create_directories(root_);
 }
 
-ScopedSysBlock::~ScopedSysBlock() { win::SetSysBlockRoot(previous_); }
+ScopedSysBlock::~ScopedSysBlock() { linux_host::SetSysBlockRoot(previous_); }
 
 void ScopedSysBlock::AddDisk(const std::string& name, std::uint64_t sectors,
                              const std::string& number, std::uint32_t sectorSize) const {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/last_error.h"
+#include "platform/linux/last_error.h"
 
 namespace disktest::testing {
 
@@ -26,7 +26,7 @@ win::BOOL FakeServices::ReadFile(win::HANDLE file, void* buffer, win::DWORD toRe
   const int failFrom = failReadsFrom.load();
   if (number == failReadNumber.load() || (failFrom != 0 && number >= failFrom)) {
     if (read != nullptr) *read = 0;
-    return win::FailWith(failCode);
+    return linux_host::FailWith(failCode);
   }
   return LinuxServices::ReadFile(file, buffer, toRead, read);
 }
@@ -35,7 +35,7 @@ win::BOOL FakeServices::WriteFile(win::HANDLE file, const void* buffer, win::DWO
                                   win::DWORD* written) {
   if (++writes_ == failWriteNumber.load()) {
     if (written != nullptr) *written = 0;
-    return win::FailWith(failCode);
+    return linux_host::FailWith(failCode);
   }
   return LinuxServices::WriteFile(file, buffer, toWrite, written);
 }
@@ -44,7 +44,7 @@ win::BOOL FakeServices::GetDiskFreeSpaceEx(const char* directory,
                                            win::ULARGE_INTEGER* freeToCaller,
                                            win::ULARGE_INTEGER* total,
                                            win::ULARGE_INTEGER* totalFree) {
-  if (failFreeSpace) return win::FailWith(win::ERROR_PATH_NOT_FOUND);
+  if (failFreeSpace) return linux_host::FailWith(win::ERROR_PATH_NOT_FOUND);
   if (!LinuxServices::GetDiskFreeSpaceEx(directory, freeToCaller, total, totalFree)) {
     return win::FALSE;
   }
@@ -56,7 +56,7 @@ win::BOOL FakeServices::GetDiskFreeSpaceEx(const char* directory,
 win::BOOL FakeServices::DeviceIoControl(win::HANDLE device, win::DWORD code, void* in,
                                         win::DWORD inSize, void* out, win::DWORD outSize,
                                         win::DWORD* returned) {
-  if (failGeometry) return win::FailWith(win::ERROR_INVALID_FUNCTION);
+  if (failGeometry) return linux_host::FailWith(win::ERROR_INVALID_FUNCTION);
   if (geometry && code == win::IOCTL_DISK_GET_DRIVE_GEOMETRY && outSize >= sizeof *geometry) {
     std::memcpy(out, &*geometry, sizeof *geometry);
     if (returned != nullptr) *returned = sizeof *geometry;
@@ -72,7 +72,7 @@ win::BOOL FakeServices::SetFilePointerEx(win::HANDLE file, win::LARGE_INTEGER di
 }
 
 win::BOOL FakeServices::GetFileSizeEx(win::HANDLE file, win::LARGE_INTEGER* size) {
-  if (failFileSize) return win::FailWith(win::ERROR_INVALID_FUNCTION);
+  if (failFileSize) return linux_host::FailWith(win::ERROR_INVALID_FUNCTION);
   return LinuxServices::GetFileSizeEx(file, size);
 }
 

@@ -9,12 +9,12 @@
 #include <optional>
 #include <vector>
 
-#include "platform/linux_services.h"
+#include "platform/linux/linux_services.h"
 #include "platform/services.h"
 
 namespace disktest::testing {
 
-class FakeServices : public win::LinuxServices {
+class FakeServices : public linux_host::LinuxServices {
  public:
   FakeServices();
   ~FakeServices() override;

@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "file_contents.h"
-#include "platform/unique_fd.h"
+#include "platform/linux/unique_fd.h"
 
 namespace disktest::testing {
 namespace {
@@ -45,7 +45,7 @@ bool Ended(pid_t pid) {
 FaultMount::FaultMount(const std::string& program, const fs::path& folder,
                        const std::vector<std::string>& options)
     : folder_(folder), log_(folder.string() + ".log") {
-  const win::UniqueFd device(::open("/dev/fuse", O_RDWR | O_CLOEXEC));
+  const linux_host::UniqueFd device(::open("/dev/fuse", O_RDWR | O_CLOEXEC));
   if (!device.Valid()) {
     problem_ = std::string("FUSE is not usable here: /dev/fuse: ") + std::strerror(errno);
     return;

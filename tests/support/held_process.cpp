@@ -17,10 +17,10 @@ HeldProcess::HeldProcess(const std::vector<std::string>& args) {
   if (::pipe2(toChild, O_CLOEXEC) != 0 || ::pipe2(fromChild, O_CLOEXEC) != 0) {
     throw std::runtime_error("pipe2 failed");
   }
-  win::UniqueFd childInput(toChild[0]);
-  win::UniqueFd childOutput(fromChild[1]);
-  input_ = win::UniqueFd(toChild[1]);
-  output_ = win::UniqueFd(fromChild[0]);
+  linux_host::UniqueFd childInput(toChild[0]);
+  linux_host::UniqueFd childOutput(fromChild[1]);
+  input_ = linux_host::UniqueFd(toChild[1]);
+  output_ = linux_host::UniqueFd(fromChild[0]);
   std::vector<char*> argv;
   for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/unique_fd.h"
+#include "platform/linux/unique_fd.h"
 
 namespace disktest::testing {
 
@@ -30,8 +30,8 @@ class HeldProcess {
 
  private:
   pid_t pid_ = -1;
-  win::UniqueFd input_;
-  win::UniqueFd output_;
+  linux_host::UniqueFd input_;
+  linux_host::UniqueFd output_;
   std::string pending_;
 };
 

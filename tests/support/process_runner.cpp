@@ -10,20 +10,20 @@
 #include <chrono>
 #include <stdexcept>
 
-#include "platform/unique_fd.h"
+#include "platform/linux/unique_fd.h"
 
 namespace disktest::testing {
 namespace {
 
 struct Pipe {
-  win::UniqueFd read;
-  win::UniqueFd write;
+  linux_host::UniqueFd read;
+  linux_host::UniqueFd write;
 };
 
 Pipe MakePipe() {
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe2 failed");
-  return {win::UniqueFd(fds[0]), win::UniqueFd(fds[1])};
+  return {linux_host::UniqueFd(fds[0]), linux_host::UniqueFd(fds[1])};
 }
 
 }  // namespace

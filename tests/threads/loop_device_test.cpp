@@ -8,7 +8,7 @@
 #include <fstream>
 
 #include "device_folders.h"
-#include "platform/block_devices.h"
+#include "platform/host/device_listing.h"
 #include "platform/win_api.h"
 #include "recorded_boxes.h"
 #include "recording_window.h"
@@ -86,11 +86,11 @@ TEST_F(LoopDeviceTest, IsMeasuredByItsSizeAsAFileAndByItsGeometryAsADrive) {
 }
 
 TEST_F(LoopDeviceTest, IsListedAsADeviceNameButNotAsAPhysicalDrive) {
-  const auto device = win::BlockDeviceAt(loop_->Path());
+  const auto device = linux_host::BlockDeviceAt(loop_->Path());
   ASSERT_TRUE(device);
   EXPECT_EQ(device->name, loop_->Name());
   EXPECT_EQ(device->bytes, static_cast<std::uint64_t>(imageBytes));
-  for (const win::BlockDevice& drive : win::PhysicalDrives()) {
+  for (const linux_host::BlockDevice& drive : linux_host::PhysicalDrives()) {
     EXPECT_NE(drive.name, loop_->Name());
   }
 }

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "core/test_control.h"
-#include "platform/linux_services.h"
+#include "platform/linux/linux_services.h"
 #include "recorded_boxes.h"
 #include "recording_window.h"
 #include "running_test.h"
@@ -39,7 +39,7 @@ TEST(WriteStop, LeavesAFileOfWholeBlocksRunStateOneAndTheControlsEnabled) {
 
 // Holds the first write that starts while held until released, and tells when a check file is
 // being opened.
-class HeldWrite : public win::LinuxServices {
+class HeldWrite : public linux_host::LinuxServices {
  public:
   HeldWrite() : installed_(*this) {}
   win::HANDLE CreateFile(const char* name, win::DWORD access, win::DWORD share,

@@ -1,6 +1,6 @@
 // Device names, drive letters and the block device listing over a sysfs tree and a drive-letter
 // folder of the test's own.
-#include "platform/device_names.h"
+#include "platform/linux/device_names.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <string>
 
 #include "device_folders.h"
-#include "platform/block_devices.h"
+#include "platform/host/device_listing.h"
 #include "platform/win_api.h"
 #include "scratch_dir.h"
 
@@ -46,16 +46,16 @@ class DeviceNamesTest : public ::testing::Test {
 
 TEST_F(DeviceNamesTest, PhysicalDrivesAreTheWholeDisksInNaturalOrder) {
   std::vector<std::string> names;
-  for (const win::BlockDevice& drive : win::PhysicalDrives()) names.push_back(drive.name);
+  for (const linux_host::BlockDevice& drive : linux_host::PhysicalDrives()) names.push_back(drive.name);
   // No loop, ram or zram device, no partition, no device of size 0.
   EXPECT_EQ(names, (std::vector<std::string>{"nvme2n1", "nvme10n1", "sda", "sdb", "vda"}));
 }
 
 TEST_F(DeviceNamesTest, TheListingHasPartitionsSizesAndSectorSizes) {
-  const std::vector<win::BlockDevice> devices = win::ListBlockDevices();
+  const std::vector<linux_host::BlockDevice> devices = linux_host::ListBlockDevices();
   ASSERT_EQ(devices.size(), 10u);
   const auto sda1 = std::find_if(devices.begin(), devices.end(),
-                                 [](const win::BlockDevice& d) { return d.name == "sda1"; });
+                                 [](const linux_host::BlockDevice& d) { return d.name == "sda1"; });
   ASSERT_NE(sda1, devices.end());
   EXPECT_TRUE(sda1->partition);
   EXPECT_EQ(sda1->bytes, 800u * 512);
@@ -74,7 +74,7 @@ class DeviceNameTableTest : public DeviceNamesTest,
 TEST_P(DeviceNameTableTest, MapsTheName) {
   std::optional<std::string> expected = GetParam().expected;
   if (expected && expected->starts_with("@")) expected = Folder() + expected->substr(1);
-  EXPECT_EQ(win::ToLinuxPath(GetParam().name), expected) << GetParam().name;
+  EXPECT_EQ(linux_host::ToLinuxPath(GetParam().name), expected) << GetParam().name;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -108,7 +108,7 @@ TEST_F(DeviceNamesTest, DriveLettersLeadToTheirMountFolderAndDevice) {
   letters_.LinkDevice('M', "/dev/nonexistent-disk");
   letters_.LinkMount('z', "relative/folder");
 
-  const std::vector<win::DriveLetter> letters = win::ListDriveLetters();
+  const std::vector<linux_host::DriveLetter> letters = linux_host::ListDriveLetters();
   ASSERT_EQ(letters.size(), 2u);
   EXPECT_EQ(letters[0].letter, 'M');
   EXPECT_EQ(letters[0].mountDir, (dir_.Path() / "mnt").string());
@@ -149,8 +149,8 @@ TEST_F(DeviceNamesTest, AMissingPhysicalDriveCannotBeOpened) {
 
 TEST_F(DeviceNamesTest, ABlockDeviceAtAPathIsFoundOnlyForBlockDevices) {
   std::ofstream(dir_.Path() / "plain") << "x";
-  EXPECT_FALSE(win::BlockDeviceAt((dir_.Path() / "plain").string()));
-  EXPECT_FALSE(win::BlockDeviceAt((dir_.Path() / "missing").string()));
+  EXPECT_FALSE(linux_host::BlockDeviceAt((dir_.Path() / "plain").string()));
+  EXPECT_FALSE(linux_host::BlockDeviceAt((dir_.Path() / "missing").string()));
 }
 
 class ScopedEnvironment {
@@ -177,17 +177,17 @@ class ScopedEnvironment {
 };
 
 TEST(DriveLetterFolderTest, DefaultsToTheUsersConfigurationFolder) {
-  const fs::path previous = win::SetDriveLetterFolder({});
+  const fs::path previous = linux_host::SetDriveLetterFolder({});
   {
     ScopedEnvironment xdg("XDG_CONFIG_HOME", "/somewhere/config");
-    EXPECT_EQ(win::DriveLetterFolder(), fs::path("/somewhere/config/disktest/dosdevices"));
+    EXPECT_EQ(linux_host::DriveLetterFolder(), fs::path("/somewhere/config/disktest/dosdevices"));
   }
   {
     ScopedEnvironment xdg("XDG_CONFIG_HOME", "relative/config");  // invalid, so ignored
     ScopedEnvironment home("HOME", "/home/operator");
-    EXPECT_EQ(win::DriveLetterFolder(), fs::path("/home/operator/.config/disktest/dosdevices"));
+    EXPECT_EQ(linux_host::DriveLetterFolder(), fs::path("/home/operator/.config/disktest/dosdevices"));
   }
-  win::SetDriveLetterFolder(previous);
+  linux_host::SetDriveLetterFolder(previous);
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include "device_folders.h"
 #include "fake_services.h"
 #include "platform/disk_geometry.h"
-#include "platform/last_error.h"
+#include "platform/linux/last_error.h"
 #include "platform/win_api.h"
 #include "recorded_boxes.h"
 #include "recording_window.h"
@@ -162,7 +162,7 @@ TEST_F(MeasureTargetTest, AVolumeWithAnUnknownLetterEndsWithItsBox) {
 class FileSizeRefused : public FakeServices {
  public:
   win::BOOL GetFileSizeEx(win::HANDLE, win::LARGE_INTEGER*) override {
-    return win::FailWith(win::ERROR_INVALID_FUNCTION);
+    return linux_host::FailWith(win::ERROR_INVALID_FUNCTION);
   }
 };
 
