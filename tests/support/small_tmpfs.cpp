@@ -29,7 +29,8 @@ SmallTmpfs::~SmallTmpfs() {
 }
 
 std::uint64_t FillUp(const std::filesystem::path& file) {
-  const linux_host::UniqueFd fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+  const linux_host::UniqueFd fd(
+      ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
   if (!fd.Valid()) return 0;
   const std::vector<char> chunk(4096, 'x');
   std::uint64_t written = 0;

@@ -46,7 +46,9 @@ class DeviceNamesTest : public ::testing::Test {
 
 TEST_F(DeviceNamesTest, PhysicalDrivesAreTheWholeDisksInNaturalOrder) {
   std::vector<std::string> names;
-  for (const linux_host::BlockDevice& drive : linux_host::PhysicalDrives()) names.push_back(drive.name);
+  for (const linux_host::BlockDevice& drive : linux_host::PhysicalDrives()) {
+    names.push_back(drive.name);
+  }
   // No loop, ram or zram device, no partition, no device of size 0.
   EXPECT_EQ(names, (std::vector<std::string>{"nvme2n1", "nvme10n1", "sda", "sdb", "vda"}));
 }
@@ -185,7 +187,8 @@ TEST(DriveLetterFolderTest, DefaultsToTheUsersConfigurationFolder) {
   {
     ScopedEnvironment xdg("XDG_CONFIG_HOME", "relative/config");  // invalid, so ignored
     ScopedEnvironment home("HOME", "/home/operator");
-    EXPECT_EQ(linux_host::DriveLetterFolder(), fs::path("/home/operator/.config/disktest/dosdevices"));
+    EXPECT_EQ(linux_host::DriveLetterFolder(),
+              fs::path("/home/operator/.config/disktest/dosdevices"));
   }
   linux_host::SetDriveLetterFolder(previous);
 }
