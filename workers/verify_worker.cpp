@@ -8,6 +8,7 @@
 #include "block_pattern.h"
 #include "restart_step.h"
 #include "size_text.h"
+#include "unattended_cycle.h"
 #include "win_api.h"
 
 namespace disktest {
@@ -124,7 +125,11 @@ void VerifyWorker(TestRun& run) {
   }
   run.ReleaseBlock();
   run.Finish(VerifyDone);
-  if (run.SizeLimit() != 0 && !RestartIfSoleInstance()) run.Outcome().restartFailed = true;
+  // The verify's own end, not RunState, which a newer test may already hold.
+  if (NextCycleStep(run.SizeLimit(), VerifyDone, run.BytesMoved()) == CycleStep::RestartStep &&
+      !RestartIfSoleInstance(run.Restart())) {
+    run.Outcome().restartFailed = true;
+  }
   win::MessageBoxA(0, "END !", endCaption, win::MB_OK);
 }
 
