@@ -4,50 +4,31 @@
 #include <cstdint>
 #include <iostream>
 
+#include "cli/command_table.h"
 #include "cli/report_command.h"
 #include "core/command_line_size.h"
 #include "core/program_version.h"
 #include "core/size_text.h"
+#include "core/test_control.h"
 
 namespace disktest::cli {
 namespace {
 
-struct CommandInfo {
-  const char* name;
-  const char* help;
-};
-
-constexpr std::size_t TargetLengthMaximum = 255;
-
-constexpr CommandInfo commands[] = {
-    {"write", "the sequential write test in the current directory"},
-    {"verify", "the verify test of the check file in the current directory"},
-    {"random", "the random read test against --target"},
-    {"replay", "the trace replay test of \"KubDiskTest.Log\" against --target"},
-    {"cycle",
-     "the unattended cycle as the window program runs it with a size (--size needed): write if "
-     "there is no check file, verify (unbuffered after a write), restart step"},
-    {"drives", "the device names and drive letters that the platform layer knows, with sizes"},
-    {"boot-cycle", "set a folder up (or --remove it) to run the cycle at every boot"},
-    {"report", "draws RUN.json [RUN2.json ...] (from --json) into the picture --out, SVG or PNG"},
-};
-
 // Checks what the window would refuse only at the start of a test, before anything is touched.
 std::optional<std::string> CheckSizes(const CliOptions& options) {
-  const auto block = static_cast<std::int32_t>(
-      static_cast<std::uint32_t>(ParseSizeText(options.block.substr(0, 511))));
-  if (block <= 0) {
+  const std::int32_t block = BlockSizeOf(options.block.substr(0, SettingsTextMax));
+  if (!BlockSizeAllowed(block)) {
     return "--block \"" + options.block + "\" gives " + std::to_string(block) +
-           ": a block size must be from 1 to 2,147,483,647 bytes";
+           ": a block size must be from 1 to " + Grouped(BlockSizeMax) + " bytes";
   }
   if (options.command == "cycle" &&
       (!options.size || CommandLineSizeArgument(options.size->c_str()) == 0)) {
     return "cycle needs --size with a size that is not 0";
   }
   // The window's box takes no more; a longer name would be cut to another file's.
-  if (options.target.size() > TargetLengthMaximum) {
+  if (options.target.size() > TargetPathMax) {
     return "--target is " + std::to_string(options.target.size()) +
-           " characters long: a target takes at most " + std::to_string(TargetLengthMaximum);
+           " characters long: a target takes at most " + std::to_string(TargetPathMax);
   }
   return std::nullopt;
 }
@@ -66,8 +47,8 @@ ParsedOptions ParseOptions(int argc, const char* const* argv) {
   CLI::App app{"disktest-cli: the disktest storage tests without a window", "disktest-cli"};
   app.require_subcommand(1);
   app.fallthrough();
-  for (const CommandInfo& command : commands) {
-    app.add_subcommand(command.name, command.help)->fallthrough();
+  for (const CommandEntry& command : Commands()) {
+    app.add_subcommand(std::string(command.name), std::string(command.help))->fallthrough();
   }
   app.add_option("--block", options.block, "block size, default 64K");
   app.add_option("--increment", options.increment, "value increment, default 1");

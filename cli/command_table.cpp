@@ -1,6 +1,11 @@
 #include "cli/command_table.h"
 
+#include <iostream>
+
+#include "cli/boot_cycle_command.h"
 #include "cli/cycle_command.h"
+#include "cli/drives_command.h"
+#include "cli/report_command.h"
 #include "workers/random_read_worker.h"
 #include "workers/sequential_write_worker.h"
 #include "workers/trace_replay_worker.h"
@@ -9,15 +14,35 @@
 namespace disktest::cli {
 namespace {
 
+int BootCycle(const CliOptions& options) {
+  return RunBootCycleCommand(options, std::cout, std::cerr);
+}
+
+int Drives(const CliOptions& options) { return RunDrivesCommand(std::cout, options.json); }
+
+int Report(const CliOptions& options) { return RunReportCommand(options, std::cerr); }
+
 constexpr CommandEntry entries[] = {
-    {"write", SequentialWriteWorker},
-    {"verify", VerifyWorker},
-    {"random", RandomReadWorker},
-    {"replay", TraceReplayWorker},
-    {"cycle", nullptr, RunCycle},
+    {"write", "the sequential write test in the current directory", SequentialWriteWorker},
+    {"verify", "the verify test of the check file in the current directory", VerifyWorker},
+    {"random", "the random read test against --target", RandomReadWorker},
+    {"replay", "the trace replay test of \"KubDiskTest.Log\" against --target",
+     TraceReplayWorker},
+    {"cycle",
+     "the unattended cycle as the window program runs it with a size (--size needed): write if "
+     "there is no check file, verify (unbuffered after a write), restart step",
+     nullptr, RunCycle},
+    {"drives", "the device names and drive letters that the platform layer knows, with sizes",
+     nullptr, nullptr, Drives},
+    {"boot-cycle", "set a folder up (or --remove it) to run the cycle at every boot", nullptr,
+     nullptr, BootCycle, false},
+    {"report", "draws RUN.json [RUN2.json ...] (from --json) into the picture --out, SVG or PNG",
+     nullptr, nullptr, Report},
 };
 
 }  // namespace
+
+std::span<const CommandEntry> Commands() { return entries; }
 
 const CommandEntry* FindCommand(std::string_view name) {
   for (const CommandEntry& entry : entries) {

@@ -1,7 +1,9 @@
-// The commands of disktest-cli: most run one worker, the others run a procedure of their own.
+// The commands of disktest-cli, each with its help line and what it runs: the options' list of
+// commands, the help and the dispatch all come from this one table.
 #pragma once
 
 #include <memory>
+#include <span>
 #include <string_view>
 
 #include "cli/cli_options.h"
@@ -9,18 +11,28 @@
 #include "cli/terminal_window.h"
 #include "cli/test_runner.h"
 #include "core/test_control.h"
+#include "core/unattended_cycle.h"
 
 namespace disktest::cli {
 
 // A command that is more than one worker's test, such as the unattended cycle.
 using CommandProcedure = RunResult (*)(TestState& state, std::shared_ptr<TerminalWindow> window,
-                                       TerminalOutput& output, const CliOptions& options);
+                                       TerminalOutput& output, const CliOptions& options,
+                                       const CycleSettings& cycle);
+// A command that runs no test; the result is the exit status.
+using StandaloneCommand = int (*)(const CliOptions& options);
 
 struct CommandEntry {
   std::string_view name;
-  Worker worker = nullptr;
-  CommandProcedure procedure = nullptr;  // runs instead of the worker when set
+  std::string_view help;
+  Worker worker = nullptr;                 // runs this worker's test
+  CommandProcedure procedure = nullptr;    // runs instead of a worker when set
+  StandaloneCommand standalone = nullptr;  // runs instead of any test when set
+  bool runsInDirectory = true;             // false: names -C's folder and never runs in it
 };
+
+// Every command, in the order the help lists them.
+std::span<const CommandEntry> Commands();
 
 // The entry for name, or null.
 const CommandEntry* FindCommand(std::string_view name);

@@ -9,11 +9,12 @@ namespace disktest::cli {
 namespace {
 
 RunResult Verify(TestState& state, std::shared_ptr<TerminalWindow> window, TerminalOutput& output,
-                 const CliOptions& options) {
+                 const CliOptions& options, const CycleSettings& cycle) {
   output.Note(window->IsChecked(Control::NO_BUFFERING)
                   ? "cycle: verifying the check file without the system cache"
                   : "cycle: verifying the check file through the system cache");
-  return RunTest(state, std::move(window), output, VerifyWorker, options.seconds.value_or(0));
+  return RunTest(state, std::move(window), output, cycle, VerifyWorker,
+                 options.seconds.value_or(0));
 }
 
 // The cycle's result is the verify's, with the write's part of the run before it and the write's
@@ -34,20 +35,23 @@ void PutWriteBefore(RunResult& verify, const RunResult& write) {
 }  // namespace
 
 RunResult RunCycle(TestState& state, std::shared_ptr<TerminalWindow> window,
-                   TerminalOutput& output, const CliOptions& options) {
-  if (win::FileExists(CheckFileName)) return Verify(state, std::move(window), output, options);
+                   TerminalOutput& output, const CliOptions& options, const CycleSettings& cycle) {
+  // The options refuse a size of 0, so the cycle starts with the verify or the write.
+  if (FirstCycleStep(cycle.SizeLimit, win::FileExists(CheckFileName)) == CycleStep::Verify) {
+    return Verify(state, std::move(window), output, options, cycle);
+  }
 
   output.Note("cycle: no check file here, writing one");
   RunResult write =
-      RunTest(state, window, output, SequentialWriteWorker, options.seconds.value_or(0));
+      RunTest(state, window, output, cycle, SequentialWriteWorker, options.seconds.value_or(0));
   if (!write.started || write.stopped) return write;
-  // The window's timer goes on only from a write that ended by itself with bytes written.
-  if (state.RunState.load() != WriteDone || state.TotalBytes.load() == 0) {
+  if (NextCycleStep(cycle.SizeLimit, state.RunState.load(), state.TotalBytes.load()) !=
+      CycleStep::VerifyUnbuffered) {
     output.Note("cycle: the write wrote no block; no verify and no restart follow");
     return write;
   }
   window->SetChecked(Control::NO_BUFFERING);
-  RunResult verify = Verify(state, std::move(window), output, options);
+  RunResult verify = Verify(state, std::move(window), output, options, cycle);
   PutWriteBefore(verify, write);
   return verify;
 }

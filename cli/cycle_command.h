@@ -9,14 +9,16 @@
 #include "cli/terminal_window.h"
 #include "cli/test_runner.h"
 #include "core/test_state.h"
+#include "core/unattended_cycle.h"
 
 namespace disktest::cli {
 
-// Without a check file: the write test, then, once it has ended with bytes written, the verify
-// with NO_BUFFERING checked. With a check file: the verify with the check boxes as the options
-// set them. The verify ends with the restart step (state.SizeLimit is set). A Stop ends the
-// cycle where it stands. Says on stderr which way it went.
+// The steps the cycle's decisions name, as the window takes them: without a check file the
+// write test, then, once it has ended with bytes written, the verify with NO_BUFFERING checked;
+// with a check file the verify with the check boxes as the options set them. The verify ends
+// with the restart step (cycle's size is not 0). A Stop ends the cycle where it stands. Says on
+// stderr which way it went.
 RunResult RunCycle(TestState& state, std::shared_ptr<TerminalWindow> window,
-                   TerminalOutput& output, const CliOptions& options);
+                   TerminalOutput& output, const CliOptions& options, const CycleSettings& cycle);
 
 }  // namespace disktest::cli

@@ -6,10 +6,8 @@
 #include <ctime>
 #include <iostream>
 
-#include "cli/boot_cycle_command.h"
 #include "cli/cli_options.h"
 #include "cli/command_table.h"
-#include "cli/drives_command.h"
 #include "cli/json_summary.h"
 #include "cli/program_instance.h"
 #include "cli/report_command.h"
@@ -46,35 +44,34 @@ int main(int argc, char** argv) {
   const ParsedOptions parsed = ParseOptions(argc, argv);
   if (!parsed.options) return parsed.exitStatus;
   const CliOptions& options = *parsed.options;
-  // Names -C's folder in its files and never runs in it.
-  if (options.command == "boot-cycle") return RunBootCycleCommand(options, std::cout, std::cerr);
-  if (options.directory && ::chdir(options.directory->c_str()) != 0) {
+  const CommandEntry* const found = FindCommand(options.command);
+  if (found == nullptr) {
+    std::cerr << "disktest-cli: " << options.command << " is not a command\n";
+    return 2;
+  }
+  const CommandEntry& command = *found;
+  if (command.runsInDirectory && options.directory && ::chdir(options.directory->c_str()) != 0) {
     std::cerr << "disktest-cli: cannot run in " << *options.directory << ": "
               << std::strerror(errno) << "\n";
     return 2;
   }
-  if (options.command == "drives") return RunDrivesCommand(std::cout, options.json);
-  if (options.command == "report") return RunReportCommand(options, std::cerr);
-  const CommandEntry* command = FindCommand(options.command);
-  if (command == nullptr) {
-    std::cerr << "disktest-cli: " << options.command << " is not a command\n";
-    return 2;
-  }
+  if (command.standalone != nullptr) return command.standalone(options);
 
   auto output = std::make_shared<TerminalOutput>(options.json);
   win::InstallMessageBoxPresenter(std::make_shared<TerminalMessageBoxes>(output));
   auto window = WindowFor(options, output);
   disktest::TestState& state = disktest::TheTestState();
-  if (options.size) state.SizeLimit = disktest::CommandLineSizeArgument(options.size->c_str());
   InstallInterruptHandler();
   const ProgramInstance instance(options, output);
+  disktest::CycleSettings cycle{0, instance.Restart(), {}};
+  if (options.size) cycle.SizeLimit = disktest::CommandLineSizeArgument(options.size->c_str());
   // As the window seeds it at its creation: from the calendar time.
   disktest::SeedRandom(static_cast<std::uint32_t>(std::time(nullptr)));
 
   const RunResult result =
-      command->procedure != nullptr
-          ? command->procedure(state, window, *output, options)
-          : RunTest(state, window, *output, command->worker, options.seconds.value_or(0));
+      command.procedure != nullptr
+          ? command.procedure(state, window, *output, options, cycle)
+          : RunTest(state, window, *output, cycle, command.worker, options.seconds.value_or(0));
   const int exitStatus = !result.started || result.outcome.ReportsFailure() ? 1 : 0;
   if (const std::string figures =
           disktest::report::FiguresText(FiguresOf(result, MovesAlongTheFile(options.command)));

@@ -20,11 +20,9 @@ std::string RestartDecisionNote(RestartDecision decision, bool requestRestart) {
 ProgramInstance::ProgramInstance(const CliOptions& options,
                                  std::shared_ptr<TerminalOutput> output) {
   const bool requestRestart = !options.noRestart;
-  SetRestartPolicy({requestRestart, [output, requestRestart](RestartDecision decision) {
-                      output->Note(RestartDecisionNote(decision, requestRestart));
-                    }});
+  restart_ = {requestRestart, [output, requestRestart](RestartDecision decision) {
+                output->Note(RestartDecisionNote(decision, requestRestart));
+              }};
 }
-
-ProgramInstance::~ProgramInstance() { SetRestartPolicy({}); }
 
 }  // namespace disktest::cli

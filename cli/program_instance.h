@@ -1,5 +1,6 @@
 // What disktest-cli holds from its start to its exit, as the window program does: its count in
-// the instance semaphore, so the two programs see each other, and the restart step's policy.
+// the instance semaphore, so the two programs see each other, and the restart policy its tests
+// carry.
 #pragma once
 
 #include <memory>
@@ -16,16 +17,17 @@ std::string RestartDecisionNote(RestartDecision decision, bool requestRestart);
 
 class ProgramInstance {
  public:
-  // Counts the instance and has the restart step tell its decisions on output; with
-  // --no-restart the step requests no restart.
+  // Counts the instance; its restart policy tells the step's decisions on output and, with
+  // --no-restart, requests no restart. The count is taken back at the end.
   ProgramInstance(const CliOptions& options, std::shared_ptr<TerminalOutput> output);
-  // Puts the default restart policy back and takes the count back.
-  ~ProgramInstance();
   ProgramInstance(const ProgramInstance&) = delete;
   ProgramInstance& operator=(const ProgramInstance&) = delete;
 
+  const RestartPolicy& Restart() const { return restart_; }
+
  private:
   CountedInstance counted_;
+  RestartPolicy restart_;
 };
 
 }  // namespace disktest::cli

@@ -42,11 +42,12 @@ void InstallInterruptHandler() {
 }
 
 RunResult RunTest(TestState& state, std::shared_ptr<TerminalWindow> window,
-                  TerminalOutput& output, Worker worker, unsigned stopAfterSeconds) {
+                  TerminalOutput& output, const CycleSettings& cycle, Worker worker,
+                  unsigned stopAfterSeconds) {
   using Clock = std::chrono::steady_clock;
   RunResult result;
   auto completion = std::make_shared<Completion>();
-  result.started = StartTest(state, window, worker, [completion](const TestRun& run) {
+  result.started = StartTest(state, window, cycle, worker, [completion](const TestRun& run) {
     std::lock_guard lock(completion->mutex);
     completion->bytesMoved = run.BytesMoved();
     completion->outcome = run.Outcome();

@@ -14,6 +14,7 @@
 #include "core/run_outcome.h"
 #include "core/test_control.h"
 #include "core/test_state.h"
+#include "core/unattended_cycle.h"
 
 namespace disktest::cli {
 
@@ -30,10 +31,11 @@ struct RunResult {
   std::int64_t elapsedMs = 0;
 };
 
-// Starts worker and returns once it has ended; after a verify, its verdict on stderr.
-// stopAfterSeconds 0 means never.
+// Starts worker in the program's cycle and returns once it has ended; after a verify, its
+// verdict on stderr. stopAfterSeconds 0 means never.
 RunResult RunTest(TestState& state, std::shared_ptr<TerminalWindow> window,
-                  TerminalOutput& output, Worker worker, unsigned stopAfterSeconds);
+                  TerminalOutput& output, const CycleSettings& cycle, Worker worker,
+                  unsigned stopAfterSeconds);
 
 // Ctrl-C presses Stop; a second Ctrl-C leaves at once.
 void InstallInterruptHandler();

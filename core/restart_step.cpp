@@ -1,7 +1,5 @@
 #include "core/restart_step.h"
 
-#include <memory>
-#include <mutex>
 #include <string>
 
 #include "core/instance_count.h"
@@ -14,38 +12,11 @@ constexpr win::DWORD systemMessageFlags = win::FORMAT_MESSAGE_ALLOCATE_BUFFER |
                                           win::FORMAT_MESSAGE_IGNORE_INSERTS |
                                           win::FORMAT_MESSAGE_FROM_SYSTEM;
 
-struct PolicySlot {
-  std::mutex mutex;
-  RestartPolicy policy;
-};
-
-// Never destroyed: a detached verify worker may reach its restart step while the process exits.
-PolicySlot& Slot() {
-  static auto* slot = std::make_unique<PolicySlot>().release();
-  return *slot;
-}
-
 void Tell(const RestartPolicy& policy, RestartDecision decision) {
   if (policy.tell) policy.tell(decision);
 }
 
 }  // namespace
-
-void SetRestartPolicy(RestartPolicy policy) {
-  PolicySlot& slot = Slot();
-  std::lock_guard lock(slot.mutex);
-  slot.policy = std::move(policy);
-}
-
-bool RestartIfSoleInstance() {
-  RestartPolicy policy;
-  {
-    PolicySlot& slot = Slot();
-    std::lock_guard lock(slot.mutex);
-    policy = slot.policy;
-  }
-  return RestartIfSoleInstance(policy);
-}
 
 bool RestartIfSoleInstance(const RestartPolicy& policy) {
   // Where no instance holds the semaphore this creates it with the count 1, for this instance.

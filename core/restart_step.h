@@ -14,24 +14,20 @@ enum class RestartDecision {
   NoSemaphore,           // the instance semaphore could not be had: nothing is done
 };
 
-// How the restart step acts on its decision. tell, when set, hears every decision before
-// anything is done about it; without requestRestart a due restart is only told.
+// How the restart step acts on its decision; each test carries the one its program gave it.
+// tell, when set, hears every decision before anything is done about it; without
+// requestRestart a due restart is only told.
 struct RestartPolicy {
   bool requestRestart = true;
   std::function<void(RestartDecision)> tell;
 };
 
-// Puts policy in force for every later restart step of the process; the default requests the
-// restart and tells nobody. Set it before tests start.
-void SetRestartPolicy(RestartPolicy policy);
-
 // Probes the instance count with an addition of its own, taken back at once. When this is the
 // only counted instance (or none is counted) it enables the shutdown privilege and requests a
 // restart, whose refusal is not reported. Leaves the count as it found it. Boxes from the
 // privilege step are shown on the calling thread, which waits on them. False when such a box
-// was shown.
-bool RestartIfSoleInstance();
-bool RestartIfSoleInstance(const RestartPolicy& policy);
+// was shown. The default policy requests the restart and tells nobody.
+bool RestartIfSoleInstance(const RestartPolicy& policy = {});
 
 // Enables the shutdown privilege of the process: 0 on success, -1 when the process token
 // cannot be opened, -2 when the privilege cannot be enabled. A failure shows its system text.

@@ -1,6 +1,5 @@
 #include "core/test_control.h"
 
-#include <limits>
 #include <string>
 
 #include "core/size_text.h"
@@ -31,26 +30,30 @@ win::DWORD OpenFlagsFrom(WindowOperations& window) {
 
 }  // namespace
 
-std::unique_ptr<TestRun> PrepareTest(TestState& state, std::shared_ptr<WindowOperations> window) {
-  const win::DWORD openFlags = OpenFlagsFrom(*window);
-  const std::int32_t blockSize =
-      Low32(ParseSizeText(window->ReadComboText(Control::KUB_BuffSize, SettingsTextMax)));
-  const auto valueIncrement = static_cast<std::uint32_t>(
-      ParseSizeText(window->ReadComboText(Control::RW_Value_Add, SettingsTextMax)));
-  const std::int32_t randomRequestSize =
-      Low32(ParseSizeText(window->ReadComboText(Control::Rand_ReqSize, SettingsTextMax)));
+std::int32_t BlockSizeOf(std::string_view text) { return Low32(ParseSizeText(text)); }
 
-  // A block of 0 bytes would never finish a test, and one of 2 GiB or more does not fit.
-  if (blockSize <= 0) {
-    const std::string text = "Block size must be from 1 to " +
-                             Grouped(std::numeric_limits<std::int32_t>::max()) + " bytes.";
+std::unique_ptr<TestRun> PrepareTest(TestState& state, std::shared_ptr<WindowOperations> window,
+                                     const CycleSettings& cycle) {
+  RunSettings settings;
+  settings.OpenFlags = OpenFlagsFrom(*window);
+  settings.BlockSize = BlockSizeOf(window->ReadComboText(Control::KUB_BuffSize, SettingsTextMax));
+  settings.ValueIncrement = static_cast<std::uint32_t>(
+      ParseSizeText(window->ReadComboText(Control::RW_Value_Add, SettingsTextMax)));
+  settings.RandomRequestSize =
+      Low32(ParseSizeText(window->ReadComboText(Control::Rand_ReqSize, SettingsTextMax)));
+  // Read here on the calling thread, so no worker ever waits on the window for it.
+  settings.TargetPath = window->ReadComboText(Control::File_cbox, TargetPathMax);
+  settings.Cycle = cycle;
+
+  if (!BlockSizeAllowed(settings.BlockSize)) {
+    const std::string text = "Block size must be from 1 to " + Grouped(BlockSizeMax) + " bytes.";
     win::MessageBoxA(0, text.c_str(), settingsCaption, win::MB_OK);
     return nullptr;
   }
-  AlignedBlock block = AlignedBlock::Allocate(static_cast<std::size_t>(blockSize));
+  AlignedBlock block = AlignedBlock::Allocate(static_cast<std::size_t>(settings.BlockSize));
   if (!block) {
     const std::string text =
-        "Not enough memory for a data block of " + Grouped(blockSize) + " bytes.";
+        "Not enough memory for a data block of " + Grouped(settings.BlockSize) + " bytes.";
     win::MessageBoxA(0, text.c_str(), settingsCaption, win::MB_OK);
     return nullptr;
   }
@@ -63,17 +66,14 @@ std::unique_ptr<TestRun> PrepareTest(TestState& state, std::shared_ptr<WindowOpe
     state.TotalBytes = 0;
   }
   state.PreviousTotal = 0;
-  state.OpenFlags = openFlags;
-  state.BlockSize = blockSize;
-  state.ValueIncrement = valueIncrement;
-  state.RandomRequestSize = randomRequestSize;
 
   window->ClearLines();
   window->SetText(Control::Speed, "");
   window->SetText(Control::Total_Bytes, "");
   window->SetText(Control::Total_Size, "");
   for (Control control : lockedControls) window->SetEnabled(control, false);
-  return std::make_unique<TestRun>(state, std::move(window), std::move(block), runNumber);
+  return std::make_unique<TestRun>(state, std::move(window), std::move(block), runNumber,
+                                   std::move(settings));
 }
 
 bool StartTest(TestState& state, std::shared_ptr<WindowOperations> window, Worker worker,
@@ -86,7 +86,13 @@ bool StartTest(TestState& state, std::shared_ptr<WindowOperations> window, Worke
 
 bool StartTest(TestState& state, std::shared_ptr<WindowOperations> window, Worker worker,
                std::function<void(const TestRun&)> finished) {
-  std::shared_ptr<TestRun> run = PrepareTest(state, std::move(window));
+  return StartTest(state, std::move(window), CycleSettings{}, worker, std::move(finished));
+}
+
+bool StartTest(TestState& state, std::shared_ptr<WindowOperations> window,
+               const CycleSettings& cycle, Worker worker,
+               std::function<void(const TestRun&)> finished) {
+  std::shared_ptr<TestRun> run = PrepareTest(state, std::move(window), cycle);
   if (!run) return false;
   return win::CreateThread([run, worker, finished = std::move(finished)] {
            worker(*run);

@@ -1,11 +1,15 @@
 // Preparing, starting and stopping a test, on the UI thread.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
+#include <string_view>
 
 #include "core/test_run.h"
 #include "core/test_state.h"
+#include "core/unattended_cycle.h"
 #include "core/window_operations.h"
 
 namespace disktest {
@@ -16,11 +20,22 @@ using Worker = void (*)(TestRun&);
 // The longest settings text read from a combo box; a longer one is cut.
 inline constexpr std::size_t SettingsTextMax = 511;
 
-// Reads the settings from the window, resets the record for a new test, allocates the data
-// block, clears the outputs and locks the settings controls. A block size outside 1..2^31-1 or a
-// block that cannot be allocated starts nothing: a box says why (the calling thread waits for
-// OK), the record and the controls stay as they were, and the result is null.
-std::unique_ptr<TestRun> PrepareTest(TestState& state, std::shared_ptr<WindowOperations> window);
+// The largest block size a test runs with; a block of 2 GiB or more does not fit.
+inline constexpr std::int32_t BlockSizeMax = std::numeric_limits<std::int32_t>::max();
+
+// The block size a settings text gives: its size text's low 32 bits, read with their sign.
+std::int32_t BlockSizeOf(std::string_view text);
+// Whether a test runs with blockSize: from 1 to BlockSizeMax, as a block of 0 bytes would
+// never finish a test.
+constexpr bool BlockSizeAllowed(std::int32_t blockSize) { return blockSize > 0; }
+
+// Reads the settings and the target path from the window, resets the record for a new test,
+// allocates the data block, clears the outputs and locks the settings controls. The run carries
+// the settings and cycle. A block size outside 1..2^31-1 or a block that cannot be allocated
+// starts nothing: a box says why (the calling thread waits for OK), the record and the controls
+// stay as they were, and the result is null.
+std::unique_ptr<TestRun> PrepareTest(TestState& state, std::shared_ptr<WindowOperations> window,
+                                     const CycleSettings& cycle = {});
 
 // PrepareTest, then worker on a new detached thread. finished, if given, runs on that thread
 // once the worker has returned. Returns at once; false when the test did not start.
@@ -30,6 +45,10 @@ bool StartTest(TestState& state, std::shared_ptr<WindowOperations> window, Worke
 // it moved survives Stop, which zeroes TotalBytes.
 bool StartTest(TestState& state, std::shared_ptr<WindowOperations> window, Worker worker,
                std::function<void(const TestRun&)> finished);
+// The same, in the program's cycle: its size and restart policy travel with the run.
+bool StartTest(TestState& state, std::shared_ptr<WindowOperations> window,
+               const CycleSettings& cycle, Worker worker,
+               std::function<void(const TestRun&)> finished = {});
 
 // Asks the worker to end and unlocks the controls. Does not wait for the worker.
 void Stop(TestState& state, WindowOperations& window);

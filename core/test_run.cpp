@@ -7,16 +7,12 @@
 namespace disktest {
 
 TestRun::TestRun(TestState& state, std::shared_ptr<WindowOperations> window, AlignedBlock block,
-                 std::uint64_t runNumber)
+                 std::uint64_t runNumber, RunSettings settings)
     : state_(state),
       window_(std::move(window)),
       block_(std::move(block)),
       runNumber_(runNumber),
-      blockSize_(state.BlockSize),
-      randomRequestSize_(state.RandomRequestSize),
-      openFlags_(state.OpenFlags),
-      valueIncrement_(state.ValueIncrement),
-      sizeLimit_(state.SizeLimit) {}
+      settings_(std::move(settings)) {}
 
 bool TestRun::IsCurrent() const { return state_.CurrentRun.load() == runNumber_; }
 
@@ -68,10 +64,6 @@ void TestRun::SetText(Control edit, const std::string& text) {
 void TestRun::AppendLine(const std::string& line) {
   std::lock_guard gate(state_.RunGate);
   if (IsCurrent()) window_->AppendLine(line);
-}
-
-std::string TestRun::ReadComboText(Control combo, std::size_t maxChars) {
-  return window_->ReadComboText(combo, maxChars);
 }
 
 }  // namespace disktest

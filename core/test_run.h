@@ -10,6 +10,7 @@
 
 #include "core/aligned_block.h"
 #include "core/run_outcome.h"
+#include "core/run_settings.h"
 #include "core/test_state.h"
 #include "core/window_operations.h"
 
@@ -25,14 +26,17 @@ struct SecondSample {
 class TestRun {
  public:
   TestRun(TestState& state, std::shared_ptr<WindowOperations> window, AlignedBlock block,
-          std::uint64_t runNumber);
+          std::uint64_t runNumber, RunSettings settings);
 
   // The settings this test started with.
-  std::int32_t BlockSize() const { return blockSize_; }
-  std::int32_t RandomRequestSize() const { return randomRequestSize_; }
-  win::DWORD OpenFlags() const { return openFlags_; }
-  std::uint32_t ValueIncrement() const { return valueIncrement_; }
-  std::int64_t SizeLimit() const { return sizeLimit_; }
+  std::int32_t BlockSize() const { return settings_.BlockSize; }
+  std::int32_t RandomRequestSize() const { return settings_.RandomRequestSize; }
+  win::DWORD OpenFlags() const { return settings_.OpenFlags; }
+  std::uint32_t ValueIncrement() const { return settings_.ValueIncrement; }
+  const std::string& TargetPath() const { return settings_.TargetPath; }
+  std::int64_t SizeLimit() const { return settings_.Cycle.SizeLimit; }
+  // How the restart step at the end of an unattended verify acts, as it stands now.
+  RestartPolicy Restart() const { return settings_.Cycle.RestartInForce(); }
 
   // The data block of BlockSize bytes, or null once released.
   std::byte* IoBuffer() const { return block_.Data(); }
@@ -66,7 +70,6 @@ class TestRun {
   // Window operations, carried out only while this run is current.
   void SetText(Control edit, const std::string& text);
   void AppendLine(const std::string& line);
-  std::string ReadComboText(Control combo, std::size_t maxChars);
 
  private:
   bool IsCurrent() const;
@@ -75,11 +78,7 @@ class TestRun {
   std::shared_ptr<WindowOperations> window_;
   AlignedBlock block_;
   std::uint64_t runNumber_;
-  std::int32_t blockSize_;
-  std::int32_t randomRequestSize_;
-  win::DWORD openFlags_;
-  std::uint32_t valueIncrement_;
-  std::int64_t sizeLimit_;
+  RunSettings settings_;
   std::int64_t bytesMoved_ = 0;
   win::DWORD startTick_ = 0;
   win::DWORD lastReportTick_ = 0;

@@ -5,8 +5,6 @@
 #include <cstdint>
 #include <mutex>
 
-#include "platform/win_types.h"
-
 namespace disktest {
 
 enum RunStateCode : std::int32_t {
@@ -18,21 +16,13 @@ enum RunStateCode : std::int32_t {
   Stopped = -1,
 };
 
+// The settings are not here: each test carries its own (RunSettings).
 struct TestState {
-  // Settings of the newest test, read from the window by PrepareTest. Each worker works from its
-  // own copy (TestRun), so a new test may set these while an old worker still finishes.
-  std::int32_t BlockSize = 0;
-  std::int32_t RandomRequestSize = 0;
-  win::DWORD OpenFlags = 0;
-  std::uint32_t ValueIncrement = 0;
-
   std::atomic<std::int32_t> RunState{Running};
   // Bytes moved in this test; shown by the timer.
   std::atomic<std::int64_t> TotalBytes{0};
   // TotalBytes at the last timer tick; UI thread only.
   std::int64_t PreviousTotal = 0;
-  // The command line's size; nonzero means unattended mode. Set once before any test.
-  std::int64_t SizeLimit = 0;
 
   // The newest test's number. A worker whose number is older is cut off from the counters, the
   // screen and the end code.

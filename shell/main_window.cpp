@@ -7,7 +7,7 @@
 
 using disktest::shell::QtWindowOperations;
 
-TFm_DT::TFm_DT(disktest::TestState& state)
+TFm_DT::TFm_DT(disktest::TestState& state, disktest::CycleSettings cycle)
     : rowDelegate_(disktest::shell::LineHeight),
       Rand_Read(this),
       Stop(this),
@@ -30,6 +30,7 @@ TFm_DT::TFm_DT(disktest::TestState& state)
       RW_Value_Add(this),
       Label3(this),
       state_(state),
+      cycle_(std::move(cycle)),
       operations_(std::make_shared<QtWindowOperations>(*this)),
       runningWorkers_(std::make_shared<std::atomic<int>>(0)) {
   const std::pair<QObject*, const char*> names[] = {
@@ -84,7 +85,8 @@ std::shared_ptr<disktest::WindowOperations> TFm_DT::Operations() const { return 
 
 void TFm_DT::StartWorker(disktest::Worker worker) {
   ++*runningWorkers_;
-  const bool started = disktest::StartTest(state_, operations_, worker,
-                                           [running = runningWorkers_] { --*running; });
+  const bool started =
+      disktest::StartTest(state_, operations_, cycle_, worker,
+                          [running = runningWorkers_](const disktest::TestRun&) { --*running; });
   if (!started) --*runningWorkers_;
 }

@@ -10,10 +10,12 @@
 #include <QTimer>
 #include <QWidget>
 #include <atomic>
+#include <cstdint>
 #include <memory>
 
 #include "core/test_control.h"
 #include "core/test_state.h"
+#include "core/unattended_cycle.h"
 #include "shell/fixed_row_delegate.h"
 #include "shell/labeled_edit.h"
 
@@ -26,8 +28,9 @@ class TFm_DT : public QWidget {
 
  public:
   // Lays the window out, binds its events, starts Timer1 and runs FormCreate; hidden until
-  // shown. state is the test record the window's tests share.
-  explicit TFm_DT(disktest::TestState& state);
+  // shown. state is the test record the window's tests share; they run in cycle, whose size
+  // FormCreate takes from the command line.
+  explicit TFm_DT(disktest::TestState& state, disktest::CycleSettings cycle = {});
   // Cuts the running workers off from the window first; they go on without it.
   ~TFm_DT() override;
 
@@ -69,6 +72,8 @@ class TFm_DT : public QWidget {
 
   // The window operations that the window's tests are given.
   std::shared_ptr<disktest::WindowOperations> Operations() const;
+  // The command line's size that FormCreate found; nonzero is unattended mode.
+  std::int64_t SizeLimit() const { return cycle_.SizeLimit; }
   // How many of the workers that this window started have not yet returned; the count goes on
   // after the window is gone.
   std::shared_ptr<const std::atomic<int>> RunningWorkers() const { return runningWorkers_; }
@@ -80,6 +85,8 @@ class TFm_DT : public QWidget {
   void StartWorker(disktest::Worker worker);
 
   disktest::TestState& state_;
+  // Handed to every test the window starts; the size is settled once, by FormCreate.
+  disktest::CycleSettings cycle_;
   std::shared_ptr<disktest::shell::QtWindowOperations> operations_;
   // Shared with the workers' ends, which may come after the window is gone.
   std::shared_ptr<std::atomic<int>> runningWorkers_;

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <atomic>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -51,9 +52,9 @@ void RunShowingExceptions(const std::function<void()>& steps) {
   }
 }
 
-void RunMainWindow(TestState& state) {
+void RunMainWindow(TestState& state, CycleSettings cycle) {
   InstalledBoxes boxes;
-  TFm_DT window(state);
+  TFm_DT window(state, std::move(cycle));
   // The quit that Qt posts when the last window closes is taken back when another window opens
   // before it is delivered, as a worker's box may: the closing ends the loop itself.
   const QMetaObject::Connection closing = QObject::connect(
@@ -63,17 +64,19 @@ void RunMainWindow(TestState& state) {
   QObject::disconnect(closing);
 }
 
-int ProgramEntry(int& argc, char** argv) {
+int ProgramEntry(int& argc, char** argv, RestartPolicy restart) {
   win::SetCommandLine(argc, argv);
-  // Declared after the application so the count is taken back first, once the policy is set.
+  auto withdrawn = std::make_shared<std::atomic<bool>>(false);
+  // Declared after the application so the count is taken back first, once the restart is
+  // withdrawn.
   std::unique_ptr<Application> application;
   const CountedInstance counted;
   RunShowingExceptions([&] {
     application = std::make_unique<Application>(argc, argv);
-    RunMainWindow(TheTestState());
+    RunMainWindow(TheTestState(), {0, std::move(restart), withdrawn});
   });
   // The window is closed: a worker that still runs ends with the process, never in a restart.
-  SetRestartPolicy(RestartPolicy{.requestRestart = false, .tell = {}});
+  withdrawn->store(true);
   return 0;
 }
 

@@ -4,13 +4,17 @@
 #include <QString>
 #include <functional>
 
+#include "core/restart_step.h"
 #include "core/test_state.h"
+#include "core/unattended_cycle.h"
 
 namespace disktest::shell {
 
 // Takes the command line, counts the instance, runs the window until it is closed and takes
-// the count back. An exception that escapes is shown, never passed on. Returns 0, always.
-int ProgramEntry(int& argc, char** argv);
+// the count back. restart is how the restart step of the window's unattended verifies acts until
+// the window is closed; after that it tells and requests nothing. An exception that escapes is
+// shown, never passed on. Returns 0, always.
+int ProgramEntry(int& argc, char** argv, RestartPolicy restart = {});
 
 // Runs steps. An exception that escapes them is shown by ShowException; one that is not a
 // standard exception is shown as one with an empty message. Nothing escapes.
@@ -22,6 +26,7 @@ void ShowException(const QString& message);
 
 // Installs the window's message boxes, creates the main window (which runs its FormCreate),
 // shows it and runs the event loop until it is closed. Boxes still open are closed at the end.
-void RunMainWindow(TestState& state);
+// The window's tests run in cycle, whose size the window takes from the command line.
+void RunMainWindow(TestState& state, CycleSettings cycle = {});
 
 }  // namespace disktest::shell

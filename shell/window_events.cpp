@@ -5,6 +5,7 @@
 #include "core/command_line_size.h"
 #include "core/directory_caption.h"
 #include "core/progress.h"
+#include "core/unattended_cycle.h"
 #include "platform/win_api.h"
 #include "shell/main_window.h"
 #include "shell/qt_window_operations.h"
@@ -18,13 +19,16 @@
 void TFm_DT::FormCreate() {
   operations_->SetCaption(disktest::CurrentDirectoryCaption());
   disktest::SeedRandom(static_cast<std::uint32_t>(std::time(nullptr)));
-  state_.SizeLimit = disktest::CommandLineSize(win::GetCommandLineA());
-  if (state_.SizeLimit == 0) return;
-  // Unattended: verify a check file left from before the last restart, else write one.
-  if (win::FileExists(disktest::CheckFileName)) {
-    Seq_ReadClick();
-  } else {
-    Seq_WriteClick();
+  cycle_.SizeLimit = disktest::CommandLineSize(win::GetCommandLineA());
+  switch (disktest::FirstCycleStep(cycle_.SizeLimit, win::FileExists(disktest::CheckFileName))) {
+    case disktest::CycleStep::Write:
+      Seq_WriteClick();
+      break;
+    case disktest::CycleStep::Verify:
+      Seq_ReadClick();
+      break;
+    default:
+      break;
   }
 }
 
@@ -43,8 +47,10 @@ void TFm_DT::Timer1Timer() {
   const auto line = disktest::TakeIntervalSample(state_, intervalMs);
   if (!line) return;
   operations_->AppendLine(*line);
-  // Unattended: a write that has ended is followed by its verify, without the system cache.
-  if (state_.SizeLimit != 0 && state_.RunState.load() == disktest::WriteDone) {
+  // The timer moves the cycle on from a write's end only; the restart step after a verify is
+  // the verify worker's own.
+  if (disktest::NextCycleStep(cycle_.SizeLimit, state_.RunState.load(),
+                              state_.TotalBytes.load()) == disktest::CycleStep::VerifyUnbuffered) {
     operations_->SetChecked(disktest::Control::NO_BUFFERING);
     Seq_ReadClick();
   }

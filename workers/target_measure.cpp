@@ -74,7 +74,7 @@ std::optional<std::int64_t> MeasureTarget(win::HANDLE handle, std::string path) 
 }
 
 OpenedTarget::OpenedTarget(TestRun& run)
-    : path_(run.ReadComboText(Control::File_cbox, TargetPathMax)),
+    : path_(run.TargetPath()),
       handle_(win::CreateFileA(path_.c_str(), win::GENERIC_READ | win::GENERIC_WRITE,
                                win::FILE_SHARE_READ | win::FILE_SHARE_WRITE, nullptr,
                                win::OPEN_EXISTING, run.OpenFlags(), 0)) {

@@ -13,9 +13,6 @@ namespace disktest {
 
 enum class TargetKind { File, Volume, PhysicalDrive };
 
-// The longest target path read from File_cbox; a longer one is cut.
-inline constexpr std::size_t TargetPathMax = 255;
-
 // Decided from the text alone: no "\\.\" anywhere is a file; with it, a last character ':' is a
 // volume and anything else a physical drive.
 TargetKind KindOfTarget(std::string_view path);
@@ -31,8 +28,9 @@ std::int64_t GeometryBytes(const win::DISK_GEOMETRY& geometry);
 // shown and the result is none.
 std::optional<std::int64_t> MeasureTarget(win::HANDLE handle, std::string path);
 
-// The target named in File_cbox, open for reading and writing with the run's open flags; closed
-// when it goes. Opening shows "Open File Error !" (no caption) when it fails.
+// The run's target (File_cbox's text when the test was prepared), open for reading and writing
+// with the run's open flags; closed when it goes. Opening shows "Open File Error !" (no caption)
+// when it fails.
 class OpenedTarget {
  public:
   explicit OpenedTarget(TestRun& run);

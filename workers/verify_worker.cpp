@@ -5,6 +5,7 @@
 
 #include "core/restart_step.h"
 #include "core/size_text.h"
+#include "core/unattended_cycle.h"
 #include "platform/win_api.h"
 #include "workers/block_check.h"
 #include "workers/block_classification.h"
@@ -124,7 +125,11 @@ void VerifyWorker(TestRun& run) {
   }
   run.ReleaseBlock();
   run.Finish(VerifyDone);
-  if (run.SizeLimit() != 0 && !RestartIfSoleInstance()) run.Outcome().restartFailed = true;
+  // The verify's own end, not RunState, which a newer test may already hold.
+  if (NextCycleStep(run.SizeLimit(), VerifyDone, run.BytesMoved()) == CycleStep::RestartStep &&
+      !RestartIfSoleInstance(run.Restart())) {
+    run.Outcome().restartFailed = true;
+  }
   win::MessageBoxA(0, "END !", endCaption, win::MB_OK);
 }
 

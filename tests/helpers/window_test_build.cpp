@@ -31,8 +31,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "restart step decided: %s\n", DecisionName(decision));
     std::fflush(stderr);
   };
-  disktest::SetRestartPolicy({.requestRestart = true, .tell = tell});
-  const int exitCode = disktest::shell::ProgramEntry(argc, argv);
+  const int exitCode =
+      disktest::shell::ProgramEntry(argc, argv, {.requestRestart = true, .tell = tell});
   std::fflush(nullptr);
   std::_Exit(exitCode);
 }

@@ -22,10 +22,11 @@ TEST(WriteStop, LeavesAFileOfWholeBlocksRunStateOneAndTheControlsEnabled) {
   testing::ScratchDir dir;
   testing::RecordedBoxes boxes;
   TestState state;
-  state.SizeLimit = std::int64_t{1} << 40;  // far more than the test lets it write
+  CycleSettings cycle;
+  cycle.SizeLimit = std::int64_t{1} << 40;  // far more than the test lets it write
   auto window = std::make_shared<testing::RecordingWindow>();
   window->SetComboText(Control::KUB_BuffSize, "4000");
-  ASSERT_TRUE(StartTest(state, window, SequentialWriteWorker));
+  ASSERT_TRUE(StartTest(state, window, cycle, SequentialWriteWorker));
   while (state.TotalBytes.load() < 4000 * 50) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
@@ -93,13 +94,14 @@ TEST(WriteStop, ATestStartedRightAfterStopWaitsForTheStoppedWorkersFile) {
   testing::RecordedBoxes boxes;
   HeldWrite services;
   TestState state;
-  state.SizeLimit = std::int64_t{1} << 40;
+  CycleSettings cycle;
+  cycle.SizeLimit = std::int64_t{1} << 40;
   auto window = std::make_shared<testing::RecordingWindow>();
   window->SetComboText(Control::KUB_BuffSize, "4096");
-  ASSERT_TRUE(StartTest(state, window, SequentialWriteWorker));
+  ASSERT_TRUE(StartTest(state, window, cycle, SequentialWriteWorker));
   services.Hold();  // the first worker now waits inside a write, holding the file
   Stop(state, *window);
-  ASSERT_TRUE(StartTest(state, window, SequentialWriteWorker));
+  ASSERT_TRUE(StartTest(state, window, cycle, SequentialWriteWorker));
   services.WaitForOpens(2);
   services.Release();
   ASSERT_TRUE(testing::RunningTest::WaitUntil([&] { return state.TotalBytes.load() > 0; }));

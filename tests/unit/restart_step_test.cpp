@@ -53,9 +53,7 @@ TEST_F(RestartStep, WithoutThePrivilegeTheSystemTextIsShownAndTheRestartRequeste
 TEST_F(RestartStep, WithoutRestartRequestsTheDecisionIsOnlyTold) {
   services_.shutdownCapability = false;
   std::vector<RestartDecision> decisions;
-  SetRestartPolicy({false, [&](RestartDecision d) { decisions.push_back(d); }});
-  RestartIfSoleInstance();
-  SetRestartPolicy({});
+  RestartIfSoleInstance({false, [&](RestartDecision d) { decisions.push_back(d); }});
   EXPECT_EQ(decisions, std::vector<RestartDecision>{RestartDecision::SoleInstance});
   EXPECT_EQ(Restarts(), 0);
   EXPECT_TRUE(boxes_.Boxes().empty()) << "the privilege is not touched";

@@ -46,10 +46,11 @@ struct WriteRun {
   std::shared_ptr<RecordingWindow> window = std::make_shared<RecordingWindow>();
 
   void Run(std::int64_t sizeLimit, const std::string& block, const std::string& increment) {
-    state.SizeLimit = sizeLimit;
+    CycleSettings cycle;
+    cycle.SizeLimit = sizeLimit;
     window->SetComboText(Control::KUB_BuffSize, block);
     window->SetComboText(Control::RW_Value_Add, increment);
-    auto run = PrepareTest(state, window);
+    auto run = PrepareTest(state, window, cycle);
     ASSERT_NE(run, nullptr);
     SequentialWriteWorker(*run);
   }

@@ -207,6 +207,17 @@ TEST_F(OpenedTargetTest, ReadsAtMost255CharactersOfThePath) {
   EXPECT_EQ(target.Path(), name);
 }
 
+// Before, the worker asked the window for the path when it started, waiting on the UI thread,
+// and took whatever the box held by then.
+TEST_F(OpenedTargetTest, TheTargetIsTheOneNamedWhenTheTestWasPrepared) {
+  std::ofstream("image.img") << "data";
+  auto run = RunFor("image.img");
+  window_->SetComboText(Control::File_cbox, "other.img");
+  OpenedTarget target(*run);
+  EXPECT_TRUE(target.IsOpen());
+  EXPECT_EQ(target.Path(), "image.img");
+}
+
 class UnopenableTargetTest : public OpenedTargetTest,
                              public ::testing::WithParamInterface<std::string> {};
 

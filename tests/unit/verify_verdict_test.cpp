@@ -33,10 +33,11 @@ class VerifyVerdict : public ::testing::Test {
   ~VerifyVerdict() override { win::SetSemaphoreFolder(""); }
 
   RunOutcome Verify(const std::string& increment = "1", std::int64_t sizeLimit = 0) {
-    state_.SizeLimit = sizeLimit;
+    CycleSettings cycle;
+    cycle.SizeLimit = sizeLimit;
     window_->SetComboText(Control::KUB_BuffSize, "4K");
     window_->SetComboText(Control::RW_Value_Add, increment);
-    run_ = PrepareTest(state_, window_);
+    run_ = PrepareTest(state_, window_, cycle);
     EXPECT_NE(run_, nullptr);
     if (!run_) return {};
     VerifyWorker(*run_);

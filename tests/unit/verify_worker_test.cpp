@@ -45,16 +45,19 @@ struct VerifyRun {
   TestState state;
   std::shared_ptr<RecordingWindow> window = std::make_shared<RecordingWindow>();
   int restartsBefore = win::RecordedRestartRequests();
+  RestartPolicy restart;
 
   VerifyRun() { win::SetSemaphoreFolder(dir.Path()); }
   ~VerifyRun() { win::SetSemaphoreFolder(""); }
 
   std::unique_ptr<TestRun> Prepare(const std::string& block, const std::string& increment,
                                    std::int64_t sizeLimit = 0) {
-    state.SizeLimit = sizeLimit;
+    CycleSettings cycle;
+    cycle.SizeLimit = sizeLimit;
+    cycle.Restart = restart;
     window->SetComboText(Control::KUB_BuffSize, block);
     window->SetComboText(Control::RW_Value_Add, increment);
-    return PrepareTest(state, window);
+    return PrepareTest(state, window, cycle);
   }
   void Run(const std::string& block, const std::string& increment, std::int64_t sizeLimit = 0) {
     auto run = Prepare(block, increment, sizeLimit);
@@ -343,12 +346,11 @@ TEST(Verify, WithoutTheSystemCache) {
 class UnattendedVerify : public ::testing::Test {
  protected:
   void SetUp() override {
-    SetRestartPolicy({true, [this](RestartDecision decision) {
-                        decisions_.push_back(decision);
-                        boxesAtDecision_ = verify_.boxes.Boxes().size();
-                      }});
+    verify_.restart = {true, [this](RestartDecision decision) {
+                         decisions_.push_back(decision);
+                         boxesAtDecision_ = verify_.boxes.Boxes().size();
+                       }};
   }
-  void TearDown() override { SetRestartPolicy({}); }
 
   VerifyRun verify_;
   std::vector<RestartDecision> decisions_;

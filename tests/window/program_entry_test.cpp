@@ -131,17 +131,20 @@ TEST(RunMainWindow, ClosingTheWindowWhileATestRunsEndsTheLoopAndTheWorkerGoesOnC
   win::SetCommandLine(2, argv);
   // The program's own record: the worker outlives this test, as it would outlive the window.
   TestState& state = TheTestState();
+  std::int64_t sizeLimit = 0;
   QTimer closer;
-  QObject::connect(&closer, &QTimer::timeout, [&state] {
+  QObject::connect(&closer, &QTimer::timeout, [&state, &sizeLimit] {
     if (state.TotalBytes.load() == 0) return;
     for (QWidget* window : QApplication::topLevelWidgets()) {
-      if (window->objectName() == "Fm_DT") window->close();
+      if (window->objectName() != "Fm_DT") continue;
+      sizeLimit = qobject_cast<TFm_DT*>(window)->SizeLimit();
+      window->close();
     }
   });
   closer.start(1);
   shell::RunMainWindow(state);
   closer.stop();
-  EXPECT_EQ(state.SizeLimit, 8 << 20);
+  EXPECT_EQ(sizeLimit, 8 << 20);
   // The worker writes on without the window and ends; its end box then waits for good, as the
   // process would end around it.
   ASSERT_TRUE(testing::WaitUntil([&state] { return state.RunState.load() == WriteDone; }));

@@ -49,7 +49,7 @@ class WindowEventsTest : public WindowTest {
 
 TEST_F(WindowEventsTest, WithoutASizeTheWindowStartsNothingAndTheTimerOnlyRuns) {
   TFm_DT& window = CreateWindow();
-  EXPECT_EQ(state_.SizeLimit, 0);
+  EXPECT_EQ(window.SizeLimit(), 0);
   EXPECT_EQ(workers_->load(), 0);
   EXPECT_TRUE(window.Timer1.isActive());
   EXPECT_EQ(window.Timer1.interval(), 5000);
@@ -127,7 +127,7 @@ TEST_F(WindowEventsTest, ATypedBlockSizeIsTakenAtTheNextStart) {
   ASSERT_TRUE(boxes_.AnswerNext().has_value());
   ASSERT_TRUE(WaitForWorkers());
   EXPECT_EQ(services_.Writes(), 8);
-  EXPECT_EQ(state_.BlockSize, 128 * 1024);
+  EXPECT_EQ(CheckFileSize(), 8u * 128 * 1024);  // eight writes of one block each
 }
 
 TEST_F(WindowEventsTest, ARefusedBlockSizeIsABoxOnTheWindowsOwnThreadAndStartsNothing) {

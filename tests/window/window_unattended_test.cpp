@@ -35,7 +35,7 @@ TEST_F(WindowUnattendedTest, TheWholeCycleWriteTimerVerifyUnbufferedAndRestart) 
   const int restartsBefore = win::RecordedRestartRequests();
   TFm_DT& window = CreateWindow({"/1M"});
   // The write started during creation, before the window was shown.
-  EXPECT_EQ(state_.SizeLimit, 1 << 20);
+  EXPECT_EQ(window.SizeLimit(), 1 << 20);
   EXPECT_FALSE(window.isVisible());
   EXPECT_EQ(workers_->load(), 1);  // it waits on its end box at the latest
   ASSERT_EQ(boxes_.AnswerNext(), (AnsweredBox{"Disk Write Test", "END !"}));
@@ -89,7 +89,7 @@ class WindowNoBlockTest : public WindowUnattendedTest,
 
 TEST_P(WindowNoBlockTest, TheCycleStaysAfterTheWrite) {
   TFm_DT& window = CreateWindow({GetParam()});
-  EXPECT_NE(state_.SizeLimit, 0);
+  EXPECT_NE(window.SizeLimit(), 0);
   ASSERT_EQ(boxes_.AnswerNext(), (AnsweredBox{"Disk Write Test", "END !"}));
   ASSERT_TRUE(WaitForWorkers());
   EXPECT_EQ(state_.TotalBytes.load(), 0);
@@ -104,8 +104,8 @@ INSTANTIATE_TEST_SUITE_P(Sizes, WindowNoBlockTest, ::testing::Values("/-1G", "4G
 
 TEST_F(WindowUnattendedTest, ASizeThatIsNotThereOrZeroIsAttended) {
   for (const char* size : {"/0", "/abc", "  //  "}) {
-    CreateWindow({size});
-    EXPECT_EQ(state_.SizeLimit, 0) << size;
+    const TFm_DT& window = CreateWindow({size});
+    EXPECT_EQ(window.SizeLimit(), 0) << size;
     EXPECT_EQ(workers_->load(), 0) << size;
   }
   EXPECT_FALSE(std::filesystem::exists(dir_.Path() / CheckFileName));

@@ -1,0 +1,44 @@
+// The unattended cycle's decisions, in one place for the window's events and disktest-cli
+// cycle: which test starts the cycle, and what follows when a test has ended.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+#include "core/restart_step.h"
+
+namespace disktest {
+
+// What a program hands every test it prepares: the command line's size (nonzero is unattended
+// mode) and how the restart step at the end of an unattended verify acts.
+struct CycleSettings {
+  std::int64_t SizeLimit = 0;
+  RestartPolicy Restart;
+  // Once it holds true (the program that started the test is ending), the restart step
+  // neither tells nor requests anything.
+  std::shared_ptr<const std::atomic<bool>> RestartWithdrawn;
+
+  // Restart, or nothing told and nothing requested once it is withdrawn.
+  RestartPolicy RestartInForce() const;
+};
+
+enum class CycleStep {
+  None,              // attended mode, or nothing for the cycle to do yet
+  Write,             // the write test
+  Verify,            // the verify test, with the check boxes as they stand
+  VerifyUnbuffered,  // NO_BUFFERING checked, then the verify test
+  Stop,              // the cycle ends here: the write wrote no block
+  RestartStep,       // RestartIfSoleInstance, before the verify's end box
+};
+
+// The cycle's first test when a program starts: a check file left from before the last
+// restart is verified through the cache; without one the write comes first.
+CycleStep FirstCycleStep(std::int64_t sizeLimit, bool checkFileExists);
+
+// What follows once RunState holds endCode with totalBytes moved: after a write, its verify
+// without the cache, or the end of the cycle when the write moved no bytes; after a verify,
+// the restart step. A test that still runs, was stopped or is another test gives None.
+CycleStep NextCycleStep(std::int64_t sizeLimit, std::int32_t endCode, std::int64_t totalBytes);
+
+}  // namespace disktest
