@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "check_file.h"
 #include "cli_summary.h"
 #include "expected_damage.h"
-#include "pattern_image.h"
 #include "scratch_dir.h"
 #include "small_tmpfs.h"
 #include "strace_injection.h"
@@ -29,7 +29,7 @@ using testing::Injection;
 using testing::MismatchLine;
 using testing::RunCliWithJson;
 using testing::ScratchDir;
-using testing::WritePatternFile;
+using testing::WriteCheckFile;
 using Lines = std::vector<std::string>;
 
 constexpr std::int64_t Block = 65536;
@@ -120,7 +120,7 @@ TEST_F(InjectedFaults, AFaultyReadBlamesOnlyItsBlock) {
       {"pread64:error=EINTR:when=5", 0, {"Disk Read Test: END !"}, {}},
       {"pread64:retval=4096:when=5", 1, {"Disk Read Test: END !"}, {MismatchLine(5, Block, 0, 4)}},
   };
-  WritePatternFile(CheckFile(), 16, Block);
+  WriteCheckFile(CheckFile(), Block, 16);
   for (const CallFault& fault : cases) {
     SCOPED_TRACE(fault.inject);
     const auto verify = Run({"verify"}, "pread64", fault.inject, {"Chkfl.txt"});
@@ -139,7 +139,7 @@ TEST_F(InjectedFaults, AFailedOpenOfTheCheckFileTouchesNothing) {
   EXPECT_EQ(created.json["total_size"], "");
   EXPECT_FALSE(fs::exists(CheckFile()));
 
-  WritePatternFile(CheckFile(), 4, Block);
+  WriteCheckFile(CheckFile(), Block, 4);
   const auto truncated =
       Run({"write", "--size", "1M"}, "openat", "openat:error=EACCES", {"Chkfl.txt"});
   EXPECT_EQ(truncated.process.exitCode, 1);
@@ -258,7 +258,7 @@ TEST_F(InjectedFaults, ACheckFileChangedMidVerifyIsReportedFromThereOn) {
   };
   for (const Change& change : changes) {
     SCOPED_TRACE(change.what);
-    WritePatternFile(CheckFile(), 16, Block);
+    WriteCheckFile(CheckFile(), Block, 16);
     fs::remove(dir_.Path() / "strace.log");
     auto running = std::async(std::launch::async, [&] {
       return Run({"verify"}, "pread64", "pread64:signal=SIGSTOP:when=4", {"Chkfl.txt"});

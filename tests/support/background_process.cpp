@@ -6,11 +6,10 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <thread>
 
+#include "file_contents.h"
 #include "process_runner.h"
 
 namespace disktest::testing {
@@ -64,8 +63,7 @@ int BackgroundProcess::WaitForExit(int timeoutMs) {
 }
 
 std::string BackgroundProcess::Log() const {
-  std::ifstream in(log_, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  return FileContents(log_);
 }
 
 bool BackgroundProcess::HasOpen(const std::filesystem::path& file) const {
@@ -78,8 +76,7 @@ bool BackgroundProcess::HasOpen(const std::filesystem::path& file) const {
 }
 
 bool BackgroundProcess::IsStopped() const {
-  std::ifstream in("/proc/" + std::to_string(pid_) + "/stat");
-  const std::string stat{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const std::string stat = FileContents("/proc/" + std::to_string(pid_) + "/stat");
   // "pid (name) state ...": the name may hold blanks and parentheses, the state follows the last.
   const auto nameEnd = stat.rfind(')');
   return nameEnd != std::string::npos && nameEnd + 2 < stat.size() && stat[nameEnd + 2] == 'T';

@@ -6,10 +6,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "fake_services.h"
+#include "file_contents.h"
 #include "recorded_boxes.h"
 #include "recording_window.h"
 #include "scratch_dir.h"
@@ -19,23 +19,14 @@
 namespace disktest {
 namespace {
 
+using testing::BytesOf;
 using testing::FakeServices;
 using testing::NoCaption;
 using testing::RecordedBox;
 using testing::RecordedBoxes;
 using testing::RecordingWindow;
 using testing::ScratchDir;
-
-std::vector<char> BytesOf(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::uint32_t WordAt(const std::vector<char>& bytes, std::size_t offset) {
-  std::uint32_t word;
-  std::memcpy(&word, bytes.data() + offset, 4);
-  return word;
-}
+using testing::WordAt;
 
 // Runs the write worker on this thread with the given settings.
 struct WriteRun {

@@ -11,6 +11,7 @@
 
 #include "check_file.h"
 #include "fake_services.h"
+#include "file_contents.h"
 #include "named_semaphore.h"
 #include "recorded_boxes.h"
 #include "recording_window.h"
