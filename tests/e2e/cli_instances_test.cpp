@@ -16,6 +16,7 @@
 #include "instance_count.h"
 #include "named_semaphore.h"
 #include "observed_instance_count.h"
+#include "poll_until.h"
 #include "process_runner.h"
 #include "scratch_dir.h"
 #include "win_api.h"

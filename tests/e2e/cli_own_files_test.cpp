@@ -17,6 +17,7 @@
 
 #include "background_process.h"
 #include "file_contents.h"
+#include "poll_until.h"
 #include "process_runner.h"
 #include "scratch_dir.h"
 

@@ -10,6 +10,7 @@
 
 #include "background_process.h"
 
+#include "poll_until.h"
 #include "process_runner.h"
 #include "scratch_dir.h"
 #include "strace_injection.h"
