@@ -7,8 +7,9 @@
 #include "named_semaphore.h"
 #include "recorded_boxes.h"
 #include "restart_standin.h"
-#include "scratch_dir.h"
+#include "verify_worker.h"
 #include "win_api.h"
+#include "worker_harness.h"
 
 namespace disktest {
 namespace {
@@ -17,21 +18,19 @@ using testing::FakeServices;
 using testing::NoCaption;
 using testing::RecordedBox;
 using testing::RecordedBoxes;
-using testing::ScratchDir;
 
 const RecordedBox notAllAssignedBox{
     "Not all privileges or groups referenced are assigned to the caller.\r\n", NoCaption};
 
+// What surrounds the restart step at the end of a verify: a scratch directory holding the
+// instance semaphores, recorded boxes, fake services and the restart count; no verify runs.
 class RestartStep : public ::testing::Test {
  protected:
-  RestartStep() { win::SetSemaphoreFolder(dir_.Path()); }
-  ~RestartStep() override { win::SetSemaphoreFolder(""); }
-  int Restarts() const { return win::RecordedRestartRequests() - restartsBefore_; }
+  int Restarts() const { return verify_.Restarts(); }
 
-  ScratchDir dir_;
-  RecordedBoxes boxes_;
-  FakeServices services_;
-  int restartsBefore_ = win::RecordedRestartRequests();
+  testing::WorkerRun<VerifyWorker> verify_;
+  const RecordedBoxes& boxes_ = verify_.boxes;
+  FakeServices& services_ = verify_.services;
 };
 
 TEST_F(RestartStep, WithTheShutdownPrivilegeTheRestartIsRequestedWithoutABox) {

@@ -20,6 +20,7 @@
 #include "scratch_dir.h"
 #include "sequential_write_worker.h"
 #include "test_control.h"
+#include "worker_harness.h"
 
 namespace disktest {
 namespace {
@@ -38,32 +39,7 @@ const RecordedBox endBox{"END !", "Disk Read Test"};
 const RecordedBox openErrorBox{"Open File Error !", NoCaption};
 const RecordedBox testReadErrorBox{"Test Read Error", "Disk Test"};
 
-// One verify on this thread, in a scratch directory with its own instance semaphore.
-struct VerifyRun {
-  ScratchDir dir;
-  RecordedBoxes boxes;
-  FakeServices services;
-  TestState state;
-  std::shared_ptr<RecordingWindow> window = std::make_shared<RecordingWindow>();
-  int restartsBefore = win::RecordedRestartRequests();
-
-  VerifyRun() { win::SetSemaphoreFolder(dir.Path()); }
-  ~VerifyRun() { win::SetSemaphoreFolder(""); }
-
-  std::unique_ptr<TestRun> Prepare(const std::string& block, const std::string& increment,
-                                   std::int64_t sizeLimit = 0) {
-    state.SizeLimit = sizeLimit;
-    window->SetComboText(Control::KUB_BuffSize, block);
-    window->SetComboText(Control::RW_Value_Add, increment);
-    return PrepareTest(state, window);
-  }
-  void Run(const std::string& block, const std::string& increment, std::int64_t sizeLimit = 0) {
-    auto run = Prepare(block, increment, sizeLimit);
-    ASSERT_NE(run, nullptr);
-    VerifyWorker(*run);
-  }
-  int Restarts() const { return win::RecordedRestartRequests() - restartsBefore; }
-};
+using VerifyRun = testing::WorkerRun<VerifyWorker>;
 
 struct Damage {
   std::size_t block;
