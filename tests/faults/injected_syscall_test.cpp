@@ -18,6 +18,7 @@
 #include "scratch_dir.h"
 #include "small_tmpfs.h"
 #include "strace_injection.h"
+#include "target_files.h"
 
 namespace disktest {
 namespace {
@@ -152,8 +153,7 @@ TEST_F(InjectedFaults, AFailedOpenOfTheCheckFileTouchesNothing) {
 }
 
 TEST_F(InjectedFaults, AFailedOpenOfATargetOrTheTraceLogIsItsBox) {
-  std::ofstream{dir_.Path() / "image.img"};
-  fs::resize_file(dir_.Path() / "image.img", 16 * MiB);
+  testing::MakeSparseImage(dir_.Path() / "image.img", 16 * MiB);
   std::ofstream{dir_.Path() / "KubDiskTest.Log"} << std::string(16, '\0');
 
   const auto random = Run({"random", "--target", "image.img", "--seconds", "1"}, "openat",
@@ -177,13 +177,8 @@ TEST_F(InjectedFaults, AFailedOpenOfATargetOrTheTraceLogIsItsBox) {
 
 // Reads of the targets that fail: each is one box and is counted all the same.
 TEST_F(InjectedFaults, AFailedTargetReadIsOneBoxAndStillCounted) {
-  std::ofstream{dir_.Path() / "image.img"};
-  fs::resize_file(dir_.Path() / "image.img", 16 * MiB);
-  {
-    std::ofstream log(dir_.Path() / "KubDiskTest.Log", std::ios::binary);
-    const std::uint32_t records[] = {0, 4096, 100, 8192, 200, 65536};
-    log.write(reinterpret_cast<const char*>(records), sizeof records);
-  }
+  testing::MakeSparseImage(dir_.Path() / "image.img", 16 * MiB);
+  testing::WriteTraceLog(dir_.Path() / "KubDiskTest.Log", {{0, 4096}, {100, 8192}, {200, 65536}});
   const auto replay = Run({"replay", "--target", "image.img"}, "pread64",
                           "pread64:error=EIO:when=2", {"image.img"});
   EXPECT_EQ(replay.process.exitCode, 1);

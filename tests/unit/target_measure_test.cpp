@@ -12,6 +12,7 @@
 #include "recorded_boxes.h"
 #include "recording_window.h"
 #include "scratch_dir.h"
+#include "target_files.h"
 #include "test_control.h"
 #include "win_api.h"
 
@@ -89,8 +90,7 @@ class MeasureTargetTest : public ::testing::Test {
   // A file of size bytes (sparse), opened for reading.
   win::HANDLE OpenImage(std::uint64_t size) {
     const fs::path image = dir_.Path() / "image.img";
-    std::ofstream{image};
-    fs::resize_file(image, size);
+    testing::MakeSparseImage(image, size);
     handle_ =
         win::CreateFileA(image.c_str(), win::GENERIC_READ, 0, nullptr, win::OPEN_EXISTING, 0, 0);
     return handle_;
