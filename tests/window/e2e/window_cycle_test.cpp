@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "background_process.h"
+#include "cycle_test.h"
 #include "file_contents.h"
 #include "instance_count.h"
 #include "named_semaphore.h"
 #include "poll_until.h"
-#include "scratch_dir.h"
 #include "services.h"
 
 namespace disktest {
@@ -25,7 +25,6 @@ namespace {
 using testing::BackgroundProcess;
 using testing::FileContents;
 using testing::PollUntil;
-using testing::ScratchDir;
 namespace fs = std::filesystem;
 
 constexpr std::uint64_t CycleSize = 64u << 20;
@@ -44,20 +43,14 @@ std::string NoStorageReadsIn(const fs::path& folder) {
   return "";
 }
 
-class WindowCycle : public ::testing::Test {
+class WindowCycle : public testing::CycleTest {
  protected:
-  WindowCycle() {
-    fs::create_directory(runtime_);
-    fs::create_directory(work_);
-  }
 
   // The program keeps running at the end of a test, as nothing but the operator closes its
   // window; the object kills it.
   std::unique_ptr<BackgroundProcess> Start() {
     return std::make_unique<BackgroundProcess>(
-        std::vector<std::string>{DISKTEST_WINDOW_PROGRAM, "/64M"}, work_, log_,
-        std::vector<std::string>{"QT_QPA_PLATFORM=offscreen", std::string(win::TestSemaphoreFolderVariable) + "=" + runtime_.string(),
-                                 "DISKTEST_RESTART_RECORD=" + record_.string()});
+        std::vector<std::string>{DISKTEST_WINDOW_PROGRAM, "/64M"}, work_, log_, Environment());
   }
 
   // Waits until the write has filled the check file and closed it; it then waits on its box.
@@ -71,12 +64,13 @@ class WindowCycle : public ::testing::Test {
         << FileContents(log_);
   }
 
-  fs::path CheckFile() const { return work_ / "Chkfl.txt"; }
+  // The cycle's entries, offscreen.
+  std::vector<std::string> Environment() const {
+    std::vector<std::string> entries = CycleEnvironment();
+    entries.insert(entries.begin(), "QT_QPA_PLATFORM=offscreen");
+    return entries;
+  }
 
-  ScratchDir dir_;
-  fs::path runtime_ = dir_.Path() / "runtime";
-  fs::path work_ = dir_.Path() / "work";
-  fs::path record_ = dir_.Path() / "restarts";
   fs::path log_ = dir_.Path() / "program.log";
 };
 
