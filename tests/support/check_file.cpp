@@ -56,6 +56,14 @@ std::string MismatchLine(std::int64_t block, std::int64_t blockSize, std::int64_
   return line;
 }
 
+std::vector<std::byte> PatternBlock(std::size_t bytes, std::uint32_t fill,
+                                    const std::vector<PatternWord>& words) {
+  std::vector<std::byte> block(bytes, std::byte{0xEE});
+  for (std::size_t i = 0; i < bytes / 4; ++i) std::memcpy(&block[4 * i], &fill, 4);
+  for (const PatternWord& word : words) std::memcpy(&block[4 * word.index], &word.value, 4);
+  return block;
+}
+
 void PutWord(const std::filesystem::path& file, std::int64_t offset, std::uint32_t value) {
   std::fstream out(file, std::ios::binary | std::ios::in | std::ios::out);
   out.seekp(offset);

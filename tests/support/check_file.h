@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace disktest::testing {
 
@@ -26,6 +27,17 @@ void WriteCheckFile(std::size_t blockSize, std::size_t blocks, std::uint32_t inc
 // wordIndex reads found, with value increment 1.
 std::string MismatchLine(std::int64_t block, std::int64_t blockSize, std::int64_t wordIndex,
                          std::uint32_t found);
+
+// A word of a block and the value it holds.
+struct PatternWord {
+  std::size_t index;
+  std::uint32_t value;
+};
+
+// A block of bytes as the write fills it, in memory: fill in every whole word, the spare bytes
+// 0xEE; then each of words set to its value.
+std::vector<std::byte> PatternBlock(std::size_t bytes, std::uint32_t fill,
+                                    const std::vector<PatternWord>& words = {});
 
 // Puts value into the word at offset of file.
 void PutWord(const std::filesystem::path& file, std::int64_t offset, std::uint32_t value);
