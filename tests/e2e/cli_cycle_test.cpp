@@ -5,12 +5,12 @@
 #include <fstream>
 #include <iterator>
 
-#include "core/instance_count.h"
+#include "cycle_test.h"
 #include "file_contents.h"
 #include "platform/named_semaphore.h"
 #include "platform/services.h"
+#include "platform/services.h"
 #include "process_runner.h"
-#include "scratch_dir.h"
 
 namespace disktest {
 namespace {
@@ -19,32 +19,19 @@ using testing::FileContents;
 using testing::Has;
 using testing::ProcessResult;
 using testing::RunProcess;
-using testing::ScratchDir;
 
 constexpr const char* dueNotRequested =
     "restart step: no other instance is counted; a restart is due but not requested "
     "(--no-restart)";
 
 // Each cycle counts in a runtime directory of its own and records restarts next to it.
-class CliCycle : public ::testing::Test {
+class CliCycle : public testing::CycleTest {
  protected:
-  CliCycle() {
-    std::filesystem::create_directory(runtime_);
-    std::filesystem::create_directory(work_);
-  }
   ProcessResult Cycle(std::vector<std::string> extra) {
     std::vector<std::string> args{DISKTEST_CLI, "cycle"};
     args.insert(args.end(), extra.begin(), extra.end());
-    return RunProcess(args, work_, 120000,
-                      {std::string(win::TestSemaphoreFolderVariable) + "=" + runtime_.string(),
-                       "DISKTEST_RESTART_RECORD=" + record_.string()});
+    return RunProcess(args, work_, 120000, CycleEnvironment());
   }
-  std::filesystem::path CheckFile() const { return work_ / "Chkfl.txt"; }
-
-  ScratchDir dir_;
-  std::filesystem::path runtime_ = dir_.Path() / "runtime";
-  std::filesystem::path work_ = dir_.Path() / "work";
-  std::filesystem::path record_ = dir_.Path() / "restarts";
 };
 
 TEST_F(CliCycle, WritesThenVerifiesUnbufferedThenVerifiesTheExistingFileThroughTheCache) {

@@ -9,6 +9,7 @@
 #include "loop_device.h"
 #include "process_runner.h"
 #include "scratch_dir.h"
+#include "target_files.h"
 
 namespace disktest {
 namespace {
@@ -53,8 +54,7 @@ TEST(CliDrives, ListsThePhysicalDrivesDeviceNamesAndDriveLetters) {
   ScratchDir dir;
   ConfigurationHome home(dir.Path() / "config");
   fs::create_directory(dir.Path() / "mnt");
-  std::ofstream{dir.Path() / "image.img"};
-  fs::resize_file(dir.Path() / "image.img", 1 << 20);
+  testing::MakeSparseImage(dir.Path() / "image.img", 1 << 20);
   fs::create_symlink(dir.Path() / "mnt", home.Letters() / "m:");
   fs::create_symlink(dir.Path() / "image.img", home.Letters() / "m::");
   fs::create_symlink(dir.Path() / "nowhere", home.Letters() / "n:");
@@ -77,8 +77,7 @@ TEST(CliDrives, ListsThePhysicalDrivesDeviceNamesAndDriveLetters) {
 
 TEST(CliDrives, ShowsALoopDeviceByNameAndBehindADriveLetter) {
   ScratchDir dir;
-  std::ofstream{dir.Path() / "disk.img"};
-  fs::resize_file(dir.Path() / "disk.img", 64 << 20);
+  testing::MakeSparseImage(dir.Path() / "disk.img", 64 << 20);
   const LoopDevice loop(dir.Path() / "disk.img");
   if (!loop.Attached()) GTEST_SKIP() << "no loop device here: " << loop.Problem();
   ConfigurationHome home(dir.Path() / "config");

@@ -17,6 +17,7 @@
 
 #include "background_process.h"
 #include "file_contents.h"
+#include "poll_until.h"
 #include "process_runner.h"
 #include "scratch_dir.h"
 
@@ -29,14 +30,13 @@ using testing::BackgroundProcess;
 using testing::Has;
 using testing::RunProcess;
 using testing::ScratchDir;
+using testing::WordAt;
 
 // Whether every word of the check file is its block's pattern value (increment 1).
 bool HoldsThePattern(const fs::path& file, std::size_t blockSize) {
   const std::string bytes = FileContents(file);
   for (std::size_t at = 0; at + 4 <= bytes.size(); at += 4) {
-    std::uint32_t word;
-    std::memcpy(&word, bytes.data() + at, 4);
-    if (word != at / blockSize + 1) return false;
+    if (WordAt(bytes, at) != at / blockSize + 1) return false;
   }
   return bytes.size() % blockSize == 0;
 }

@@ -10,25 +10,23 @@
 
 #include "background_process.h"
 
+#include "poll_until.h"
 #include "process_runner.h"
 #include "scratch_dir.h"
 #include "strace_injection.h"
+#include "target_files.h"
 
 namespace disktest {
 namespace {
 
 using testing::Has;
+using testing::MakeSparseImage;
 using testing::RunProcess;
 using testing::ScratchDir;
 
-void MakeImage(const std::filesystem::path& path, std::uintmax_t size) {
-  std::ofstream{path};
-  std::filesystem::resize_file(path, size);
-}
-
 TEST(CliRandom, ReadsTheTargetUntilStopAndEndsWithRunStateThree) {
   ScratchDir dir;
-  MakeImage(dir.Path() / "image.img", std::uintmax_t{1} << 30);
+  MakeSparseImage(dir.Path() / "image.img", std::uintmax_t{1} << 30);
   const auto result = RunProcess({DISKTEST_CLI, "random", "--target", "image.img", "--request",
                                   "128K", "--seconds", "1", "--json"},
                                  dir.Path());
@@ -40,7 +38,7 @@ TEST(CliRandom, ReadsTheTargetUntilStopAndEndsWithRunStateThree) {
 
 TEST(CliRandom, ARequestOfNothingStillEndsOnStop) {
   ScratchDir dir;
-  MakeImage(dir.Path() / "image.img", 1 << 20);
+  MakeSparseImage(dir.Path() / "image.img", 1 << 20);
   const auto result = RunProcess({DISKTEST_CLI, "random", "--target", "image.img", "--request", "0",
                                   "--seconds", "1", "--json"},
                                  dir.Path(), 30000);
@@ -51,7 +49,7 @@ TEST(CliRandom, ARequestOfNothingStillEndsOnStop) {
 
 TEST(CliRandom, FailuresToOpenOrToHoldARequestAreReportedWithExitStatusOne) {
   ScratchDir dir;
-  MakeImage(dir.Path() / "small.img", 4096);
+  MakeSparseImage(dir.Path() / "small.img", 4096);
   const auto missing = RunProcess({DISKTEST_CLI, "random", "--target", "missing.img"}, dir.Path());
   EXPECT_EQ(missing.exitCode, 1);
   EXPECT_TRUE(Has(missing.err, "Open File Error !\nEND !\n")) << missing.err;
@@ -104,7 +102,7 @@ TEST(CliRandom, TheMemoryStaysFlatOverAStormOfReadErrors) {
                   "size grows without a leak; the plain build checks the bound";
 #endif
   ScratchDir dir;
-  MakeImage(dir.Path() / "image.img", 64 << 20);
+  MakeSparseImage(dir.Path() / "image.img", 64 << 20);
   testing::BackgroundProcess storm(
       UnderReadErrors({"random", "--target", "image.img", "--request", "4K", "--seconds", "10"}),
       dir.Path(), dir.Path() / "storm.log");
@@ -134,7 +132,7 @@ TEST(CliRandom, TheMemoryStaysFlatOverAStormOfReadErrors) {
 TEST(CliRandom, TheJsonCountsEveryBoxAndKeepsTheFirstFew) {
   if (!std::filesystem::exists("/usr/bin/strace")) GTEST_SKIP() << "needs strace";
   ScratchDir dir;
-  MakeImage(dir.Path() / "image.img", 64 << 20);
+  MakeSparseImage(dir.Path() / "image.img", 64 << 20);
   const auto result = RunProcess(
       UnderReadErrors(
           {"random", "--target", "image.img", "--request", "4K", "--seconds", "1", "--json"}),
@@ -158,7 +156,7 @@ TEST(CliRandom, TheJsonCountsEveryBoxAndKeepsTheFirstFew) {
 TEST(CliRandom, ATargetLongerThanTheWindowsBoxTakesIsBadUsage) {
   ScratchDir dir;
   const std::string name(255, 't');
-  MakeImage(dir.Path() / name, 1 << 20);
+  MakeSparseImage(dir.Path() / name, 1 << 20);
   const auto tooLong = RunProcess({DISKTEST_CLI, "random", "--target", name + "x"}, dir.Path());
   EXPECT_EQ(tooLong.exitCode, 2);
   EXPECT_TRUE(Has(tooLong.err, "--target")) << tooLong.err;

@@ -6,6 +6,7 @@
 
 #include "process_runner.h"
 #include "scratch_dir.h"
+#include "target_files.h"
 
 namespace disktest {
 namespace {
@@ -16,13 +17,8 @@ using testing::ScratchDir;
 
 TEST(CliReplay, ReplaysTheLogOnceAndEndsWithRunStateFour) {
   ScratchDir dir;
-  std::ofstream{dir.Path() / "image.img"};
-  std::filesystem::resize_file(dir.Path() / "image.img", std::uintmax_t{1} << 30);
-  {
-    std::ofstream log(dir.Path() / "KubDiskTest.Log", std::ios::binary);
-    const std::uint32_t records[] = {3000000, 4096, 2097136, 8192};
-    log.write(reinterpret_cast<const char*>(records), sizeof records);
-  }
+  testing::MakeSparseImage(dir.Path() / "image.img", std::uintmax_t{1} << 30);
+  testing::WriteTraceLog(dir.Path() / "KubDiskTest.Log", {{3000000, 4096}, {2097136, 8192}});
   const auto result = RunProcess(
       {DISKTEST_CLI, "replay", "--target", "image.img", "--json", "-C", dir.Path().string()});
   EXPECT_EQ(result.exitCode, 0) << result.err;

@@ -1,7 +1,6 @@
 // disktest-cli report and --report: pictures from run summaries, with no display.
 #include <gtest/gtest.h>
 
-#include <QFile>
 #include <QImage>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "process_runner.h"
+#include "file_contents.h"
 #include "scratch_dir.h"
 #include "svg_shapes.h"
 
@@ -18,6 +18,7 @@ namespace {
 
 using testing::Has;
 using testing::RunProcess;
+using testing::FileBytes;
 using testing::ScratchDir;
 
 const std::string fixtures = std::string(DISKTEST_FIXTURES_DIR) + "/report/";
@@ -28,12 +29,6 @@ QImage LoadPng(const std::filesystem::path& file) {
   QImage image;
   EXPECT_TRUE(image.load(QString::fromStdString(file.string()), "PNG")) << file;
   return image;
-}
-
-QByteArray Bytes(const std::filesystem::path& file) {
-  QFile in(QString::fromStdString(file.string()));
-  EXPECT_TRUE(in.open(QIODevice::ReadOnly)) << file;
-  return in.readAll();
 }
 
 TEST(CliReport, DrawsAWriteAndItsVerifyIntoAPngOrSvgWithoutADisplay) {
@@ -50,7 +45,7 @@ TEST(CliReport, DrawsAWriteAndItsVerifyIntoAPngOrSvgWithoutADisplay) {
                                "--picture-size", "800x500"},
                               dir.Path(), 60000, noDisplay);
   EXPECT_EQ(svg.exitCode, 0) << svg.err;
-  const testing::SvgContents contents = testing::ReadSvg(Bytes(dir.Path() / "run.svg"));
+  const testing::SvgContents contents = testing::ReadSvg(FileBytes(dir.Path() / "run.svg"));
   EXPECT_TRUE(contents.wellFormed) << contents.error.toStdString();
   EXPECT_EQ(contents.viewBox, QStringLiteral("0 0 800 500"));
 }
@@ -121,7 +116,7 @@ TEST(CliReport, ReportAtTheEndOfAWriteAndAVerifyAndFromTheirJson) {
   const nlohmann::json summary = nlohmann::json::parse(write.out);
   EXPECT_EQ(summary.at("settings").at("block"), "4K");
   EXPECT_EQ(summary.at("settings").at("size"), "1M");
-  EXPECT_TRUE(testing::ReadSvg(Bytes(dir.Path() / "w.svg")).wellFormed);
+  EXPECT_TRUE(testing::ReadSvg(FileBytes(dir.Path() / "w.svg")).wellFormed);
 
   const auto verify = RunProcess({DISKTEST_CLI, "verify", "--block", "4K", "--report", "v.png"},
                                  dir.Path(), 120000, noDisplay);

@@ -16,6 +16,7 @@ namespace disktest {
 namespace {
 
 using testing::Has;
+using testing::MismatchLine;
 using testing::RunProcess;
 using testing::ScratchDir;
 using testing::WriteCheckFileOf;
@@ -28,16 +29,8 @@ constexpr std::int64_t halfBytes = 134217728;
 // The list's lines for blocks 1..half, each holding the value found.
 std::string ListFor(const std::function<std::uint32_t(std::uint64_t)>& found) {
   std::string list;
-  char line[128];
   for (std::uint64_t k = 1; k <= half; ++k) {
-    const std::string offset = [&] {
-      std::string digits = std::to_string((k - 1) * blockBytes);
-      for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) digits.insert(at, ",");
-      return digits;
-    }();
-    std::snprintf(line, sizeof line, "FileBuff Error At: %s(%08X) %s(%08X)\n", offset.c_str(),
-                  static_cast<unsigned>(k), offset.c_str(), found(k));
-    list += line;
+    list += MismatchLine(static_cast<std::int64_t>(k), blockBytes, 0, found(k)) + "\n";
   }
   return list;
 }

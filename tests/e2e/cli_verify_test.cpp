@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "check_file.h"
 #include "platform/named_semaphore.h"
 #include "process_runner.h"
 #include "scratch_dir.h"
@@ -12,14 +13,9 @@ namespace disktest {
 namespace {
 
 using testing::Has;
+using testing::PutWord;
 using testing::RunProcess;
 using testing::ScratchDir;
-
-void PutWord(const std::filesystem::path& file, std::int64_t offset, std::uint32_t value) {
-  std::fstream out(file, std::ios::binary | std::ios::in | std::ios::out);
-  out.seekp(offset);
-  out.write(reinterpret_cast<const char*>(&value), 4);
-}
 
 TEST(CliVerify, ACleanFileGivesNoLineAndExitStatusZero) {
   ScratchDir dir;

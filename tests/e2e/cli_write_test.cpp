@@ -1,13 +1,12 @@
 // disktest-cli write as a person runs it, in an empty scratch directory.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <nlohmann/json.hpp>
 #include <vector>
 
+#include "file_contents.h"
 #include "process_runner.h"
 #include "scratch_dir.h"
 
@@ -16,14 +15,7 @@ namespace {
 
 using testing::RunProcess;
 using testing::ScratchDir;
-
-std::vector<std::uint32_t> WordsOf(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::vector<std::uint32_t> words(bytes.size() / 4);
-  std::memcpy(words.data(), bytes.data(), words.size() * 4);
-  return words;
-}
+using testing::WordsOf;
 
 TEST(CliWrite, WritesWholeBlocksUpToTheSizeWithTheIncrementPattern) {
   ScratchDir dir;

@@ -12,10 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "check_file.h"
 #include "cli_summary.h"
 #include "expected_damage.h"
 #include "fault_mount.h"
-#include "pattern_image.h"
+#include "file_contents.h"
 #include "scratch_dir.h"
 
 namespace disktest {
@@ -28,7 +29,7 @@ using testing::FaultMount;
 using testing::MismatchLine;
 using testing::RunCliWithJson;
 using testing::ScratchDir;
-using testing::WritePatternFile;
+using testing::WriteCheckFile;
 
 constexpr std::int64_t Block = 65536;
 constexpr std::int64_t MiB = 1 << 20;
@@ -116,7 +117,7 @@ TEST_P(FaultFs, WrongDataIsOneLinePerDamagedBlockAtItsFirstWrongWord) {
       // A flip in the middle of a word: the word is reported whole.
       {"--flip", 5 * Block + 4 * 100 + 2, 1, {MismatchLine(6, Block, 100, 0x00010006)}},
   };
-  WritePatternFile(image_, 16, Block);
+  WriteCheckFile(image_, Block, 16);
   for (const WrongData& damage : cases) {
     SCOPED_TRACE(std::string(damage.option) + " at " + std::to_string(damage.offset));
     mount_.reset();
@@ -134,7 +135,7 @@ TEST_P(FaultFs, WrongDataIsOneLinePerDamagedBlockAtItsFirstWrongWord) {
 // A read error inside block 4 that stays: the one block fails, is compared with what the buffer
 // last held (block 3's data) and is the only one blamed; the verify reads on from the next block.
 TEST_P(FaultFs, AReadErrorBlamesOnlyTheBlockThatFailed) {
-  WritePatternFile(image_, 16, Block);
+  WriteCheckFile(image_, Block, 16);
   MOUNT_OR_SKIP(
       {"--capacity", std::to_string(MiB), "--read-error", std::to_string(3 * Block + 100) + "+1"});
   const auto verify = Run({"verify"});

@@ -12,12 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "check_file.h"
 #include "cli_summary.h"
 #include "expected_damage.h"
-#include "pattern_image.h"
 #include "scratch_dir.h"
 #include "small_tmpfs.h"
 #include "strace_injection.h"
+#include "target_files.h"
 
 namespace disktest {
 namespace {
@@ -29,7 +30,7 @@ using testing::Injection;
 using testing::MismatchLine;
 using testing::RunCliWithJson;
 using testing::ScratchDir;
-using testing::WritePatternFile;
+using testing::WriteCheckFile;
 using Lines = std::vector<std::string>;
 
 constexpr std::int64_t Block = 65536;
@@ -120,7 +121,7 @@ TEST_F(InjectedFaults, AFaultyReadBlamesOnlyItsBlock) {
       {"pread64:error=EINTR:when=5", 0, {"Disk Read Test: END !"}, {}},
       {"pread64:retval=4096:when=5", 1, {"Disk Read Test: END !"}, {MismatchLine(5, Block, 0, 4)}},
   };
-  WritePatternFile(CheckFile(), 16, Block);
+  WriteCheckFile(CheckFile(), Block, 16);
   for (const CallFault& fault : cases) {
     SCOPED_TRACE(fault.inject);
     const auto verify = Run({"verify"}, "pread64", fault.inject, {"Chkfl.txt"});
@@ -139,7 +140,7 @@ TEST_F(InjectedFaults, AFailedOpenOfTheCheckFileTouchesNothing) {
   EXPECT_EQ(created.json["total_size"], "");
   EXPECT_FALSE(fs::exists(CheckFile()));
 
-  WritePatternFile(CheckFile(), 4, Block);
+  WriteCheckFile(CheckFile(), Block, 4);
   const auto truncated =
       Run({"write", "--size", "1M"}, "openat", "openat:error=EACCES", {"Chkfl.txt"});
   EXPECT_EQ(truncated.process.exitCode, 1);
@@ -152,8 +153,7 @@ TEST_F(InjectedFaults, AFailedOpenOfTheCheckFileTouchesNothing) {
 }
 
 TEST_F(InjectedFaults, AFailedOpenOfATargetOrTheTraceLogIsItsBox) {
-  std::ofstream{dir_.Path() / "image.img"};
-  fs::resize_file(dir_.Path() / "image.img", 16 * MiB);
+  testing::MakeSparseImage(dir_.Path() / "image.img", 16 * MiB);
   std::ofstream{dir_.Path() / "KubDiskTest.Log"} << std::string(16, '\0');
 
   const auto random = Run({"random", "--target", "image.img", "--seconds", "1"}, "openat",
@@ -177,13 +177,8 @@ TEST_F(InjectedFaults, AFailedOpenOfATargetOrTheTraceLogIsItsBox) {
 
 // Reads of the targets that fail: each is one box and is counted all the same.
 TEST_F(InjectedFaults, AFailedTargetReadIsOneBoxAndStillCounted) {
-  std::ofstream{dir_.Path() / "image.img"};
-  fs::resize_file(dir_.Path() / "image.img", 16 * MiB);
-  {
-    std::ofstream log(dir_.Path() / "KubDiskTest.Log", std::ios::binary);
-    const std::uint32_t records[] = {0, 4096, 100, 8192, 200, 65536};
-    log.write(reinterpret_cast<const char*>(records), sizeof records);
-  }
+  testing::MakeSparseImage(dir_.Path() / "image.img", 16 * MiB);
+  testing::WriteTraceLog(dir_.Path() / "KubDiskTest.Log", {{0, 4096}, {100, 8192}, {200, 65536}});
   const auto replay = Run({"replay", "--target", "image.img"}, "pread64",
                           "pread64:error=EIO:when=2", {"image.img"});
   EXPECT_EQ(replay.process.exitCode, 1);
@@ -258,7 +253,7 @@ TEST_F(InjectedFaults, ACheckFileChangedMidVerifyIsReportedFromThereOn) {
   };
   for (const Change& change : changes) {
     SCOPED_TRACE(change.what);
-    WritePatternFile(CheckFile(), 16, Block);
+    WriteCheckFile(CheckFile(), Block, 16);
     fs::remove(dir_.Path() / "strace.log");
     auto running = std::async(std::launch::async, [&] {
       return Run({"verify"}, "pread64", "pread64:signal=SIGSTOP:when=4", {"Chkfl.txt"});

@@ -5,12 +5,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <fstream>
-#include <iterator>
 #include <stdexcept>
-#include <thread>
 
+#include "file_contents.h"
+#include "poll_until.h"
 #include "process_runner.h"
 
 namespace disktest::testing {
@@ -29,7 +28,7 @@ BackgroundProcess::BackgroundProcess(const std::vector<std::string>& args,
     ::dup2(input, STDIN_FILENO);
     ::dup2(output, STDOUT_FILENO);
     ::dup2(output, STDERR_FILENO);
-    if (::chdir(directory.c_str()) != 0) ::_exit(126);
+    if (!directory.empty() && ::chdir(directory.c_str()) != 0) ::_exit(126);
     ::execve(exec.Argv()[0], exec.Argv(), exec.Envp());
     ::_exit(127);
   }
@@ -50,22 +49,17 @@ void BackgroundProcess::Signal(int signal) {
 
 int BackgroundProcess::WaitForExit(int timeoutMs) {
   if (pid_ <= 0) return -1;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   int status = 0;
-  while (::waitpid(pid_, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      Signal(SIGKILL);
-      return -1;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  if (!PollUntil([&] { return ::waitpid(pid_, &status, WNOHANG) != 0; }, timeoutMs, 5)) {
+    Signal(SIGKILL);
+    return -1;
   }
   pid_ = -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 std::string BackgroundProcess::Log() const {
-  std::ifstream in(log_, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  return FileContents(log_);
 }
 
 bool BackgroundProcess::HasOpen(const std::filesystem::path& file) const {
@@ -77,21 +71,28 @@ bool BackgroundProcess::HasOpen(const std::filesystem::path& file) const {
   return false;
 }
 
+bool BackgroundProcess::Running() {
+  if (pid_ <= 0) return false;
+  if (::waitpid(pid_, nullptr, WNOHANG) == 0) return true;
+  pid_ = -1;
+  return false;
+}
+
+std::uint64_t BackgroundProcess::IoCounter(const std::string& name) const {
+  std::ifstream io("/proc/" + std::to_string(pid_) + "/io");
+  std::string key;
+  std::uint64_t value = 0;
+  while (io >> key >> value) {
+    if (key == name + ":") return value;
+  }
+  return 0;
+}
+
 bool BackgroundProcess::IsStopped() const {
-  std::ifstream in("/proc/" + std::to_string(pid_) + "/stat");
-  const std::string stat{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const std::string stat = FileContents("/proc/" + std::to_string(pid_) + "/stat");
   // "pid (name) state ...": the name may hold blanks and parentheses, the state follows the last.
   const auto nameEnd = stat.rfind(')');
   return nameEnd != std::string::npos && nameEnd + 2 < stat.size() && stat[nameEnd + 2] == 'T';
-}
-
-bool PollUntil(const std::function<bool()>& condition, int timeoutMs) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
 }
 
 }  // namespace disktest::testing

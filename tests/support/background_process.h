@@ -4,8 +4,8 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,8 +13,9 @@ namespace disktest::testing {
 
 class BackgroundProcess {
  public:
-  // Starts args[0] with args in directory, no standard input, stdout and stderr into log;
-  // environment entries as RunProcess takes them.
+  // Starts args[0] with args in directory (the current one when empty), no standard input,
+  // stdout and stderr into log; environment entries as RunProcess takes them. Throws
+  // std::runtime_error when it cannot fork.
   BackgroundProcess(const std::vector<std::string>& args, const std::filesystem::path& directory,
                     const std::filesystem::path& log,
                     const std::vector<std::string>& environment = {});
@@ -35,13 +36,15 @@ class BackgroundProcess {
   bool HasOpen(const std::filesystem::path& file) const;
   // Whether it is stopped (SIGSTOP takes effect only once a system call under way returns).
   bool IsStopped() const;
+  // Whether it has not ended yet; an ended process is reaped.
+  bool Running();
+  // One counter of /proc/PID/io, such as read_bytes (what it read from storage); 0 when the
+  // kernel keeps none.
+  std::uint64_t IoCounter(const std::string& name) const;
 
  private:
   pid_t pid_ = -1;
   std::filesystem::path log_;
 };
-
-// Polls condition every millisecond until it holds; false after timeoutMs.
-bool PollUntil(const std::function<bool()>& condition, int timeoutMs = 60000);
 
 }  // namespace disktest::testing

@@ -1,8 +1,10 @@
 #include "check_file.h"
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <iterator>
+#include <string>
+#include <vector>
 
 namespace disktest::testing {
 
@@ -18,10 +20,48 @@ void WriteCheckFileOf(const std::filesystem::path& file, std::size_t blockSize,
   }
 }
 
-void WriteCheckFile(std::size_t blockSize, std::size_t blocks, std::uint32_t increment) {
-  WriteCheckFileOf("Chkfl.txt", blockSize, blocks, [increment](std::uint64_t k) {
+void WriteCheckFile(const std::filesystem::path& file, std::size_t blockSize, std::uint64_t blocks,
+                    std::uint32_t increment) {
+  WriteCheckFileOf(file, blockSize, blocks, [increment](std::uint64_t k) {
     return static_cast<std::uint32_t>(k * increment);
   });
+}
+
+void WriteCheckFile(std::size_t blockSize, std::size_t blocks, std::uint32_t increment) {
+  WriteCheckFile("Chkfl.txt", blockSize, blocks, increment);
+}
+
+namespace {
+
+// Digits in groups of three, written here apart from the program's own grouping.
+std::string GroupedDigits(std::int64_t value) {
+  const std::string digits = std::to_string(value);
+  std::string grouped;
+  for (std::size_t at = 0; at < digits.size(); ++at) {
+    if (at > 0 && (digits.size() - at) % 3 == 0) grouped += ',';
+    grouped += digits[at];
+  }
+  return grouped;
+}
+
+}  // namespace
+
+std::string MismatchLine(std::int64_t block, std::int64_t blockSize, std::int64_t wordIndex,
+                         std::uint32_t found) {
+  const std::int64_t offset = (block - 1) * blockSize;
+  char line[128];
+  std::snprintf(line, sizeof line, "FileBuff Error At: %s(%08X) %s(%08X)",
+                GroupedDigits(offset).c_str(), static_cast<unsigned>(block),
+                GroupedDigits(offset + 4 * wordIndex).c_str(), found);
+  return line;
+}
+
+std::vector<std::byte> PatternBlock(std::size_t bytes, std::uint32_t fill,
+                                    const std::vector<PatternWord>& words) {
+  std::vector<std::byte> block(bytes, std::byte{0xEE});
+  for (std::size_t i = 0; i < bytes / 4; ++i) std::memcpy(&block[4 * i], &fill, 4);
+  for (const PatternWord& word : words) std::memcpy(&block[4 * word.index], &word.value, 4);
+  return block;
 }
 
 void PutWord(const std::filesystem::path& file, std::int64_t offset, std::uint32_t value) {
@@ -31,10 +71,5 @@ void PutWord(const std::filesystem::path& file, std::int64_t offset, std::uint32
 }
 
 void PutWord(std::int64_t offset, std::uint32_t value) { PutWord("Chkfl.txt", offset, value); }
-
-std::vector<char> BytesOf(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 }  // namespace disktest::testing

@@ -7,23 +7,19 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstring>
-#include <fstream>
-#include <iterator>
-#include <thread>
+#include <stdexcept>
 
 #include "file_contents.h"
 #include "platform/linux/unique_fd.h"
+#include "poll_until.h"
 
 namespace disktest::testing {
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
-
-constexpr auto MountWait = std::chrono::seconds(20);
-constexpr auto EndWait = std::chrono::seconds(20);
+constexpr int MountWaitMs = 20000;
+constexpr int EndWaitMs = 20000;
 
 // Whether folder is the root of a file system other than its parent's.
 bool IsMountPoint(const fs::path& folder) {
@@ -32,12 +28,6 @@ bool IsMountPoint(const fs::path& folder) {
   if (::stat(folder.c_str(), &self) != 0) return false;
   if (::stat(folder.parent_path().c_str(), &parent) != 0) return false;
   return self.st_dev != parent.st_dev;
-}
-
-// Whether the helper has ended; reaps it when it has.
-bool Ended(pid_t pid) {
-  int status = 0;
-  return ::waitpid(pid, &status, WNOHANG) == pid;
 }
 
 }  // namespace
@@ -53,53 +43,29 @@ FaultMount::FaultMount(const std::string& program, const fs::path& folder,
   fs::create_directories(folder_);
   std::vector<std::string> args = {program, folder_.string()};
   args.insert(args.end(), options.begin(), options.end());
-  std::vector<char*> argv;
-  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-  argv.push_back(nullptr);
-  pid_ = ::fork();
-  if (pid_ < 0) {
+  try {
+    helper_ = std::make_unique<BackgroundProcess>(args, fs::path{}, log_);
+  } catch (const std::runtime_error&) {
     problem_ = "fork failed";
     return;
   }
-  if (pid_ == 0) {
-    const int output = ::open(log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int input = ::open("/dev/null", O_RDONLY);
-    ::dup2(input, STDIN_FILENO);
-    ::dup2(output, STDOUT_FILENO);
-    ::dup2(output, STDERR_FILENO);
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
-  }
   // The mount stands once the folder has a device of its own; the helper gives up by ending.
-  const auto deadline = Clock::now() + MountWait;
-  while (!IsMountPoint(folder_)) {
-    if (Ended(pid_)) {
-      pid_ = -1;
-      problem_ = "the fault file system could not be mounted (no rights?): " + FileContents(log_);
-      return;
-    }
-    if (Clock::now() > deadline) {
-      problem_ = "the fault file system did not come up in time: " + FileContents(log_);
-      return;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  PollUntil([&] { return IsMountPoint(folder_) || !helper_->Running(); }, MountWaitMs, 5);
+  if (!IsMountPoint(folder_)) {
+    problem_ = helper_->Running()
+                   ? "the fault file system did not come up in time: " + FileContents(log_)
+                   : "the fault file system could not be mounted (no rights?): " +
+                         FileContents(log_);
+    return;
   }
   mounted_ = true;
 }
 
 FaultMount::~FaultMount() {
-  if (pid_ > 0) {
+  if (helper_ != nullptr && helper_->Running()) {
     // The helper unmounts on SIGTERM; its auto_unmount covers a helper that is killed.
-    ::kill(pid_, SIGTERM);
-    const auto deadline = Clock::now() + EndWait;
-    while (!Ended(pid_)) {
-      if (Clock::now() > deadline) {
-        ::kill(pid_, SIGKILL);
-        ::waitpid(pid_, nullptr, 0);
-        break;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    helper_->Signal(SIGTERM);
+    helper_->WaitForExit(EndWaitMs);
   }
   // A mount left behind by a helper that could not unmount: lazily, so no test hangs on it.
   if (IsMountPoint(folder_)) {

@@ -3,11 +3,12 @@
 // missing, the object says why instead, so the test can skip with that message.
 #pragma once
 
-#include <sys/types.h>
-
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "background_process.h"
 
 namespace disktest::testing {
 
@@ -29,7 +30,7 @@ class FaultMount {
  private:
   std::filesystem::path folder_;
   std::filesystem::path log_;
-  pid_t pid_ = -1;
+  std::unique_ptr<BackgroundProcess> helper_;
   bool mounted_ = false;
   std::string problem_;
 };

@@ -9,6 +9,8 @@
 #include <chrono>
 #include <stdexcept>
 
+#include "process_runner.h"
+
 namespace disktest::testing {
 
 HeldProcess::HeldProcess(const std::vector<std::string>& args) {
@@ -21,16 +23,14 @@ HeldProcess::HeldProcess(const std::vector<std::string>& args) {
   linux_host::UniqueFd childOutput(fromChild[1]);
   input_ = linux_host::UniqueFd(toChild[1]);
   output_ = linux_host::UniqueFd(fromChild[0]);
-  std::vector<char*> argv;
-  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-  argv.push_back(nullptr);
+  const ExecArrays exec(args, {});
 
   pid_ = ::fork();
   if (pid_ < 0) throw std::runtime_error("fork failed");
   if (pid_ == 0) {
     ::dup2(childInput.Get(), STDIN_FILENO);
     ::dup2(childOutput.Get(), STDOUT_FILENO);
-    ::execv(argv[0], argv.data());
+    ::execve(exec.Argv()[0], exec.Argv(), exec.Envp());
     ::_exit(127);
   }
   // A dead child must not kill the test with SIGPIPE.

@@ -1,9 +1,7 @@
 #include "image_worker_fixture.h"
 
-#include <filesystem>
-#include <fstream>
-
 #include "running_test.h"
+#include "target_files.h"
 #include "worker_harness.h"
 
 namespace disktest::testing {
@@ -14,8 +12,7 @@ ImageWorkerTest::ImageWorkerTest() {
 }
 
 void ImageWorkerTest::MakeImage(std::int64_t size) {
-  std::ofstream{"image.img"};
-  std::filesystem::resize_file("image.img", static_cast<std::uintmax_t>(size));
+  MakeSparseImage("image.img", static_cast<std::uintmax_t>(size));
   window_->SetComboText(Control::File_cbox, "image.img");
 }
 

@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
+#include "poll_until.h"
 #include "process_runner.h"
 
 namespace disktest::testing {
@@ -33,20 +33,21 @@ std::vector<std::string> UnderStrace(const Injection& injection,
 }
 
 pid_t WaitForInjectedStop(const std::filesystem::path& log, std::chrono::seconds timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (std::chrono::steady_clock::now() < deadline) {
-    std::ifstream in(log);
-    std::string line;
-    while (std::getline(in, line)) {
-      // strace -f puts the thread's id before each line it records.
-      if (line.find("--- stopped by SIGSTOP ---") == std::string::npos) continue;
-      std::istringstream fields(line);
-      pid_t pid = -1;
-      if (fields >> pid) return pid;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return -1;
+  pid_t pid = -1;
+  PollUntil(
+      [&] {
+        std::ifstream in(log);
+        std::string line;
+        while (std::getline(in, line)) {
+          // strace -f puts the thread's id before each line it records.
+          if (line.find("--- stopped by SIGSTOP ---") == std::string::npos) continue;
+          std::istringstream fields(line);
+          if (fields >> pid) return true;
+        }
+        return false;
+      },
+      static_cast<int>(std::chrono::milliseconds(timeout).count()), 5);
+  return pid;
 }
 
 }  // namespace disktest::testing

@@ -1,12 +1,22 @@
-// Runs one worker as the window would, on its own thread, and waits for its end.
+// Runs one worker as the window would: on its own thread until its end, or on the test's own
+// thread in a scratch directory of its own.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <atomic>
+#include <cstdint>
 #include <memory>
+#include <string>
 
 #include "core/test_control.h"
 #include "core/test_state.h"
+#include "fake_services.h"
+#include "platform/named_semaphore.h"
+#include "platform/restart_standin.h"
+#include "recorded_boxes.h"
 #include "recording_window.h"
+#include "scratch_dir.h"
 
 namespace disktest::testing {
 
@@ -24,5 +34,48 @@ void NotingRelease(TestRun& run) {
   worker(run);
   blockReleased = run.IoBuffer() == nullptr;
 }
+
+// worker (a write or a verify) on the test's own thread, in a scratch directory (the current
+// directory meanwhile) that also holds its instance semaphores; every box recorded, restart
+// requests counted from the start.
+template <Worker worker, class Services = FakeServices>
+struct WorkerRun {
+  WorkerRun() { win::SetSemaphoreFolder(dir.Path()); }
+  ~WorkerRun() { win::SetSemaphoreFolder(""); }
+  WorkerRun(const WorkerRun&) = delete;
+  WorkerRun& operator=(const WorkerRun&) = delete;
+
+  // The run the window would prepare with block and increment in its boxes and sizeLimit as
+  // the size limit; nullptr when it would not start.
+  std::unique_ptr<TestRun> Prepare(const std::string& block, const std::string& increment,
+                                   std::int64_t sizeLimit = 0) {
+    CycleSettings cycle;
+    cycle.SizeLimit = sizeLimit;
+    cycle.Restart = restart;
+    window->SetComboText(Control::KUB_BuffSize, block);
+    window->SetComboText(Control::RW_Value_Add, increment);
+    return PrepareTest(state, window, cycle);
+  }
+  // Prepares as above and runs worker to its end; the run, or nullptr (a failure of the
+  // running test) when it would not start.
+  std::unique_ptr<TestRun> Run(const std::string& block, const std::string& increment,
+                               std::int64_t sizeLimit = 0) {
+    auto run = Prepare(block, increment, sizeLimit);
+    EXPECT_NE(run, nullptr);
+    if (run != nullptr) worker(*run);
+    return run;
+  }
+  // Restart requests since this object was made.
+  int Restarts() const { return win::RecordedRestartRequests() - restartsBefore; }
+
+  ScratchDir dir;
+  RecordedBoxes boxes;
+  Services services;
+  TestState state;
+  std::shared_ptr<RecordingWindow> window = std::make_shared<RecordingWindow>();
+  int restartsBefore = win::RecordedRestartRequests();
+  // The restart policy the prepared run carries.
+  RestartPolicy restart;
+};
 
 }  // namespace disktest::testing

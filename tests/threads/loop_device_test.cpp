@@ -10,15 +10,20 @@
 #include "device_folders.h"
 #include "platform/host/device_listing.h"
 #include "platform/win_api.h"
+#include "platform/win_api.h"
 #include "recorded_boxes.h"
 #include "recording_window.h"
 #include "running_test.h"
 #include "scratch_dir.h"
 #include "stop_at_read.h"
+#include "target_files.h"
 #include "worker_harness.h"
 #include "workers/random_read_worker.h"
 #include "workers/target_measure.h"
+#include "workers/target_measure.h"
 #include "workers/trace_log.h"
+#include "workers/trace_log.h"
+#include "workers/trace_replay_worker.h"
 #include "workers/trace_replay_worker.h"
 
 namespace disktest {
@@ -41,8 +46,7 @@ constexpr std::int64_t imageGeometryBytes = std::int64_t{8} * 255 * 63 * 512;
 class LoopDeviceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::ofstream{dir_.Path() / "disk.img"};
-    fs::resize_file(dir_.Path() / "disk.img", imageBytes);
+    testing::MakeSparseImage(dir_.Path() / "disk.img", imageBytes);
     loop_ = std::make_unique<LoopDevice>(dir_.Path() / "disk.img");
     if (!loop_->Attached()) GTEST_SKIP() << "no loop device here: " << loop_->Problem();
   }
@@ -144,12 +148,8 @@ TEST_F(LoopDeviceTest, TheTraceReplayTestReadsItAsAFile) {
   auto window = std::make_shared<RecordingWindow>();
   window->SetComboText(Control::File_cbox, loop_->Path());
   window->SetChecked(Control::NO_BUFFERING);
-  {
-    // Span (64 MiB - 8 KiB) / 512 = 131,056: sector 3,000,000 folds to 116,768.
-    std::ofstream log(TraceLogName, std::ios::binary);
-    const std::uint32_t records[] = {3000000, 4096, 131056, 8192};
-    log.write(reinterpret_cast<const char*>(records), sizeof records);
-  }
+  // Span (64 MiB - 8 KiB) / 512 = 131,056: sector 3,000,000 folds to 116,768.
+  testing::WriteTraceLog(TraceLogName, {{3000000, 4096}, {131056, 8192}});
   ASSERT_TRUE(testing::RunToEnd(state, window, TraceReplayWorker));
 
   const auto reads = services.Reads();

@@ -9,8 +9,10 @@
 
 #include "core/size_text.h"
 #include "image_worker_fixture.h"
+#include "poll_until.h"
 #include "running_test.h"
 #include "worker_harness.h"
+#include "workers/next_random.h"
 #include "workers/next_random.h"
 
 namespace disktest {
@@ -214,10 +216,7 @@ TEST_F(RandomReadWorkerTest, ARequestOfNothingDrawsUntilStop) {
   RunningTest run(state_, window_, RandomReadAndNote);
   ASSERT_TRUE(run.Started());
   // Many requests placed, none of them read.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (services_.Seeks() < 100 && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  testing::PollUntil([this] { return services_.Seeks() >= 100; });
   run.Stop();
   ASSERT_TRUE(run.WaitForEnd());
 

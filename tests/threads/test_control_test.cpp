@@ -7,6 +7,7 @@
 #include <chrono>
 #include <thread>
 
+#include "poll_until.h"
 #include "recorded_boxes.h"
 #include "recording_window.h"
 #include "worker_harness.h"
@@ -48,7 +49,7 @@ TEST(TestControlThreads, StopThenImmediateStartKeepsTheOldWorkerOutOfTheNewTest)
   releaseSlowWorker = 0;
   slowWorkerEnded = false;
   ASSERT_TRUE(StartTest(state, window, SlowWorker));
-  while (state.TotalBytes.load() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_TRUE(testing::PollUntil([&] { return state.TotalBytes.load() != 0; }));
   Stop(state, *window);
   EXPECT_TRUE(window->Enabled(Control::Seq_Write));
 
@@ -69,7 +70,7 @@ TEST(TestControlThreads, StopLetsTheCurrentWorkerWriteItsEndCodeOverStopped) {
   releaseSlowWorker = 1;
   slowWorkerEnded = false;
   ASSERT_TRUE(StartTest(state, window, SlowWorker));
-  while (state.TotalBytes.load() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_TRUE(testing::PollUntil([&] { return state.TotalBytes.load() != 0; }));
   Stop(state, *window);
   slowWorkerEnded.wait(false);
   EXPECT_EQ(state.RunState.load(), WriteDone);

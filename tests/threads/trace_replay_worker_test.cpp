@@ -8,8 +8,11 @@
 #include <fstream>
 
 #include "core/size_text.h"
+#include "core/size_text.h"
 #include "image_worker_fixture.h"
+#include "target_files.h"
 #include "worker_harness.h"
+#include "workers/trace_log.h"
 #include "workers/trace_log.h"
 
 namespace disktest {
@@ -22,21 +25,10 @@ using testing::ImageWorkerTest;
 using testing::NoCaption;
 using testing::NotingRelease;
 using testing::RecordedBox;
+using testing::WriteTraceLog;
 
 constexpr std::int64_t MiB = std::int64_t{1} << 20;
 constexpr std::int64_t GiB = std::int64_t{1} << 30;
-
-void WriteLog(const std::vector<TraceRecord>& records, std::size_t extraBytes = 0) {
-  std::ofstream out(TraceLogName, std::ios::binary);
-  for (const TraceRecord& record : records) {
-    for (std::uint32_t field : {record.StartSector, record.ByteCount}) {
-      const char bytes[4] = {static_cast<char>(field), static_cast<char>(field >> 8),
-                             static_cast<char>(field >> 16), static_cast<char>(field >> 24)};
-      out.write(bytes, 4);
-    }
-  }
-  out << std::string(extraBytes, '\x7F');
-}
 
 class TraceReplayWorkerTest : public ImageWorkerTest {
  protected:
@@ -60,7 +52,7 @@ const std::vector<RecordedBox> endBoxOnly = {{"END !", NoCaption}};
 
 TEST_F(TraceReplayWorkerTest, SectorsBeyondTheSpanOfAOneGibibyteTargetAreFolded) {
   MakeImage(GiB);  // span 2,097,136
-  WriteLog({{3000000, 4096}, {2097136, 4096}});
+  WriteTraceLog(TraceLogName, {{3000000, 4096}, {2097136, 4096}});
   Run();
 
   const auto reads = TargetReads();
@@ -87,7 +79,7 @@ TEST_P(UnusableLogTest, ShowsOneBoxAndEndsWithoutTouchingTheTargetOrRunState) {
     case LogSetup::Missing:
       break;
     case LogSetup::ReadOnly:
-      WriteLog({{0, 512}});
+      WriteTraceLog(TraceLogName, {{0, 512}});
       fs::permissions(TraceLogName, fs::perms::owner_read | fs::perms::group_read);
       break;
     case LogSetup::LargerThanMemoryAllows:
@@ -109,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(Logs, UnusableLogTest,
 
 TEST_F(TraceReplayWorkerTest, AnEmptyLogMeasuresTheTargetAndEnds) {
   MakeImage(GiB);
-  WriteLog({});
+  WriteTraceLog(TraceLogName, {});
   Run();
 
   EXPECT_TRUE(TargetReads().empty());
@@ -120,7 +112,7 @@ TEST_F(TraceReplayWorkerTest, AnEmptyLogMeasuresTheTargetAndEnds) {
 
 TEST_F(TraceReplayWorkerTest, ATwentyByteLogReplaysTwoRecords) {
   MakeImage(GiB);
-  WriteLog({{1, 512}, {2, 1024}}, 4);
+  WriteTraceLog(TraceLogName, {{1, 512}, {2, 1024}}, 4);
   Run();
 
   EXPECT_EQ(Positions(), (std::vector<std::int64_t>{512, 1024}));
@@ -130,7 +122,7 @@ TEST_F(TraceReplayWorkerTest, ATwentyByteLogReplaysTwoRecords) {
 
 TEST_F(TraceReplayWorkerTest, HugeSectorsAndByteCountsNeverReadPastABuffer) {
   MakeImage(MiB);  // span 2032
-  WriteLog({{0xFFFFFFFF, 0xFFFFFFFF}, {0xFFFFFFFF, 512}, {2032, 100000}, {0, 0}});
+  WriteTraceLog(TraceLogName, {{0xFFFFFFFF, 0xFFFFFFFF}, {0xFFFFFFFF, 512}, {2032, 100000}, {0, 0}});
   Run();
 
   const auto reads = TargetReads();
@@ -154,7 +146,7 @@ TEST_F(TraceReplayWorkerTest, HugeSectorsAndByteCountsNeverReadPastABuffer) {
 TEST_F(TraceReplayWorkerTest, ARecordLongerThanTheBlockIsReadWholeInOneRead) {
   MakeImage(MiB);
   window_->SetComboText(Control::KUB_BuffSize, "4K");
-  WriteLog({{10, 100000}, {20, 4096}});
+  WriteTraceLog(TraceLogName, {{10, 100000}, {20, 4096}});
   Run();
 
   const auto reads = TargetReads();
@@ -171,7 +163,7 @@ class SmallTargetTest : public TraceReplayWorkerTest,
 
 TEST_P(SmallTargetTest, ATargetWithNoRoomToFoldIntoReadsEveryRecordAtSectorZero) {
   MakeImage(GetParam());
-  WriteLog({{5, 512}, {0xFFFFFFFF, 512}, {1, 8192}});
+  WriteTraceLog(TraceLogName, {{5, 512}, {0xFFFFFFFF, 512}, {1, 8192}});
   Run();
 
   EXPECT_EQ(Positions(), (std::vector<std::int64_t>{0, 0, 0}));
@@ -184,7 +176,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, SmallTargetTest, ::testing::Values(8703, 8000, 7
 
 TEST_F(TraceReplayWorkerTest, StopEndsTheReplayAfterTheRecordInProgress) {
   MakeImage(MiB);
-  WriteLog(std::vector<TraceRecord>(1000, TraceRecord{0, 512}));
+  WriteTraceLog(TraceLogName, std::vector<TraceRecord>(1000, TraceRecord{0, 512}));
   services_.stopAtRead = 101;  // the 100th record; the first read loaded the log
   Run();
 
@@ -196,7 +188,7 @@ TEST_F(TraceReplayWorkerTest, StopEndsTheReplayAfterTheRecordInProgress) {
 
 TEST_F(TraceReplayWorkerTest, AFailedReadShowsReadErrorAndIsStillCounted) {
   MakeImage(MiB);
-  WriteLog({{0, 512}, {1, 512}, {2, 512}});
+  WriteTraceLog(TraceLogName, {{0, 512}, {1, 512}, {2, 512}});
   services_.failReadNumber = 3;  // the second record; the first read loaded the log
   Run();
 

@@ -1,17 +1,14 @@
 // Stop pressed while the write worker runs on its own thread.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
-#include <thread>
 
-#include "core/test_control.h"
 #include "platform/linux/linux_services.h"
+#include "poll_until.h"
 #include "recorded_boxes.h"
 #include "recording_window.h"
-#include "running_test.h"
 #include "scratch_dir.h"
 #include "workers/sequential_write_worker.h"
 
@@ -27,9 +24,7 @@ TEST(WriteStop, LeavesAFileOfWholeBlocksRunStateOneAndTheControlsEnabled) {
   auto window = std::make_shared<testing::RecordingWindow>();
   window->SetComboText(Control::KUB_BuffSize, "4000");
   ASSERT_TRUE(StartTest(state, window, cycle, SequentialWriteWorker));
-  while (state.TotalBytes.load() < 4000 * 50) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  ASSERT_TRUE(testing::PollUntil([&] { return state.TotalBytes.load() >= 4000 * 50; }));
   Stop(state, *window);
   ASSERT_TRUE(boxes.WaitFor("END !"));
   EXPECT_EQ(state.RunState.load(), WriteDone);
@@ -104,9 +99,9 @@ TEST(WriteStop, ATestStartedRightAfterStopWaitsForTheStoppedWorkersFile) {
   ASSERT_TRUE(StartTest(state, window, cycle, SequentialWriteWorker));
   services.WaitForOpens(2);
   services.Release();
-  ASSERT_TRUE(testing::RunningTest::WaitUntil([&] { return state.TotalBytes.load() > 0; }));
+  ASSERT_TRUE(testing::PollUntil([&] { return state.TotalBytes.load() > 0; }));
   Stop(state, *window);
-  ASSERT_TRUE(testing::RunningTest::WaitUntil([&] { return boxes.Boxes().size() == 2; }));
+  ASSERT_TRUE(testing::PollUntil([&] { return boxes.Boxes().size() == 2; }));
   for (const testing::RecordedBox& box : boxes.Boxes()) EXPECT_EQ(box.text, "END !");
   EXPECT_EQ(std::filesystem::file_size(dir.Path() / "Chkfl.txt") % 4096, 0u);
 }

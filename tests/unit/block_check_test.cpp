@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "check_file.h"
+
 namespace disktest {
 namespace {
 
@@ -13,8 +15,7 @@ constexpr std::uint32_t expected = 0x01020304;
 // A block of size bytes: every word expected, the spare bytes 0xEE, and the words at
 // damagedWords changed.
 std::vector<std::byte> Block(std::size_t size, const std::vector<std::size_t>& damagedWords = {}) {
-  std::vector<std::byte> block(size, std::byte{0xEE});
-  for (std::size_t i = 0; i < size / 4; ++i) std::memcpy(&block[4 * i], &expected, 4);
+  std::vector<std::byte> block = testing::PatternBlock(size, expected);
   for (const std::size_t word : damagedWords) block[4 * word + 3] ^= std::byte{0x80};
   return block;
 }

@@ -5,30 +5,22 @@
 #include <cstring>
 #include <vector>
 
+#include "check_file.h"
+
 namespace disktest {
 namespace {
 
 constexpr std::size_t blockBytes = 65536;  // 16,384 words: changed allows up to 256 bits
 constexpr std::uint64_t fileBlocks = 100;
 
-struct Word {
-  std::size_t index;
-  std::uint32_t value;
-};
-
-// A block of bytes whose every word holds fill, then the words listed; spare bytes 0xEE.
-std::vector<std::byte> Block(std::size_t bytes, std::uint32_t fill, std::vector<Word> words = {}) {
-  std::vector<std::byte> block(bytes, std::byte{0xEE});
-  for (std::size_t i = 0; i < bytes / 4; ++i) std::memcpy(&block[4 * i], &fill, 4);
-  for (const Word& word : words) std::memcpy(&block[4 * word.index], &word.value, 4);
-  return block;
-}
+using testing::PatternBlock;
+using Word = testing::PatternWord;
 
 // A block of k x increment with bits flipped, spread one per word from word 3 on.
 std::vector<std::byte> Flipped(std::uint32_t expected, std::size_t bits) {
   std::vector<Word> words;
   for (std::size_t i = 0; i < bits; ++i) words.push_back({3 + 61 * i, expected ^ (1u << (i % 32))});
-  return Block(blockBytes, expected, words);
+  return PatternBlock(blockBytes, expected, words);
 }
 
 struct ClassCase {
@@ -55,60 +47,60 @@ INSTANTIATE_TEST_SUITE_P(
     Table, ClassifyBlockTable,
     ::testing::Values(
         ClassCase{"ReadFailed", 5, 1, {}, {Unreadable}},
-        ClassCase{"Zeroed", 5, 1, Block(blockBytes, 0), {Zeroed}},
-        ClassCase{"Erased", 5, 1, Block(blockBytes, 0xFFFFFFFF), {Erased}},
+        ClassCase{"Zeroed", 5, 1, PatternBlock(blockBytes, 0), {Zeroed}},
+        ClassCase{"Erased", 5, 1, PatternBlock(blockBytes, 0xFFFFFFFF), {Erased}},
         // Zero is block 0x80000000's value with this increment, but a block of zeros is zeroed.
-        ClassCase{"ZeroedBeforeOverwritten", 3, 0x80000000, Block(blockBytes, 0), {Zeroed}},
-        ClassCase{"OverwrittenByALaterBlock", 5, 1, Block(blockBytes, 55), {Overwritten, 55}},
-        ClassCase{"OverwrittenByAnEarlierBlock", 50, 1, Block(blockBytes, 2), {Overwritten, 2}},
-        ClassCase{"OverwrittenWithIncrementThree", 7, 3, Block(blockBytes, 3 * 40),
+        ClassCase{"ZeroedBeforeOverwritten", 3, 0x80000000, PatternBlock(blockBytes, 0), {Zeroed}},
+        ClassCase{"OverwrittenByALaterBlock", 5, 1, PatternBlock(blockBytes, 55), {Overwritten, 55}},
+        ClassCase{"OverwrittenByAnEarlierBlock", 50, 1, PatternBlock(blockBytes, 2), {Overwritten, 2}},
+        ClassCase{"OverwrittenWithIncrementThree", 7, 3, PatternBlock(blockBytes, 3 * 40),
                   {Overwritten, 40}},
-        ClassCase{"OverwrittenWithAnEvenIncrement", 7, 6, Block(blockBytes, 6 * 9),
+        ClassCase{"OverwrittenWithAnEvenIncrement", 7, 6, PatternBlock(blockBytes, 6 * 9),
                   {Overwritten, 9}},
         // Increment 2^31: odd blocks hold 80000000, even ones 0; block 4 (expected 0) holding
         // 80000000 fits blocks 3 and 5 alike: the later one.
         ClassCase{"EvenIncrementTieTakesTheLaterBlock", 4, 0x80000000,
-                  Block(blockBytes, 0x80000000), {Overwritten, 5}},
+                  PatternBlock(blockBytes, 0x80000000), {Overwritten, 5}},
         // Increment 2^30: values repeat every 4 blocks; C0000000 is blocks 95 and 99.
-        ClassCase{"RepeatingValueNearestBlock", 98, 0x40000000, Block(blockBytes, 0xC0000000),
+        ClassCase{"RepeatingValueNearestBlock", 98, 0x40000000, PatternBlock(blockBytes, 0xC0000000),
                   {Overwritten, 99}},
         // Block 100 is the last one: only block 99 can hold 80000000 from above or below.
         ClassCase{"EvenIncrementOnlyBlockBelow", 100, 0x80000000,
-                  Block(blockBytes, 0x80000000), {Overwritten, 99}},
-        ClassCase{"ValueOfABlockBeyondTheFileIsNotOverwritten", 5, 1, Block(blockBytes, 101),
+                  PatternBlock(blockBytes, 0x80000000), {Overwritten, 99}},
+        ClassCase{"ValueOfABlockBeyondTheFileIsNotOverwritten", 5, 1, PatternBlock(blockBytes, 101),
                   {Corrupted}},
-        ClassCase{"OddValueWithAnEvenIncrementFitsNoBlock", 5, 2, Block(blockBytes, 7),
+        ClassCase{"OddValueWithAnEvenIncrementFitsNoBlock", 5, 2, PatternBlock(blockBytes, 7),
                   {Corrupted}},
         // Increment 0: every block holds 0, so a uniform other value names no block.
-        ClassCase{"IncrementZeroNamesNoBlock", 5, 0, Block(blockBytes, 5), {Corrupted}},
-        ClassCase{"IncrementZeroFindsErased", 5, 0, Block(blockBytes, 0xFFFFFFFF), {Erased}},
+        ClassCase{"IncrementZeroNamesNoBlock", 5, 0, PatternBlock(blockBytes, 5), {Corrupted}},
+        ClassCase{"IncrementZeroFindsErased", 5, 0, PatternBlock(blockBytes, 0xFFFFFFFF), {Erased}},
         ClassCase{"OneBitFlipped", 5, 1, Flipped(5, 1), {Changed}},
         ClassCase{"BitsAtTheBound", 5, 1, Flipped(5, 256), {Changed}},
         ClassCase{"BitsBeyondTheBound", 5, 1, Flipped(5, 257), {Corrupted}},
-        ClassCase{"FirstWordFlippedOnly", 5, 1, Block(blockBytes, 5, {{0, 4}}), {Changed}},
-        ClassCase{"LastWordFlippedOnly", 5, 1, Block(blockBytes, 5, {{16383, 0x80000005}}),
+        ClassCase{"FirstWordFlippedOnly", 5, 1, PatternBlock(blockBytes, 5, {{0, 4}}), {Changed}},
+        ClassCase{"LastWordFlippedOnly", 5, 1, PatternBlock(blockBytes, 5, {{16383, 0x80000005}}),
                   {Changed}},
-        ClassCase{"WholeWordWrong", 5, 1, Block(blockBytes, 5, {{100, 0xA5A5A5A5}}), {Changed}},
+        ClassCase{"WholeWordWrong", 5, 1, PatternBlock(blockBytes, 5, {{100, 0xA5A5A5A5}}), {Changed}},
         ClassCase{"Garbage", 5, 1,
-                  Block(blockBytes, 0x12345678, {{1, 0x9ABCDEF0}, {7, 0x0F0F0F0F}}),
+                  PatternBlock(blockBytes, 0x12345678, {{1, 0x9ABCDEF0}, {7, 0x0F0F0F0F}}),
                   {Corrupted}},
         // The first words hold the expected value, then half the block is another block's.
         ClassCase{"TwoHalves", 5, 1, [] {
                     std::vector<Word> words;
                     for (std::size_t i = 8192; i < 16384; ++i) words.push_back({i, 6});
-                    return Block(blockBytes, 5, words);
+                    return PatternBlock(blockBytes, 5, words);
                   }(),
                   {Corrupted}},
         // A uniform block one bit off everywhere is not a few bits wrong.
-        ClassCase{"UniformOneBitOffInEveryWord", 5, 1, Block(blockBytes, 0x80000005),
+        ClassCase{"UniformOneBitOffInEveryWord", 5, 1, PatternBlock(blockBytes, 0x80000005),
                   {Corrupted}},
         // Blocks of fewer than 64 words allow one bit.
-        ClassCase{"SmallBlockOneBit", 2, 1, Block(8, 2, {{1, 3}}), {Changed}},
-        ClassCase{"SmallBlockTwoBits", 2, 1, Block(8, 2, {{0, 3}, {1, 3}}), {Overwritten, 3}},
+        ClassCase{"SmallBlockOneBit", 2, 1, PatternBlock(8, 2, {{1, 3}}), {Changed}},
+        ClassCase{"SmallBlockTwoBits", 2, 1, PatternBlock(8, 2, {{0, 3}, {1, 3}}), {Overwritten, 3}},
         // One bit off, but every word is block 3's value: overwritten comes first.
-        ClassCase{"OneWordBlockOverwrittenBeforeChanged", 2, 0x40000000, Block(4, 0xC0000000),
+        ClassCase{"OneWordBlockOverwrittenBeforeChanged", 2, 0x40000000, PatternBlock(4, 0xC0000000),
                   {Overwritten, 3}},
-        ClassCase{"SpareBytesNeverLookedAt", 2, 1, Block(1001, 0), {Zeroed}}),
+        ClassCase{"SpareBytesNeverLookedAt", 2, 1, PatternBlock(1001, 0), {Zeroed}}),
     [](const auto& info) { return info.param.name; });
 
 struct SourceCase {

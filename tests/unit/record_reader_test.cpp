@@ -7,11 +7,14 @@
 #include <fstream>
 
 #include "core/test_control.h"
+#include "core/test_control.h"
 #include "fake_services.h"
+#include "platform/win_api.h"
 #include "platform/win_api.h"
 #include "recorded_boxes.h"
 #include "recording_window.h"
 #include "scratch_dir.h"
+#include "target_files.h"
 
 namespace disktest {
 namespace {
@@ -26,8 +29,7 @@ constexpr std::int64_t MiB = std::int64_t{1} << 20;
 class RecordReaderTest : public ::testing::Test {
  protected:
   RecordReaderTest() {
-    std::ofstream{"image.img"};
-    std::filesystem::resize_file("image.img", MiB);
+    testing::MakeSparseImage("image.img", MiB);
     target_ =
         win::CreateFileA("image.img", win::GENERIC_READ, 0, nullptr, win::OPEN_EXISTING, 0, 0);
     window_->SetComboText(Control::KUB_BuffSize, "4K");

@@ -2,17 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <QFile>
 #include <QImage>
 #include <QSvgRenderer>
 #include <algorithm>
 #include <cmath>
 #include <utility>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "file_contents.h"
 #include "report/report_layout.h"
 #include "report/report_palette.h"
 #include "report/report_picture.h"
@@ -25,30 +23,23 @@ namespace {
 using testing::CountFilled;
 using testing::CountStroked;
 using testing::ReadSvg;
+using testing::FileBytes;
 using testing::ScratchDir;
 using testing::SvgContents;
 
 constexpr double MiB = 1024.0 * 1024.0;
 
 RunSummary Fixture(const std::string& name) {
-  std::ifstream in(std::string(DISKTEST_FIXTURES_DIR) + "/report/" + name);
-  std::stringstream text;
-  text << in.rdbuf();
-  SummaryReading reading = ReadRunSummary(text.str());
+  SummaryReading reading =
+      ReadRunSummary(testing::FileContents(std::string(DISKTEST_FIXTURES_DIR) + "/report/" + name));
   EXPECT_TRUE(reading.summary) << name << ": " << reading.problem;
   return reading.summary.value_or(RunSummary{});
-}
-
-QByteArray Bytes(const std::filesystem::path& file) {
-  QFile in(QString::fromStdString(file.string()));
-  EXPECT_TRUE(in.open(QIODevice::ReadOnly)) << file;
-  return in.readAll();
 }
 
 SvgContents DrawSvg(const std::vector<RunSummary>& runs, const std::filesystem::path& file) {
   const auto problem = WriteReport(runs, file, QSize(1000, 640));
   EXPECT_FALSE(problem) << *problem;
-  const QByteArray bytes = Bytes(file);
+  const QByteArray bytes = FileBytes(file);
   EXPECT_TRUE(QSvgRenderer(bytes).isValid());
   return ReadSvg(bytes);
 }
@@ -127,7 +118,7 @@ TEST(ReportPng, HasTheAskedSizeAndTheCurveWhereTheSeriesPutsIt) {
   const QSize size(900, 600);
   ASSERT_FALSE(WriteReport(runs, dir.Path() / "run.png", size));
   QImage image;
-  ASSERT_TRUE(image.loadFromData(Bytes(dir.Path() / "run.png"), "PNG"));
+  ASSERT_TRUE(image.loadFromData(FileBytes(dir.Path() / "run.png"), "PNG"));
   EXPECT_EQ(image.size(), size);
 
   const ReportLayout layout = LayoutFor(QSizeF(size), runs);

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <string>
 
+#include "file_contents.h"
 #include "platform/restart.h"
 #include "platform/restart_standin.h"
 
@@ -33,9 +34,7 @@ bool IsProgram(const std::filesystem::path& file) {
 }
 
 bool CarriesRealRestart(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  return bytes.find(RealRestartMark()) != std::string::npos;
+  return testing::FileContents(file).find(RealRestartMark()) != std::string::npos;
 }
 
 TEST(RestartGuard, OnlyTheShippedProgramsCarryTheRealRestart) {

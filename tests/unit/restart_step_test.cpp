@@ -6,9 +6,12 @@
 #include "fake_services.h"
 #include "platform/named_semaphore.h"
 #include "platform/restart_standin.h"
+#include "platform/restart_standin.h"
+#include "platform/win_api.h"
 #include "platform/win_api.h"
 #include "recorded_boxes.h"
-#include "scratch_dir.h"
+#include "worker_harness.h"
+#include "workers/verify_worker.h"
 
 namespace disktest {
 namespace {
@@ -17,21 +20,19 @@ using testing::FakeServices;
 using testing::NoCaption;
 using testing::RecordedBox;
 using testing::RecordedBoxes;
-using testing::ScratchDir;
 
 const RecordedBox notAllAssignedBox{
     "Not all privileges or groups referenced are assigned to the caller.\r\n", NoCaption};
 
+// What surrounds the restart step at the end of a verify: a scratch directory holding the
+// instance semaphores, recorded boxes, fake services and the restart count; no verify runs.
 class RestartStep : public ::testing::Test {
  protected:
-  RestartStep() { win::SetSemaphoreFolder(dir_.Path()); }
-  ~RestartStep() override { win::SetSemaphoreFolder(""); }
-  int Restarts() const { return win::RecordedRestartRequests() - restartsBefore_; }
+  int Restarts() const { return verify_.Restarts(); }
 
-  ScratchDir dir_;
-  RecordedBoxes boxes_;
-  FakeServices services_;
-  int restartsBefore_ = win::RecordedRestartRequests();
+  testing::WorkerRun<VerifyWorker> verify_;
+  const RecordedBoxes& boxes_ = verify_.boxes;
+  FakeServices& services_ = verify_.services;
 };
 
 TEST_F(RestartStep, WithTheShutdownPrivilegeTheRestartIsRequestedWithoutABox) {

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
+
+#include "file_contents.h"
 
 namespace disktest::report {
 namespace {
@@ -12,10 +12,7 @@ namespace {
 constexpr std::int64_t MiB = 1 << 20;
 
 std::string Fixture(const std::string& name) {
-  std::ifstream in(std::string(DISKTEST_FIXTURES_DIR) + "/report/" + name);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
+  return testing::FileContents(std::string(DISKTEST_FIXTURES_DIR) + "/report/" + name);
 }
 
 TEST(RunSummary, ReadsAVerifyWithItsSeriesOffsetsAndDamage) {

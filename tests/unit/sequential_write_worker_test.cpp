@@ -6,56 +6,32 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "core/size_text.h"
+#include "core/size_text.h"
+#include "core/test_control.h"
 #include "core/test_control.h"
 #include "fake_services.h"
+#include "file_contents.h"
 #include "recorded_boxes.h"
 #include "recording_window.h"
 #include "scratch_dir.h"
+#include "worker_harness.h"
 
 namespace disktest {
 namespace {
 
+using testing::BytesOf;
 using testing::FakeServices;
 using testing::NoCaption;
 using testing::RecordedBox;
 using testing::RecordedBoxes;
 using testing::RecordingWindow;
 using testing::ScratchDir;
+using testing::WordAt;
 
-std::vector<char> BytesOf(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::uint32_t WordAt(const std::vector<char>& bytes, std::size_t offset) {
-  std::uint32_t word;
-  std::memcpy(&word, bytes.data() + offset, 4);
-  return word;
-}
-
-// Runs the write worker on this thread with the given settings.
-struct WriteRun {
-  ScratchDir dir;
-  RecordedBoxes boxes;
-  FakeServices services;
-  TestState state;
-  std::shared_ptr<RecordingWindow> window = std::make_shared<RecordingWindow>();
-
-  void Run(std::int64_t sizeLimit, const std::string& block, const std::string& increment) {
-    CycleSettings cycle;
-    cycle.SizeLimit = sizeLimit;
-    window->SetComboText(Control::KUB_BuffSize, block);
-    window->SetComboText(Control::RW_Value_Add, increment);
-    auto run = PrepareTest(state, window, cycle);
-    ASSERT_NE(run, nullptr);
-    SequentialWriteWorker(*run);
-  }
-  std::vector<char> File() const { return BytesOf(dir.Path() / "Chkfl.txt"); }
-};
+using WriteRun = testing::WorkerRun<SequentialWriteWorker>;
 
 struct CapacityCase {
   const char* name;
@@ -72,9 +48,9 @@ TEST_P(WriteCapacity, WritesWholeBlocksUpToTheCapacity) {
   const CapacityCase& c = GetParam();
   WriteRun write;
   write.services.freeBytes = c.freeBytes;
-  write.Run(c.sizeLimit, c.block, "1");
+  write.Run(c.block, "1", c.sizeLimit);
   const auto blockSize = static_cast<std::size_t>(ParseSizeText(c.block));
-  EXPECT_EQ(write.File().size(), c.expectedBlocks * blockSize);
+  EXPECT_EQ(BytesOf("Chkfl.txt").size(), c.expectedBlocks * blockSize);
   EXPECT_EQ(write.state.TotalBytes.load(), static_cast<std::int64_t>(c.expectedBlocks * blockSize));
   EXPECT_EQ(write.window->Text(Control::Total_Size), c.expectedTotalSize);
   EXPECT_EQ(write.state.RunState.load(), WriteDone);
@@ -94,8 +70,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(WritePattern, EveryWordOfBlockKIsKTimesTheIncrement) {
   WriteRun write;
-  write.Run(48, "8", "3");
-  const auto bytes = write.File();
+  write.Run("8", "3", 48);
+  const auto bytes = BytesOf("Chkfl.txt");
   ASSERT_EQ(bytes.size(), 48u);
   const std::uint32_t expected[] = {3, 3, 6, 6, 9, 9, 12, 12, 15, 15, 18, 18};
   for (std::size_t i = 0; i < 12; ++i) EXPECT_EQ(WordAt(bytes, 4 * i), expected[i]) << i;
@@ -104,14 +80,14 @@ TEST(WritePattern, EveryWordOfBlockKIsKTimesTheIncrement) {
 TEST(WritePattern, IncrementZeroWritesZerosAndTheCounterWrapsAt32Bits) {
   {
     WriteRun write;
-    write.Run(8192, "4K", "0");
-    const auto bytes = write.File();
+    write.Run("4K", "0", 8192);
+    const auto bytes = BytesOf("Chkfl.txt");
     ASSERT_EQ(bytes.size(), 8192u);
     EXPECT_TRUE(std::all_of(bytes.begin(), bytes.end(), [](char b) { return b == 0; }));
   }
   WriteRun write;
-  write.Run(12, "4", "2G");  // block 2 wraps to 0
-  const auto bytes = write.File();
+  write.Run("4", "2G", 12);  // block 2 wraps to 0
+  const auto bytes = BytesOf("Chkfl.txt");
   EXPECT_EQ(WordAt(bytes, 0), 0x80000000u);
   EXPECT_EQ(WordAt(bytes, 4), 0u);
   EXPECT_EQ(WordAt(bytes, 8), 0x80000000u);
@@ -119,8 +95,8 @@ TEST(WritePattern, IncrementZeroWritesZerosAndTheCounterWrapsAt32Bits) {
 
 TEST(WritePattern, SpareBytesOfABlockSizeNotAMultipleOfFourAreNotPatternWords) {
   WriteRun write;
-  write.Run(2002, "1001", "1");
-  const auto bytes = write.File();
+  write.Run("1001", "1", 2002);
+  const auto bytes = BytesOf("Chkfl.txt");
   ASSERT_EQ(bytes.size(), 2002u);
   EXPECT_EQ(WordAt(bytes, 996), 1u);
   EXPECT_EQ(WordAt(bytes, 1001), 2u);
@@ -130,13 +106,13 @@ TEST(WritePattern, SpareBytesOfABlockSizeNotAMultipleOfFourAreNotPatternWords) {
 TEST(WriteFailures, AFailedWriteIsReportedCountedAndTheLoopGoesOn) {
   WriteRun write;
   write.services.failWriteNumber = 2;
-  write.Run(4 * 4096, "4K", "1");
+  write.Run("4K", "1", 4 * 4096);
   EXPECT_EQ(write.state.TotalBytes.load(), 4 * 4096);
   EXPECT_EQ(write.services.Writes(), 4);
   EXPECT_EQ(write.boxes.Boxes(), (std::vector<RecordedBox>{{"Write Error", "Disk Test"},
                                                            {"END !", "Disk Write Test"}}));
   // Before, the blocks after a failed write slid back into its place and all read as damaged.
-  const auto bytes = write.File();
+  const auto bytes = BytesOf("Chkfl.txt");
   ASSERT_EQ(bytes.size(), 4u * 4096);
   EXPECT_EQ(WordAt(bytes, 0), 1u);
   EXPECT_EQ(WordAt(bytes, 4096), 0u);
@@ -147,8 +123,8 @@ TEST(WriteFailures, AFailedWriteIsReportedCountedAndTheLoopGoesOn) {
 TEST(WriteFailures, AnUnknownFreeSpaceWritesNothing) {
   WriteRun write;
   write.services.failFreeSpace = true;
-  write.Run(0, "4K", "1");
-  EXPECT_EQ(write.File().size(), 0u);
+  write.Run("4K", "1", 0);
+  EXPECT_EQ(BytesOf("Chkfl.txt").size(), 0u);
   const auto boxes = write.boxes.Boxes();
   ASSERT_EQ(boxes.size(), 2u);
   EXPECT_EQ(boxes[0].caption, "Disk Test");
@@ -177,7 +153,7 @@ TEST_P(WriteOpenFailure, ShowsTwoBoxesLeavesTotalSizeEmptyAndTouchesNothing) {
       std::filesystem::create_symlink(write.dir.Path() / "planted.txt", name);
       break;
   }
-  write.Run(1000000, "64K", "1");
+  write.Run("64K", "1", 1000000);
   EXPECT_EQ(write.boxes.Boxes(), (std::vector<RecordedBox>{{"Open File Error !", "Disk Test"},
                                                            {"END !", "Disk Write Test"}}));
   EXPECT_TRUE(write.window->TextHistory(Control::Total_Size) == std::vector<std::string>{""});
@@ -199,29 +175,29 @@ TEST(WriteFailures, AReadOnlyDirectoryGivesAnOpenFailure) {
   }
   WriteRun write;
   ::chmod(write.dir.Path().c_str(), 0555);
-  write.Run(65536, "64K", "1");
+  write.Run("64K", "1", 65536);
   EXPECT_EQ(write.boxes.Boxes().front(), (RecordedBox{"Open File Error !", "Disk Test"}));
 }
 
 TEST(WriteFile, AnExistingCheckFileIsTruncatedEvenWhenNoBlockIsWritten) {
   WriteRun write;
   std::ofstream(write.dir.Path() / "Chkfl.txt") << std::string(100000, 'x');
-  write.Run(100, "64K", "1");
-  EXPECT_EQ(write.File().size(), 0u);
+  write.Run("64K", "1", 100);
+  EXPECT_EQ(BytesOf("Chkfl.txt").size(), 0u);
 }
 
 TEST(WriteFile, UnbufferedAndWriteThroughWritesGiveTheSameFile) {
   WriteRun write;
   write.window->SetChecked(Control::NO_BUFFERING);
   write.window->SetChecked(Control::WRITE_THROUGH);
-  write.Run(3 * 65536, "64K", "1");
+  write.Run("64K", "1", 3 * 65536);
   // Asked before anything that an open refused would fail.
   const auto boxes = write.boxes.Boxes();
   if (!boxes.empty() && boxes.front().text == "Open File Error !") {
     GTEST_SKIP() << "this file system (tmpfs?) refuses O_DIRECT";
   }
   EXPECT_EQ(boxes.size(), 1u) << "only the end box";
-  const auto bytes = write.File();
+  const auto bytes = BytesOf("Chkfl.txt");
   ASSERT_EQ(bytes.size(), 3u * 65536);
   EXPECT_EQ(WordAt(bytes, 2 * 65536 + 100), 3u);
 }

@@ -6,14 +6,17 @@
 #include <fstream>
 
 #include "core/test_control.h"
+#include "core/test_control.h"
 #include "device_folders.h"
 #include "fake_services.h"
 #include "platform/disk_geometry.h"
 #include "platform/linux/last_error.h"
 #include "platform/win_api.h"
+#include "platform/win_api.h"
 #include "recorded_boxes.h"
 #include "recording_window.h"
 #include "scratch_dir.h"
+#include "target_files.h"
 
 namespace disktest {
 namespace {
@@ -89,8 +92,7 @@ class MeasureTargetTest : public ::testing::Test {
   // A file of size bytes (sparse), opened for reading.
   win::HANDLE OpenImage(std::uint64_t size) {
     const fs::path image = dir_.Path() / "image.img";
-    std::ofstream{image};
-    fs::resize_file(image, size);
+    testing::MakeSparseImage(image, size);
     handle_ =
         win::CreateFileA(image.c_str(), win::GENERIC_READ, 0, nullptr, win::OPEN_EXISTING, 0, 0);
     return handle_;

@@ -8,11 +8,8 @@
 
 #include "check_file.h"
 #include "core/test_control.h"
-#include "platform/named_semaphore.h"
-#include "recorded_boxes.h"
-#include "recording_window.h"
-#include "scratch_dir.h"
 #include "stop_at_read.h"
+#include "worker_harness.h"
 #include "workers/verify_worker.h"
 
 namespace disktest {
@@ -29,18 +26,9 @@ constexpr std::uint64_t half = blocks / 2;
 // One verify on this thread; its outcome and list.
 class VerifyVerdict : public ::testing::Test {
  protected:
-  VerifyVerdict() { win::SetSemaphoreFolder(dir_.Path()); }
-  ~VerifyVerdict() override { win::SetSemaphoreFolder(""); }
-
   RunOutcome Verify(const std::string& increment = "1", std::int64_t sizeLimit = 0) {
-    CycleSettings cycle;
-    cycle.SizeLimit = sizeLimit;
-    window_->SetComboText(Control::KUB_BuffSize, "4K");
-    window_->SetComboText(Control::RW_Value_Add, increment);
-    run_ = PrepareTest(state_, window_, cycle);
-    EXPECT_NE(run_, nullptr);
+    run_ = verify_.Run("4K", increment, sizeLimit);
     if (!run_) return {};
-    VerifyWorker(*run_);
     return run_->Outcome();
   }
   // Every word of the blocks from first (from 1) to last set to value.
@@ -52,12 +40,9 @@ class VerifyVerdict : public ::testing::Test {
     }
   }
 
-  testing::ScratchDir dir_;
-  testing::RecordedBoxes boxes_;
-  testing::StopAtRead services_;
-  TestState state_;
-  std::shared_ptr<testing::RecordingWindow> window_ =
-      std::make_shared<testing::RecordingWindow>();
+  testing::WorkerRun<VerifyWorker, testing::StopAtRead> verify_;
+  testing::StopAtRead& services_ = verify_.services;
+  const std::shared_ptr<testing::RecordingWindow>& window_ = verify_.window;
   std::unique_ptr<TestRun> run_;
 };
 

@@ -12,12 +12,14 @@
 #include "check_file.h"
 #include "core/restart_step.h"
 #include "core/test_control.h"
+#include "core/test_control.h"
 #include "fake_services.h"
+#include "file_contents.h"
 #include "platform/named_semaphore.h"
-#include "platform/restart_standin.h"
 #include "recorded_boxes.h"
 #include "recording_window.h"
 #include "scratch_dir.h"
+#include "worker_harness.h"
 #include "workers/sequential_write_worker.h"
 
 namespace disktest {
@@ -37,35 +39,7 @@ const RecordedBox endBox{"END !", "Disk Read Test"};
 const RecordedBox openErrorBox{"Open File Error !", NoCaption};
 const RecordedBox testReadErrorBox{"Test Read Error", "Disk Test"};
 
-// One verify on this thread, in a scratch directory with its own instance semaphore.
-struct VerifyRun {
-  ScratchDir dir;
-  RecordedBoxes boxes;
-  FakeServices services;
-  TestState state;
-  std::shared_ptr<RecordingWindow> window = std::make_shared<RecordingWindow>();
-  int restartsBefore = win::RecordedRestartRequests();
-  RestartPolicy restart;
-
-  VerifyRun() { win::SetSemaphoreFolder(dir.Path()); }
-  ~VerifyRun() { win::SetSemaphoreFolder(""); }
-
-  std::unique_ptr<TestRun> Prepare(const std::string& block, const std::string& increment,
-                                   std::int64_t sizeLimit = 0) {
-    CycleSettings cycle;
-    cycle.SizeLimit = sizeLimit;
-    cycle.Restart = restart;
-    window->SetComboText(Control::KUB_BuffSize, block);
-    window->SetComboText(Control::RW_Value_Add, increment);
-    return PrepareTest(state, window, cycle);
-  }
-  void Run(const std::string& block, const std::string& increment, std::int64_t sizeLimit = 0) {
-    auto run = Prepare(block, increment, sizeLimit);
-    ASSERT_NE(run, nullptr);
-    VerifyWorker(*run);
-  }
-  int Restarts() const { return win::RecordedRestartRequests() - restartsBefore; }
-};
+using VerifyRun = testing::WorkerRun<VerifyWorker>;
 
 struct Damage {
   std::size_t block;

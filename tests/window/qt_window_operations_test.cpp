@@ -15,11 +15,13 @@
 #include <string>
 #include <thread>
 
+#include "poll_until.h"
 #include "window_harness.h"
 
 namespace disktest {
 namespace {
 
+using testing::PollUntil;
 using testing::WaitUntil;
 using testing::WindowTest;
 
@@ -28,16 +30,15 @@ class QtWindowOperationsTest : public WindowTest {};
 // Waits, without running the UI thread's events, until thread (its id set by itself) is blocked
 // in a futex wait: it has queued its read and waits for the answer.
 bool WaitUntilWaitingForAnAnswer(const std::atomic<pid_t>& thread) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (const pid_t id = thread.load(); id != 0) {
-      std::ifstream call("/proc/self/task/" + std::to_string(id) + "/syscall");
-      long number = -1;
-      if (call >> number && number == SYS_futex) return true;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return false;
+  return PollUntil(
+      [&] {
+        const pid_t id = thread.load();
+        if (id == 0) return false;
+        std::ifstream call("/proc/self/task/" + std::to_string(id) + "/syscall");
+        long number = -1;
+        return call >> number && number == SYS_futex;
+      },
+      20000);
 }
 
 TEST_F(QtWindowOperationsTest, AWorkersCallsTakeEffectOnTheUiThreadInTheOrderMade) {

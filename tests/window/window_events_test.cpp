@@ -11,17 +11,22 @@
 #include <set>
 
 #include "platform/win_api.h"
+#include "target_files.h"
 #include "window_harness.h"
 #include "workers/block_pattern.h"
+#include "workers/block_pattern.h"
+#include "workers/next_random.h"
 #include "workers/next_random.h"
 
 namespace disktest {
 namespace {
 
 using testing::AnsweredBox;
+using testing::MakeSparseImage;
 using testing::TestFreeBytes;
 using testing::WaitUntil;
 using testing::WindowTest;
+using testing::WriteTraceLog;
 
 class WindowEventsTest : public WindowTest {
  protected:
@@ -41,8 +46,7 @@ class WindowEventsTest : public WindowTest {
   // An image file of size bytes in the scratch directory, named as the target.
   void MakeTarget(TFm_DT& window, std::uintmax_t size) {
     const std::filesystem::path image = dir_.Path() / "image.img";
-    std::ofstream{image};
-    std::filesystem::resize_file(image, size);
+    MakeSparseImage(image, size);
     window.File_cbox.setEditText("./image.img");
   }
 };
@@ -176,9 +180,7 @@ TEST_F(WindowEventsTest, DirectStreamClickReplaysTheTraceLogAgainstTheTarget) {
   MakeTarget(window, 16 << 20);
   {
     // Records of start sector and byte count: 8 KiB at sector 100, 4 KiB at sector 0.
-    const std::uint32_t records[] = {100, 8192, 0, 4096};
-    std::ofstream(dir_.Path() / "KubDiskTest.Log", std::ios::binary)
-        .write(reinterpret_cast<const char*>(records), sizeof records);
+    WriteTraceLog(dir_.Path() / "KubDiskTest.Log", {{100, 8192}, {0, 4096}});
   }
   Click(window.Direct_Stream);
   ASSERT_EQ(boxes_.AnswerNext(), (AnsweredBox{win::DefaultMessageBoxCaption, "END !"}));

@@ -7,6 +7,7 @@
 
 #include "background_process.h"
 #include "platform/named_semaphore.h"
+#include "poll_until.h"
 #include "scratch_dir.h"
 
 namespace disktest {

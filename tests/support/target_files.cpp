@@ -1,0 +1,26 @@
+#include "target_files.h"
+
+#include <fstream>
+#include <string>
+
+namespace disktest::testing {
+
+void MakeSparseImage(const std::filesystem::path& path, std::uintmax_t size) {
+  std::ofstream{path};
+  std::filesystem::resize_file(path, size);
+}
+
+void WriteTraceLog(const std::filesystem::path& path, const std::vector<TraceRecord>& records,
+                   std::size_t extraBytes) {
+  std::ofstream out(path, std::ios::binary);
+  for (const TraceRecord& record : records) {
+    for (std::uint32_t field : {record.StartSector, record.ByteCount}) {
+      const char bytes[4] = {static_cast<char>(field), static_cast<char>(field >> 8),
+                             static_cast<char>(field >> 16), static_cast<char>(field >> 24)};
+      out.write(bytes, 4);
+    }
+  }
+  out << std::string(extraBytes, '\x7F');
+}
+
+}  // namespace disktest::testing

@@ -1,0 +1,21 @@
+// Files a test sets up for a worker to read: an image to use as the target, and a trace log.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+#include "workers/trace_log.h"
+
+namespace disktest::testing {
+
+// A sparse file of size bytes at path (made, or emptied and grown), to use as an image.
+void MakeSparseImage(const std::filesystem::path& path, std::uintmax_t size);
+
+// A trace log at path holding records (start sector, then byte count, each a little-endian
+// 32-bit word), followed by extraBytes bytes of 0x7F.
+void WriteTraceLog(const std::filesystem::path& path, const std::vector<TraceRecord>& records,
+                   std::size_t extraBytes = 0);
+
+}  // namespace disktest::testing
