@@ -31,7 +31,7 @@ using testing::SvgContents;
 constexpr double MiB = 1024.0 * 1024.0;
 
 RunSummary Fixture(const std::string& name) {
-  std::ifstream in(std::string(DISKTEST_FIXTURES_DIR) + "/report/" + name);
+  std::ifstream in(std::string(DISKTEST_FIXTURES_DIR "/report/") + name);
   std::stringstream text;
   text << in.rdbuf();
   SummaryReading reading = ReadRunSummary(text.str());
