@@ -5,7 +5,7 @@
 # sanitizers cannot (the benchmarks, and what is labelled plain); then the Debian package is
 # built and checked, the threaded core tests run under ThreadSanitizer, and every fuzz target
 # runs for 20 seconds.
-# dev/test.sh quick: one normal build, and every test but the fault tests; the inner loop.
+# dev/test.sh quick: one normal build and every test in it; the inner loop.
 # Warnings are errors in every build. Window tests run offscreen.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -44,8 +44,8 @@ plain_args=(-DDISKTEST_BENCH=ON)
 
 if [ "$mode" = quick ]; then
   build plain all "${plain_args[@]}"
-  run_tests plain -LE faults
-  echo "=== quick: passed (the fault tests, the sanitizers, the package and fuzzing are left to dev/test.sh)"
+  run_tests plain
+  echo "=== quick: passed (the sanitizer builds, the package and fuzzing are left to dev/test.sh)"
   exit 0
 fi
 
