@@ -2,14 +2,15 @@
 # Builds the libFuzzer targets with clang (address and undefined-behaviour sanitizers) in
 # build-fuzz and runs each for SECONDS (default 60), starting from its seed corpus in
 # tests/fuzz/corpus. New inputs stay in the build folder; a finding is saved there too
-# (build-fuzz/findings) and makes the run fail.
+# (build-fuzz/findings) and makes the run fail. DISKTEST_WERROR=ON makes warnings errors.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-60}
 dir=${DISKTEST_FUZZ_BUILD:-$top/build-fuzz}
 export CCACHE_BASEDIR=$top CCACHE_NOHASHDIR=1
 CC=clang CXX=clang++ cmake -S "$top" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DDISKTEST_FUZZ=ON -DDISKTEST_WINDOW=OFF -DDISKTEST_BENCH=OFF >/dev/null
+  -DDISKTEST_FUZZ=ON -DDISKTEST_WINDOW=OFF -DDISKTEST_BENCH=OFF \
+  -DDISKTEST_WERROR="${DISKTEST_WERROR:-OFF}" >/dev/null
 cmake --build "$dir" --target fuzz_targets
 mkdir -p "$dir/findings"
 failed=()

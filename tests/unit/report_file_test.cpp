@@ -31,7 +31,7 @@ constexpr double MiB = 1024.0 * 1024.0;
 
 RunSummary Fixture(const std::string& name) {
   SummaryReading reading =
-      ReadRunSummary(testing::FileContents(std::string(DISKTEST_FIXTURES_DIR) + "/report/" + name));
+      ReadRunSummary(testing::FileContents(std::string(DISKTEST_FIXTURES_DIR "/report/") + name));
   EXPECT_TRUE(reading.summary) << name << ": " << reading.problem;
   return reading.summary.value_or(RunSummary{});
 }
