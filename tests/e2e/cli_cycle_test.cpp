@@ -7,8 +7,8 @@
 
 #include "cycle_test.h"
 #include "file_contents.h"
+#include "core/instance_count.h"
 #include "platform/named_semaphore.h"
-#include "platform/services.h"
 #include "platform/services.h"
 #include "process_runner.h"
 

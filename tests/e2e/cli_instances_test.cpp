@@ -15,6 +15,8 @@
 #include "background_process.h"
 #include "core/instance_count.h"
 #include "observed_instance_count.h"
+#include "platform/named_semaphore.h"
+#include "platform/win_api.h"
 #include "poll_until.h"
 #include "process_runner.h"
 #include "scratch_dir.h"

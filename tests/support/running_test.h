@@ -3,6 +3,8 @@
 
 #include <memory>
 
+#include "core/test_control.h"
+#include "core/test_state.h"
 #include "done_latch.h"
 #include "recording_window.h"
 

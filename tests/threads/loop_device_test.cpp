@@ -10,7 +10,6 @@
 #include "device_folders.h"
 #include "platform/host/device_listing.h"
 #include "platform/win_api.h"
-#include "platform/win_api.h"
 #include "recorded_boxes.h"
 #include "recording_window.h"
 #include "running_test.h"
@@ -20,10 +19,7 @@
 #include "worker_harness.h"
 #include "workers/random_read_worker.h"
 #include "workers/target_measure.h"
-#include "workers/target_measure.h"
 #include "workers/trace_log.h"
-#include "workers/trace_log.h"
-#include "workers/trace_replay_worker.h"
 #include "workers/trace_replay_worker.h"
 
 namespace disktest {

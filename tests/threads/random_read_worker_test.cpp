@@ -13,7 +13,6 @@
 #include "running_test.h"
 #include "worker_harness.h"
 #include "workers/next_random.h"
-#include "workers/next_random.h"
 
 namespace disktest {
 namespace {

@@ -8,11 +8,9 @@
 #include <fstream>
 
 #include "core/size_text.h"
-#include "core/size_text.h"
 #include "image_worker_fixture.h"
 #include "target_files.h"
 #include "worker_harness.h"
-#include "workers/trace_log.h"
 #include "workers/trace_log.h"
 
 namespace disktest {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <mutex>
 
+#include "core/test_control.h"
 #include "platform/linux/linux_services.h"
 #include "poll_until.h"
 #include "recorded_boxes.h"

@@ -7,9 +7,7 @@
 #include <fstream>
 
 #include "core/test_control.h"
-#include "core/test_control.h"
 #include "fake_services.h"
-#include "platform/win_api.h"
 #include "platform/win_api.h"
 #include "recorded_boxes.h"
 #include "recording_window.h"

@@ -6,8 +6,6 @@
 #include "fake_services.h"
 #include "platform/named_semaphore.h"
 #include "platform/restart_standin.h"
-#include "platform/restart_standin.h"
-#include "platform/win_api.h"
 #include "platform/win_api.h"
 #include "recorded_boxes.h"
 #include "worker_harness.h"

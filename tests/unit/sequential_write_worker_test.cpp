@@ -9,8 +9,6 @@
 #include <vector>
 
 #include "core/size_text.h"
-#include "core/size_text.h"
-#include "core/test_control.h"
 #include "core/test_control.h"
 #include "fake_services.h"
 #include "file_contents.h"

@@ -6,12 +6,10 @@
 #include <fstream>
 
 #include "core/test_control.h"
-#include "core/test_control.h"
 #include "device_folders.h"
 #include "fake_services.h"
 #include "platform/disk_geometry.h"
 #include "platform/linux/last_error.h"
-#include "platform/win_api.h"
 #include "platform/win_api.h"
 #include "recorded_boxes.h"
 #include "recording_window.h"

@@ -14,8 +14,6 @@
 #include "target_files.h"
 #include "window_harness.h"
 #include "workers/block_pattern.h"
-#include "workers/block_pattern.h"
-#include "workers/next_random.h"
 #include "workers/next_random.h"
 
 namespace disktest {
