@@ -1,13 +1,19 @@
 #include "cli/boot_cycle_command.h"
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <system_error>
+#include <utility>
+#include <variant>
 
 #include "cli/boot_files.h"
+#include "platform/host/held_folder.h"
 #include "platform/host/program_run.h"
 
 namespace disktest::cli {
@@ -30,6 +36,9 @@ Usage FolderFor(const CliOptions& options) {
   std::error_code error;
   fs::path folder;
   if (options.root) {
+    if (options.root->empty()) {
+      return {std::nullopt, "boot-cycle --root needs a folder, not an empty name"};
+    }
     if (!options.directory || !fs::path(*options.directory).is_absolute()) {
       return {std::nullopt, "boot-cycle with --root needs -C with an absolute folder"};
     }
@@ -48,40 +57,71 @@ Usage FolderFor(const CliOptions& options) {
   return {text, {}};
 }
 
-// Replaces file with text in one step, readable by everyone, so a boot never reads half a file.
-bool WriteReplacing(const fs::path& file, const std::string& text, std::ostream& err) {
-  std::error_code error;
-  fs::create_directories(file.parent_path(), error);
-  const fs::path staged = file.string() + ".new";
-  {
-    std::ofstream out(staged, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.close();
-    if (!out) {
-      err << "disktest-cli: cannot write " << staged.string() << "\n";
-      fs::remove(staged, error);
-      return false;
-    }
+using linux_host::EntryKind;
+using linux_host::FolderOpening;
+using linux_host::HeldFolder;
+
+// Why a step on the way to a file failed, in words: a link or a file where a folder should be
+// is named as such, the system's reason otherwise.
+std::string StepProblem(int error) {
+  if (error == ELOOP || error == ENOTDIR) {
+    return "a link or a file stands where a folder should be (links are not followed here)";
   }
-  fs::permissions(staged,
-                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
-                      fs::perms::others_read,
-                  error);
-  if (!error) fs::rename(staged, file, error);
-  if (error) {
-    err << "disktest-cli: cannot write " << file.string() << ": " << error.message() << "\n";
-    fs::remove(staged, error);
+  return std::strerror(error);
+}
+
+// The folder of a boot file under the root, reached without following any link below the root.
+// With make, missing folders are made. Says on err why not.
+std::optional<HeldFolder> FolderUnder(const fs::path& root, std::string_view folder, bool make,
+                                      std::ostream& err) {
+  FolderOpening opened = HeldFolder::Open(root);
+  if (std::holds_alternative<HeldFolder>(opened)) {
+    opened = std::get<HeldFolder>(opened).Beneath(folder, make);
+  }
+  if (const int* error = std::get_if<int>(&opened)) {
+    err << "disktest-cli: cannot open " << (root / folder).string() << ": " << StepProblem(*error)
+        << "\n";
+    return std::nullopt;
+  }
+  return std::move(std::get<HeldFolder>(opened));
+}
+
+// Replaces the file name in folder (under the root) with text in one step, readable by
+// everyone, so a boot never reads half a file.
+bool WriteReplacing(const fs::path& root, std::string_view folder, const std::string& name,
+                    const std::string& text, std::ostream& err) {
+  const std::optional<HeldFolder> held = FolderUnder(root, folder, true, err);
+  if (!held) return false;
+  if (const auto failure = held->Replace(name, text, {0644, true})) {
+    err << "disktest-cli: cannot write " << (root / folder / name).string() << ": "
+        << linux_host::DescribeFailure(*failure) << "\n";
     return false;
   }
   return true;
 }
 
-// Removes file if it is there (a link itself, not what it points to). False on a failure.
-bool RemoveIfThere(const fs::path& file, bool& removed, std::ostream& out, std::ostream& err) {
-  std::error_code error;
-  if (!fs::is_symlink(fs::symlink_status(file, error)) && !fs::exists(file, error)) return true;
-  if (!fs::remove(file, error) || error) {
-    err << "disktest-cli: cannot remove " << file.string() << ": " << error.message() << "\n";
+// Removes name in folder (under the root) if it is there (a link itself, not what it points
+// to). False on a failure.
+bool RemoveIfThere(const fs::path& root, std::string_view folder, const std::string& name,
+                   bool& removed, std::ostream& out, std::ostream& err) {
+  const fs::path file = root / folder / name;
+  FolderOpening opened = HeldFolder::Open(root);
+  if (std::holds_alternative<HeldFolder>(opened)) {
+    opened = std::get<HeldFolder>(opened).Beneath(folder, false);
+  }
+  if (const int* error = std::get_if<int>(&opened)) {
+    if (*error == ENOENT) return true;
+    err << "disktest-cli: cannot remove " << file.string() << ": " << StepProblem(*error) << "\n";
+    return false;
+  }
+  const HeldFolder& held = std::get<HeldFolder>(opened);
+  const auto entry = held.Entry(name);
+  if (std::holds_alternative<EntryKind>(entry) && std::get<EntryKind>(entry) == EntryKind::Nothing) {
+    return true;
+  }
+  const int error = std::holds_alternative<int>(entry) ? std::get<int>(entry) : held.Remove(name);
+  if (error != 0) {
+    err << "disktest-cli: cannot remove " << file.string() << ": " << std::strerror(error) << "\n";
     return false;
   }
   out << "boot-cycle: removed " << file.string() << "\n";
@@ -110,9 +150,7 @@ class BootFiles {
         useSystemctl_(!options.root),
         folder_(std::move(folder)),
         unitName_(stem + ".service"),
-        unit_(root_ / unitFolder / unitName_),
-        wants_(root_ / wantsFolder / unitName_),
-        autostart_(root_ / autostartFolder / (stem + ".desktop")) {}
+        autostartName_(stem + ".desktop") {}
 
   int SetUpUnit(const std::string& size, std::ostream& out, std::ostream& err) const {
     const std::string program = linux_host::OwnProgramPath();
@@ -128,22 +166,18 @@ class BootFiles {
           << mountPoint << "\n";
       return 2;
     }
-    if (!WriteReplacing(unit_, BootUnitText(program, size, folder_, mountPoint), err)) return 1;
-    out << "boot-cycle: wrote " << unit_.string() << "\n";
+    if (!WriteReplacing(root_, unitFolder, unitName_,
+                        BootUnitText(program, size, folder_, mountPoint), err)) {
+      return 1;
+    }
+    out << "boot-cycle: wrote " << (root_ / unitFolder / unitName_).string() << "\n";
     if (useSystemctl_) {
       if (linux_host::RunProgram({"systemctl", "enable", unitName_}) != 0) {
         err << "disktest-cli: systemctl enable " << unitName_ << " failed\n";
         return 1;
       }
-    } else {
-      std::error_code error;
-      fs::create_directories(wants_.parent_path(), error);
-      fs::remove(wants_, error);
-      fs::create_symlink(fs::path("/") / unitFolder / unitName_, wants_, error);
-      if (error) {
-        err << "disktest-cli: cannot link " << wants_.string() << ": " << error.message() << "\n";
-        return 1;
-      }
+    } else if (!LinkWanted(err)) {
+      return 1;
     }
     out << "boot-cycle: enabled " << unitName_ << ": at every boot, once " << folder_
         << " is mounted, it runs the cycle with size " << size << "; journalctl -u " << unitName_
@@ -157,8 +191,12 @@ class BootFiles {
 
   int SetUpAutostart(const std::string& size, std::ostream& out, std::ostream& err) const {
     const std::string program = WindowProgram(linux_host::OwnProgramPath());
-    if (!WriteReplacing(autostart_, AutostartEntryText(program, size, folder_), err)) return 1;
-    out << "boot-cycle: wrote " << autostart_.string() << ": at every login the window runs "
+    if (!WriteReplacing(root_, autostartFolder, autostartName_,
+                        AutostartEntryText(program, size, folder_), err)) {
+      return 1;
+    }
+    out << "boot-cycle: wrote " << (root_ / autostartFolder / autostartName_).string()
+        << ": at every login the window runs "
         << program << " /" << size << " in " << folder_ << "\n";
     return 0;
   }
@@ -166,27 +204,55 @@ class BootFiles {
   int Remove(std::ostream& out, std::ostream& err) const {
     bool removed = false;
     bool failed = false;
-    std::error_code error;
-    if (useSystemctl_ && fs::exists(unit_, error) &&
+    if (useSystemctl_ && UnitIsThere() &&
         linux_host::RunProgram({"systemctl", "disable", unitName_}) != 0) {
       err << "disktest-cli: systemctl disable " << unitName_ << " failed\n";
       failed = true;
     }
-    for (const fs::path& file : {wants_, unit_, autostart_}) {
-      if (!RemoveIfThere(file, removed, out, err)) failed = true;
+    const std::pair<std::string_view, const std::string*> files[] = {
+        {wantsFolder, &unitName_}, {unitFolder, &unitName_}, {autostartFolder, &autostartName_}};
+    for (const auto& [folder, name] : files) {
+      if (!RemoveIfThere(root_, folder, *name, removed, out, err)) failed = true;
     }
     if (!removed && !failed) out << "boot-cycle: nothing was set up for " << folder_ << "\n";
     return failed ? 1 : 0;
   }
 
  private:
+  // The link that enables the unit under the root, as systemctl would make it there.
+  bool LinkWanted(std::ostream& err) const {
+    const std::optional<HeldFolder> wants = FolderUnder(root_, wantsFolder, true, err);
+    if (!wants) return false;
+    const auto entry = wants->Entry(unitName_);
+    int error = std::holds_alternative<int>(entry) ? std::get<int>(entry) : 0;
+    if (error == 0 && std::get<EntryKind>(entry) != EntryKind::Nothing) {
+      error = wants->Remove(unitName_);
+    }
+    if (error == 0) {
+      error = wants->MakeLink((fs::path("/") / unitFolder / unitName_).string(), unitName_);
+    }
+    if (error != 0) {
+      err << "disktest-cli: cannot link " << (root_ / wantsFolder / unitName_).string() << ": "
+          << std::strerror(error) << "\n";
+      return false;
+    }
+    return true;
+  }
+
+  bool UnitIsThere() const {
+    std::ostringstream ignored;
+    const std::optional<HeldFolder> units = FolderUnder(root_, unitFolder, false, ignored);
+    if (!units) return false;
+    const auto entry = units->Entry(unitName_);
+    return !std::holds_alternative<EntryKind>(entry) ||
+           std::get<EntryKind>(entry) != EntryKind::Nothing;
+  }
+
   fs::path root_;
   bool useSystemctl_;
   std::string folder_;
   std::string unitName_;
-  fs::path unit_;
-  fs::path wants_;
-  fs::path autostart_;
+  std::string autostartName_;
 };
 
 }  // namespace

@@ -79,6 +79,7 @@ int main(int argc, char** argv) {
     output->Note(figures);
   }
   bool summaryWritten = true;
+  bool pictureWritten = true;
   if (options.json || options.report) {
     const nlohmann::json summary =
         JsonSummary(options, state, *window, *output, result, exitStatus);
@@ -88,12 +89,13 @@ int main(int argc, char** argv) {
           std::cout << summary.dump(2, ' ', false, nlohmann::json::error_handler_t::replace)
                     << std::endl);
     }
-    WriteRunPicture(summary, options, std::cerr);
+    pictureWritten = WriteRunPicture(summary, options, std::cerr);
   }
   win::InstallMessageBoxPresenter(nullptr);
   if (!summaryWritten) {
     std::cerr << "disktest-cli: the JSON summary could not be written\n";
     return 1;
   }
-  return exitStatus;
+  // A picture asked for and not made is a failed command, whatever the test found.
+  return pictureWritten ? exitStatus : 1;
 }

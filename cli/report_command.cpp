@@ -4,6 +4,7 @@
 #include <iterator>
 #include <vector>
 
+#include "platform/host/file_replacement.h"
 #include "report/report_file.h"
 #include "report/run_summary.h"
 
@@ -11,8 +12,10 @@ namespace disktest::cli {
 namespace {
 
 // Far above any run's summary (ten thousand extents and a day of seconds take a few MB); a
-// device or a pipe given by mistake is not read without end.
-constexpr std::size_t largestSummaryBytes = 256u * 1024u * 1024u;
+// device or a pipe given by mistake, or a hostile file, is not read without end.
+constexpr std::size_t largestSummaryBytes = 64u * 1024u * 1024u;
+// One picture holds no more curves than anyone can tell apart; so its size has a bound too.
+constexpr std::size_t mostRuns = 16;
 constexpr int largestSide = 20000;
 
 struct PictureSize {
@@ -60,6 +63,19 @@ std::optional<std::string> ReadText(const std::string& name, std::string& text) 
   return std::nullopt;
 }
 
+// Draws runs and puts the picture at name through the tool's own file writing, which neither
+// follows a link planted at the name nor replaces another user's file.
+std::optional<std::string> WritePicture(const std::vector<report::RunSummary>& runs,
+                                        const std::string& name, QSize size) {
+  const report::DrawnPicture picture = report::DrawReport(runs, name, size);
+  if (picture.bytes.isEmpty()) return picture.problem;
+  const auto failure = linux_host::ReplaceFile(
+      name, std::string_view(picture.bytes.constData(),
+                             static_cast<std::size_t>(picture.bytes.size())));
+  if (failure) return "cannot write " + name + ": " + linux_host::DescribeFailure(*failure);
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<std::string> PictureOptionsProblem(const CliOptions& options) {
@@ -77,6 +93,10 @@ std::optional<std::string> PictureOptionsProblem(const CliOptions& options) {
 }
 
 int RunReportCommand(const CliOptions& options, std::ostream& err) {
+  if (options.runFiles.size() > mostRuns) {
+    err << "disktest-cli: report draws at most " << mostRuns << " runs in one picture\n";
+    return 2;
+  }
   std::vector<report::RunSummary> runs;
   for (const std::string& name : options.runFiles) {
     std::string text;
@@ -91,7 +111,7 @@ int RunReportCommand(const CliOptions& options, std::ostream& err) {
     }
     runs.push_back(std::move(*reading.summary));
   }
-  if (const auto problem = report::WriteReport(runs, options.out.value_or(""), SizeOf(options))) {
+  if (const auto problem = WritePicture(runs, options.out.value_or(""), SizeOf(options))) {
     err << "disktest-cli: " << *problem << "\n";
     return 1;
   }
@@ -105,7 +125,7 @@ bool WriteRunPicture(const nlohmann::json& summary, const CliOptions& options, s
   if (!reading.summary) {
     problem = "the run's summary is " + reading.problem;
   } else {
-    problem = report::WriteReport({*reading.summary}, *options.report, SizeOf(options));
+    problem = WritePicture({*reading.summary}, *options.report, SizeOf(options));
   }
   if (problem) err << "disktest-cli: no picture: " << *problem << "\n";
   return !problem;

@@ -43,7 +43,8 @@ class TerminalMessageBoxes : public win::MessageBoxPresenter {
  public:
   explicit TerminalMessageBoxes(std::shared_ptr<TerminalOutput> output)
       : output_(std::move(output)) {}
-  void Show(const char* text, const char* caption) override { output_->Box(text, caption); }
+  // The box; after "Open File Error !" also why, from the failed open's code.
+  void Show(const char* text, const char* caption) override;
 
  private:
   std::shared_ptr<TerminalOutput> output_;

@@ -35,10 +35,13 @@ inline constexpr DWORD FILE_FLAG_WRITE_THROUGH = 0x80000000;
 inline constexpr DWORD FILE_FLAG_NO_BUFFERING = 0x20000000;
 inline constexpr DWORD FILE_FLAG_RANDOM_ACCESS = 0x10000000;
 // The layer's own flags for the tool's own files (the check file, the trace log). PLAIN_FILE:
-// only a regular file with one link is opened (or a new one created), and the open never
-// blocks. HELD_ALONE: the open file also holds a lock that the kernel drops with it; while one
-// is held, every other open of the same file with this flag fails with ERROR_SHARING_VIOLATION,
-// in any process, and truncates nothing. Within one process such an open waits for the holder.
+// only a regular file with one link is opened (or a new one created), never through a symbolic
+// link at the name, and the open never blocks. HELD_ALONE: the same, and the open file also
+// holds a lock that the kernel drops with it; while one is held, every other open of the same
+// file with this flag fails with ERROR_SHARING_VIOLATION, in any process, and truncates
+// nothing. Within one process such an open waits for the holder. Where the file system has no
+// such locks, a whole-file flock stands in, and where it has none at all the file is opened
+// unlocked, with a warning on stderr.
 inline constexpr DWORD FILE_FLAG_PLAIN_FILE = 0x00000400;
 inline constexpr DWORD FILE_FLAG_HELD_ALONE = 0x00000800;
 

@@ -4,7 +4,6 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
-#include <QSaveFile>
 #include <QSvgGenerator>
 #include <algorithm>
 #include <array>
@@ -101,19 +100,15 @@ std::optional<std::string> PictureNameProblem(const std::filesystem::path& name)
   return "the picture's name \"" + name.string() + "\" does not end in .svg or .png";
 }
 
-std::optional<std::string> WriteReport(const std::vector<RunSummary>& runs,
-                                       const std::filesystem::path& picture, QSize size) {
-  const std::optional<PictureKind> kind = KindOf(picture);
-  if (!kind) return PictureNameProblem(picture);
-  if (size.width() < 1 || size.height() < 1) return "the picture's size is empty";
+DrawnPicture DrawReport(const std::vector<RunSummary>& runs, const std::filesystem::path& name,
+                        QSize size) {
+  const std::optional<PictureKind> kind = KindOf(name);
+  if (!kind) return {{}, *PictureNameProblem(name)};
+  if (size.width() < 1 || size.height() < 1) return {{}, "the picture's size is empty"};
   const OffscreenApplication application;
-  const QByteArray bytes = *kind == PictureKind::Svg ? SvgBytes(runs, size) : PngBytes(runs, size);
-  if (bytes.isEmpty()) return "the picture could not be drawn";
-  QSaveFile file(QString::fromStdString(picture.string()));
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-    return "cannot write " + picture.string() + ": " + file.errorString().toStdString();
-  }
-  return std::nullopt;
+  QByteArray bytes = *kind == PictureKind::Svg ? SvgBytes(runs, size) : PngBytes(runs, size);
+  if (bytes.isEmpty()) return {{}, "the picture could not be drawn"};
+  return {std::move(bytes), {}};
 }
 
 }  // namespace disktest::report

@@ -1,8 +1,9 @@
-// Writes the picture of runs to a file, SVG or PNG by the name's extension. Needs no display:
-// without a running Qt application it starts one on Qt's offscreen platform plugin for the
-// drawing.
+// Draws the picture of runs into memory, SVG or PNG by the name's extension, for the caller to
+// write. Needs no display: without a running Qt application it starts one on Qt's offscreen
+// platform plugin for the drawing.
 #pragma once
 
+#include <QByteArray>
 #include <QSize>
 #include <filesystem>
 #include <optional>
@@ -18,10 +19,13 @@ inline constexpr QSize DefaultPictureSize(1200, 750);
 // Whether name ends in .svg or .png (either case); the problem in one line otherwise.
 std::optional<std::string> PictureNameProblem(const std::filesystem::path& name);
 
-// Draws runs into picture (size pixels; an SVG's view box). Returns the problem in one line
-// when the name is not .svg or .png or the file cannot be written; nothing on success.
-std::optional<std::string> WriteReport(const std::vector<RunSummary>& runs,
-                                       const std::filesystem::path& picture,
-                                       QSize size = DefaultPictureSize);
+struct DrawnPicture {
+  QByteArray bytes;     // the file's contents; empty when it could not be drawn
+  std::string problem;  // why not, in one line
+};
+
+// Draws runs as the picture that name asks for (size pixels; an SVG's view box).
+DrawnPicture DrawReport(const std::vector<RunSummary>& runs, const std::filesystem::path& name,
+                        QSize size = DefaultPictureSize);
 
 }  // namespace disktest::report

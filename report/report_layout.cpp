@@ -1,6 +1,7 @@
 #include "report/report_layout.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace disktest::report {
 namespace {
@@ -81,13 +82,25 @@ QPointF ChartPoint(const QRectF& plot, const ChartAxes& axes, double x, double b
 }
 
 std::vector<QPointF> CurvePoints(const QRectF& plot, const ChartAxes& axes, const RunSummary& run) {
+  const std::size_t count = run.seconds.size();
+  // No more levels than the plot has pixel columns: beyond that a curve only grows the file.
+  // A level then stands for a few seconds in a row, at their mean speed.
+  const auto columns = static_cast<std::size_t>(std::max(1.0, std::ceil(plot.width())));
+  const std::size_t perLevel = (count + columns - 1) / columns;
   std::vector<QPointF> points;
-  points.reserve(run.seconds.size() * 2);
-  const bool byOffset = axes.xIsOffset && run.secondOffsets.size() == run.seconds.size();
-  for (std::size_t i = 0; i < run.seconds.size(); ++i) {
-    const auto speed = static_cast<double>(run.seconds[i]);
-    const double end = byOffset ? static_cast<double>(run.secondOffsets[i]) : static_cast<double>(i + 1);
-    const double begin = byOffset ? std::max(0.0, end - speed) : static_cast<double>(i);
+  points.reserve((count / std::max<std::size_t>(perLevel, 1) + 1) * 2);
+  const bool byOffset = axes.xIsOffset && run.secondOffsets.size() == count;
+  for (std::size_t first = 0; first < count; first += perLevel) {
+    const std::size_t last = std::min(count, first + perLevel) - 1;
+    double bytes = 0;
+    for (std::size_t i = first; i <= last; ++i) bytes += static_cast<double>(run.seconds[i]);
+    const double speed = bytes / static_cast<double>(last - first + 1);
+    const double end =
+        byOffset ? static_cast<double>(run.secondOffsets[last]) : static_cast<double>(last + 1);
+    const double begin =
+        byOffset ? std::max(0.0, static_cast<double>(run.secondOffsets[first]) -
+                                     static_cast<double>(run.seconds[first]))
+                 : static_cast<double>(first);
     points.push_back(ChartPoint(plot, axes, begin, speed));
     points.push_back(ChartPoint(plot, axes, end, speed));
   }

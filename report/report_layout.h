@@ -36,7 +36,8 @@ ChartAxes AxesFor(const std::vector<RunSummary>& runs);
 // The point of the chart for x (bytes or seconds, by axes.xIsOffset) and a speed in bytes/s.
 QPointF ChartPoint(const QRectF& plot, const ChartAxes& axes, double x, double bytesPerSecond);
 
-// A run's curve: for each second a level from where it began to where it ended.
+// A run's curve: for each second a level from where it began to where it ended; with more
+// seconds than the plot has pixel columns, a level for each run of a few seconds at their mean.
 std::vector<QPointF> CurvePoints(const QRectF& plot, const ChartAxes& axes, const RunSummary& run);
 
 }  // namespace disktest::report

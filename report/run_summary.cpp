@@ -1,5 +1,6 @@
 #include "report/run_summary.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -14,6 +15,13 @@ constexpr std::array<std::string_view, 5> runCommands = {"write", "verify", "ran
                                                          "cycle"};
 // Far beyond any medium, far inside the 64-bit range.
 constexpr double largestCount = 4.0e18;
+// A run's summary nests four deep (the summary, damage, extents, an extent).
+constexpr int deepestNesting = 16;
+// Every number, text, list and object counts: four million hold the seconds and offsets of
+// three weeks, and keep the parsed document near 100 MB.
+constexpr std::size_t mostValues = 4u << 20;
+// The extents a verify keeps; those beyond count as dropped, as the verify counts its own.
+constexpr std::size_t mostExtents = 10000;
 
 struct Problem {
   std::string text;
@@ -103,7 +111,9 @@ DamageReport ReadDamage(const json& damage) {
   if (extents == damage.end() || !extents->is_array()) {
     throw Problem{"damage: \"extents\" is not a list"};
   }
-  for (std::size_t i = 0; i < extents->size(); ++i) {
+  const std::size_t kept = std::min(extents->size(), mostExtents);
+  report.extentsDropped += static_cast<std::int64_t>(extents->size() - kept);
+  for (std::size_t i = 0; i < kept; ++i) {
     const json& entry = (*extents)[i];
     const std::string where = "damage extent " + std::to_string(i) + ": ";
     if (!entry.is_object()) throw Problem{where + "not an object"};
@@ -187,9 +197,26 @@ SummaryReading ReadRunSummaryJson(const nlohmann::json& json) {
 }
 
 SummaryReading ReadRunSummary(std::string_view text) {
-  const json parsed = json::parse(text, nullptr, false);
-  if (parsed.is_discarded()) return {std::nullopt, "not a run summary of disktest-cli: not JSON"};
-  return ReadRunSummaryJson(parsed);
+  // The parser is told to stop at the first value beyond the bounds, before it grows the
+  // document any further: a hostile file costs no more memory than a large real one.
+  std::size_t values = 0;
+  const json::parser_callback_t bounded = [&values](int depth, json::parse_event_t event,
+                                                    json&) {
+    if (depth > deepestNesting) throw Problem{"it nests deeper than a run summary does"};
+    if (event != json::parse_event_t::key && ++values > mostValues) {
+      throw Problem{"it holds more values than a run summary does"};
+    }
+    return true;
+  };
+  try {
+    const json parsed = json::parse(text, bounded, false);
+    if (parsed.is_discarded()) {
+      return {std::nullopt, "not a run summary of disktest-cli: not JSON"};
+    }
+    return ReadRunSummaryJson(parsed);
+  } catch (const Problem& problem) {
+    return {std::nullopt, "not a run summary of disktest-cli: " + problem.text};
+  }
 }
 
 double AverageBytesPerSecond(const RunSummary& run) {

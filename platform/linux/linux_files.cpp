@@ -1,11 +1,13 @@
 // Files and devices on file descriptors.
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <memory>
 #include <optional>
 
@@ -100,6 +102,32 @@ bool IsPlainFile(int fd, const struct stat& info) {
   return true;
 }
 
+// Whether errno says the file system has no locks of this kind (some FUSE file systems, NFS
+// without its lock daemon), rather than that the file is locked.
+bool LocksUnsupported(int error) {
+  return error == EINVAL || error == ENOLCK || error == EOPNOTSUPP || error == ENOSYS;
+}
+
+bool FailLocked(int error) {
+  FailWith(error == EAGAIN || error == EACCES ? ERROR_SHARING_VIOLATION : ErrorFromErrno(error));
+  return false;
+}
+
+// A whole-file flock, also owned by the open file description: the stand-in where OFD locks are
+// refused.
+bool FlockWhole(int fd) {
+  while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EINTR) continue;
+    if (!LocksUnsupported(errno)) return FailLocked(errno);
+    // A medium is tested also where nothing can guard its check file.
+    std::fprintf(stderr,
+                 "disktest: the file system refuses file locks: the check file is used unlocked, "
+                 "so start no second test on it\n");
+    return true;
+  }
+  return true;
+}
+
 // An exclusive lock on the whole file, owned by the open file description: the kernel drops it
 // when the last descriptor of the open goes, also when the process is killed.
 bool LockWhole(int fd) {
@@ -108,8 +136,8 @@ bool LockWhole(int fd) {
   lock.l_whence = SEEK_SET;
   while (::fcntl(fd, F_OFD_SETLK, &lock) != 0) {
     if (errno == EINTR) continue;
-    FailWith(errno == EAGAIN || errno == EACCES ? ERROR_SHARING_VIOLATION : ErrorFromErrno(errno));
-    return false;
+    if (LocksUnsupported(errno)) return FlockWhole(fd);
+    return FailLocked(errno);
   }
   return true;
 }
@@ -133,8 +161,9 @@ HANDLE LinuxServices::CreateFile(const char* name, DWORD access, DWORD, DWORD di
   if (flags & FILE_FLAG_NO_BUFFERING) openFlags |= O_DIRECT;
   if (flags & FILE_FLAG_WRITE_THROUGH) openFlags |= O_DSYNC;
   const bool plainOnly = flags & (FILE_FLAG_PLAIN_FILE | FILE_FLAG_HELD_ALONE);
-  // A FIFO at the name would block the open until a writer came.
-  if (plainOnly) openFlags |= O_NONBLOCK;
+  // A FIFO at the name would block the open until a writer came; a link planted at the name
+  // would hand the test (root's, often) a file its planter cannot open.
+  if (plainOnly) openFlags |= O_NONBLOCK | O_NOFOLLOW;
 
   const std::optional<std::string> path = ToLinuxPath(name);
   if (!path) {

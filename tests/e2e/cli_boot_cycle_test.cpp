@@ -7,10 +7,14 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "file_contents.h"
 #include "process_runner.h"
 #include "scratch_dir.h"
+#include "shared_folder.h"
 
 namespace disktest {
 namespace {
@@ -194,6 +198,81 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{{"--size", "4G", "-C", "/media/a\nb"}, "control character"},
         UsageCase{{"--size", "4G", "-C", "/media/\xff"}, "not UTF-8"},
         UsageCase{{"--size", "4G", "-C", "/" + std::string(300, 'a')}, "too long"}));
+
+struct PlantedLink {
+  const char* what;
+  std::vector<std::string> args;  // besides --size, -C and --root
+  std::string shared;             // the folder under the root that every user may write in
+  std::string link;               // under the root, planted by another user
+  std::string target;             // in the scratch folder: "machine" (a folder) or "secret"
+  int exitStatus;
+};
+
+class BootCycleLinks : public BootCycle, public ::testing::WithParamInterface<PlantedLink> {
+ protected:
+  // Every file under folder with its contents.
+  static std::map<std::string, std::string> Tree(const fs::path& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+      files[fs::relative(entry.path(), folder).string()] =
+          entry.is_regular_file() ? FileContents(entry.path()) : "";
+    }
+    return files;
+  }
+};
+
+const std::string usbUnit = "disktest-cycle-media-usb.service";
+
+// Before, boot-cycle wrote and removed through links anywhere under the root: at the unit's
+// staged name, or at a folder that led to the machine's own /etc.
+TEST_P(BootCycleLinks, NothingIsWrittenOrRemovedThroughALinkUnderTheRoot) {
+  const PlantedLink& c = GetParam();
+  const fs::path machine = dir_.Path() / "machine";
+  fs::create_directories(machine);
+  std::ofstream(machine / usbUnit) << "the machine's own unit";
+  std::ofstream(dir_.Path() / "secret") << "root:secret";
+  const auto machineBefore = Tree(machine);
+  testing::MakeSharedFolder(root_ / c.shared);
+  ASSERT_TRUE(testing::PlantLink(dir_.Path() / c.target, root_ / c.link));
+
+  std::vector<std::string> args{"--size", "4G", "-C", "/media/usb", "--root", root_.string()};
+  args.insert(args.end(), c.args.begin(), c.args.end());
+  const ProcessResult result = Run(args);
+  EXPECT_EQ(result.exitCode, c.exitStatus) << c.what << "\n" << result.out << result.err;
+  EXPECT_EQ(Tree(machine), machineBefore) << c.what;
+  EXPECT_EQ(FileContents(dir_.Path() / "secret"), "root:secret") << c.what;
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(root_ / c.link))) << c.what;
+  EXPECT_FALSE(fs::exists(called_));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BootCycleLinks,
+    ::testing::Values(
+        PlantedLink{"the unit folder links to the machine's", {}, "etc/systemd",
+                    "etc/systemd/system", "machine", 1},
+        PlantedLink{"etc links to the machine's", {}, "", "etc", "machine", 1},
+        PlantedLink{"a link at the unit's name", {}, "etc/systemd/system",
+                    "etc/systemd/system/" + usbUnit, "secret", 1},
+        PlantedLink{"a link at the name the unit was once staged at", {}, "etc/systemd/system",
+                    "etc/systemd/system/" + usbUnit + ".new", "secret", 0},
+        PlantedLink{"the wants folder links to the machine's", {}, "etc/systemd/system",
+                    "etc/systemd/system/multi-user.target.wants", "machine", 1},
+        PlantedLink{"the autostart folder links to the machine's", {"--window"}, "etc/xdg",
+                    "etc/xdg/autostart", "machine", 1},
+        PlantedLink{"removing through a linked unit folder", {"--remove"}, "etc/systemd",
+                    "etc/systemd/system", "machine", 1}),
+    [](const ::testing::TestParamInfo<PlantedLink>& info) {
+      return "Case" + std::to_string(info.index);
+    });
+
+// Before, an empty root wrote the unit relative to the current folder.
+TEST_F(BootCycle, AnEmptyRootIsBadUsage) {
+  const ProcessResult refused = Run({"--size", "4G", "-C", "/media/usb", "--root", ""});
+  EXPECT_EQ(refused.exitCode, 2) << refused.err;
+  EXPECT_TRUE(Has(refused.err, "--root needs a folder")) << refused.err;
+  EXPECT_FALSE(fs::exists(dir_.Path() / "etc"));
+  EXPECT_FALSE(fs::exists(called_));
+}
 
 TEST(CliInformation, VersionIsTheProgramsVersion) {
   const ProcessResult version = RunProcess({DISKTEST_CLI, "--version"});

@@ -20,6 +20,7 @@
 #include "poll_until.h"
 #include "process_runner.h"
 #include "scratch_dir.h"
+#include "shared_folder.h"
 
 namespace disktest {
 namespace {
@@ -111,7 +112,25 @@ INSTANTIATE_TEST_SUITE_P(
                        }
                      }},
         OddCheckFile{"second name of another file",
-                     [](const fs::path& p) { fs::create_hard_link(p.parent_path() / "other", p); }}));
+                     [](const fs::path& p) { fs::create_hard_link(p.parent_path() / "other", p); }},
+        // Before, the verify opened the link's target read-write, locked it and printed its
+        // words in the damaged-block lines.
+        OddCheckFile{"link to another file",
+                     [](const fs::path& p) { fs::create_symlink(p.parent_path() / "other", p); }}));
+
+// Before, the cycle's verify followed a link planted at the check file's name by another user.
+TEST(CliOddCheckFile, ACycleMeetsALinkAsTheOpenFailureAndSaysWhy) {
+  ScratchDir dir;
+  testing::MakeSharedFolder(dir.Path() / "shared");
+  std::ofstream(dir.Path() / "secret") << std::string(65536, 's');
+  ASSERT_TRUE(testing::PlantLink(dir.Path() / "secret", dir.Path() / "shared" / "Chkfl.txt"));
+  const auto result = RunProcess({DISKTEST_CLI, "cycle", "--size", "64K", "--no-restart"},
+                                 dir.Path() / "shared", 20000);
+  EXPECT_TRUE(Has(result.err, "Open File Error !")) << result.err;
+  EXPECT_TRUE(Has(result.err, "disktest-cli: the file could not be opened: ")) << result.err;
+  EXPECT_FALSE(Has(result.out + result.err, "73737373")) << "no word of the secret is shown";
+  EXPECT_EQ(FileContents(dir.Path() / "secret"), std::string(65536, 's'));
+}
 
 // Before, the replay waited for good for a writer of the FIFO.
 TEST(CliOddTraceLog, AFifoLogIsALogThatCannotBeLoaded) {

@@ -3,6 +3,8 @@
 
 #include <QImage>
 #include <filesystem>
+#include <functional>
+#include <tuple>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -11,6 +13,8 @@
 #include "process_runner.h"
 #include "file_contents.h"
 #include "scratch_dir.h"
+#include "shared_folder.h"
+#include "small_tmpfs.h"
 #include "svg_shapes.h"
 
 namespace disktest {
@@ -128,6 +132,135 @@ TEST(CliReport, ReportAtTheEndOfAWriteAndAVerifyAndFromTheirJson) {
       RunProcess({DISKTEST_CLI, "report", "w.json", "--out", "again.png"}, dir.Path(), 60000, noDisplay);
   EXPECT_EQ(report.exitCode, 0) << report.err;
   EXPECT_TRUE(std::filesystem::exists(dir.Path() / "again.png"));
+}
+
+// The two ways to ask for a picture: at the end of a test, and from a summary.
+std::vector<std::string> PictureCommand(bool fromSummary, const std::string& picture) {
+  if (fromSummary) return {DISKTEST_CLI, "report", fixtures + "write_512m.json", "--out", picture};
+  return {DISKTEST_CLI, "write", "--size", "64K", "--block", "4K", "--report", picture};
+}
+
+struct UnwritablePicture {
+  const char* what;
+  // Readies the scratch folder and gives the picture's path in it; "secret" beside it stands
+  // in for a file such as /etc/shadow.
+  std::function<std::string(const std::filesystem::path& dir)> prepare;
+  std::string says;  // on stderr
+};
+
+class CliUnwritablePicture
+    : public ::testing::TestWithParam<std::tuple<UnwritablePicture, bool>> {};
+
+// Before, a link planted at the picture's name had its target overwritten with the picture,
+// and a --report that could not be written left exit status 0 and "Unknown error".
+TEST_P(CliUnwritablePicture, FailsWithStatusOneAndTheReasonAndWritesNothingElse) {
+  const auto& [c, fromSummary] = GetParam();
+  ScratchDir dir;
+  std::ofstream(dir.Path() / "secret") << "root:secret";
+  const std::string picture = c.prepare(dir.Path());
+  const auto result = RunProcess(PictureCommand(fromSummary, picture), dir.Path(), 120000,
+                                 noDisplay);
+  EXPECT_EQ(result.exitCode, 1) << c.what << "\n" << result.err;
+  EXPECT_TRUE(Has(result.err, "cannot write " + picture + ": " + c.says)) << result.err;
+  EXPECT_FALSE(Has(result.err, "Unknown error")) << result.err;
+  EXPECT_EQ(testing::FileContents(dir.Path() / "secret"), "root:secret");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CliUnwritablePicture,
+    ::testing::Combine(
+        ::testing::Values(
+            UnwritablePicture{"a link planted in a shared folder",
+                              [](const std::filesystem::path& dir) {
+                                testing::MakeSharedFolder(dir / "tmp");
+                                EXPECT_TRUE(testing::PlantLink(dir / "secret", dir / "tmp/run.png"));
+                                return (dir / "tmp/run.png").string();
+                              },
+                              "something other than a regular file"},
+            UnwritablePicture{"a missing folder",
+                              [](const std::filesystem::path& dir) {
+                                return (dir / "missing/run.svg").string();
+                              },
+                              "No such file or directory"}),
+        ::testing::Bool()),
+    [](const auto& info) {
+      return "Case" + std::to_string(info.index);
+    });
+
+// Before, the picture's failed write on a full file system still ended with exit status 0.
+TEST(CliReport, APictureOnAFullFileSystemFailsWithTheSystemsReason) {
+  ScratchDir dir;
+  const testing::SmallTmpfs full(dir.Path() / "full", 64 * 1024);
+  if (!full.Mounted()) GTEST_SKIP() << full.Problem();
+  testing::FillUp(dir.Path() / "full" / "filler");
+  for (const bool fromSummary : {false, true}) {
+    const std::string picture = (dir.Path() / "full/run.png").string();
+    const auto result =
+        RunProcess(PictureCommand(fromSummary, picture), dir.Path(), 120000, noDisplay);
+    EXPECT_EQ(result.exitCode, 1) << result.err;
+    EXPECT_TRUE(Has(result.err, "No space left on device")) << result.err;
+    EXPECT_FALSE(std::filesystem::exists(picture));
+  }
+}
+
+// A text of part written times over, into file.
+void WriteRepeated(const std::filesystem::path& file, const std::string& head,
+                   const std::string& part, std::size_t times, const std::string& end) {
+  std::ofstream out(file, std::ios::binary);
+  out << head;
+  for (std::size_t i = 0; i < times; ++i) out << part;
+  out << end;
+}
+
+// The report run with its data (heap and mappings) limited to 1 GiB: before, a 60 MB hostile
+// file took gigabytes and the program was killed or aborted instead of refusing it.
+TEST(CliReport, AHostileSummaryIsRefusedWithinBoundedMemory) {
+  ScratchDir dir;
+  const std::string run = R"({"command": "write", "exit_status": 0, )";
+  WriteRepeated(dir.Path() / "deep.json", run + R"("x": )", "[", 60u << 20, "");
+  WriteRepeated(dir.Path() / "seconds.json", run + R"("seconds": [)", "1,", 30u << 20, "1]}");
+  WriteRepeated(dir.Path() / "huge.json", run + R"("seconds": [)", "1,", 40u << 20, "1]}");
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"deep.json", "deep.json is not a run summary of disktest-cli: it nests deeper than a "
+                    "run summary does"},
+      {"seconds.json", "seconds.json is not a run summary of disktest-cli: it holds more values "
+                       "than a run summary does"},
+      {"huge.json", "huge.json is too large to be a run summary"},
+  };
+  for (const auto& [name, says] : cases) {
+    const auto result =
+        RunProcess({"/usr/bin/prlimit", "--data=1073741824", "--", DISKTEST_CLI, "report", name,
+                    "--out", "run.svg"},
+                   dir.Path(), 120000, noDisplay);
+    EXPECT_EQ(result.exitCode, 2) << name << ": " << result.err;
+    EXPECT_EQ(result.err, "disktest-cli: " + says + "\n");
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.Path() / "run.svg"));
+}
+
+// Before, every second was a point and every extent a shape: a long run's SVG grew to hundreds
+// of megabytes.
+TEST(CliReport, TheSvgOfAMillionSecondsAndTwentyThousandExtentsStaysSmall) {
+  ScratchDir dir;
+  std::ofstream out(dir.Path() / "long.json", std::ios::binary);
+  out << R"({"command": "verify", "exit_status": 1, "seconds": [)";
+  constexpr std::size_t seconds = 1u << 20;
+  for (std::size_t i = 0; i < seconds; ++i) out << (i == 0 ? "" : ",") << 1048576 + i % 7;
+  out << R"(], "second_offsets": [)";
+  for (std::size_t i = 0; i < seconds; ++i) out << (i == 0 ? "" : ",") << (i + 1) * 1048576;
+  out << R"(], "damage": {"checked_bytes": 1099511627776, "ok_bytes": 0, )"
+      << R"("lost_bytes": 1099511627776, "extents": [)";
+  for (std::size_t i = 0; i < 20000; ++i) {
+    out << (i == 0 ? "" : ",") << R"({"offset": )" << i * 2 * 1048576
+        << R"(, "bytes": 1048576, "class": "zeroed"})";
+  }
+  out << "]}}";
+  out.close();
+  const auto result = RunProcess({DISKTEST_CLI, "report", "long.json", "--out", "long.svg"},
+                                 dir.Path(), 120000, noDisplay);
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_LT(std::filesystem::file_size(dir.Path() / "long.svg"), 4u << 20);
+  EXPECT_TRUE(testing::ReadSvg(FileBytes(dir.Path() / "long.svg")).wellFormed);
 }
 
 }  // namespace

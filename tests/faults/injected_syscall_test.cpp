@@ -152,6 +152,38 @@ TEST_F(InjectedFaults, AFailedOpenOfTheCheckFileTouchesNothing) {
   EXPECT_EQ(verify.json["run_state"], 2);
 }
 
+struct LockRefusal {
+  const char* inject;  // the check file's third fcntl is the lock, after F_GETFL and F_SETFL
+  bool warns;          // that the check file is used unlocked
+};
+
+// Before, a file system that refused OFD locks (some FUSE file systems, NFS without its lock
+// daemon) made every write and verify fail with "Open File Error !".
+TEST_F(InjectedFaults, AFileSystemWithoutLocksIsStillTested) {
+  const LockRefusal cases[] = {
+      {"fcntl:error=EINVAL:when=3", false},
+      {"fcntl:error=ENOLCK:when=3 flock:error=ENOLCK", true},
+      {"fcntl:error=EOPNOTSUPP:when=3 flock:error=EOPNOTSUPP", true},
+  };
+  for (const LockRefusal& refusal : cases) {
+    SCOPED_TRACE(refusal.inject);
+    fs::remove(CheckFile());
+    const auto write = Run({"write", "--size", "1M", "--block", "64K"}, "fcntl,flock",
+                           refusal.inject, {"Chkfl.txt"});
+    EXPECT_EQ(write.process.exitCode, 0) << write.process.err;
+    EXPECT_EQ(write.Boxes(), Lines{"Disk Write Test: END !"});
+    EXPECT_EQ(fs::file_size(CheckFile()), static_cast<std::uintmax_t>(MiB));
+    const auto verify = Run({"verify", "--block", "64K"}, "fcntl,flock", refusal.inject,
+                            {"Chkfl.txt"});
+    EXPECT_EQ(verify.process.exitCode, 0) << verify.process.err;
+    EXPECT_EQ(verify.Boxes(), Lines{"Disk Read Test: END !"});
+    for (const auto* run : {&write, &verify}) {
+      EXPECT_EQ(testing::Has(run->process.err, "refuses file locks"), refusal.warns)
+          << run->process.err;
+    }
+  }
+}
+
 TEST_F(InjectedFaults, AFailedOpenOfATargetOrTheTraceLogIsItsBox) {
   testing::MakeSparseImage(dir_.Path() / "image.img", 16 * MiB);
   std::ofstream{dir_.Path() / "KubDiskTest.Log"} << std::string(16, '\0');

@@ -22,7 +22,11 @@ std::vector<std::string> UnderStrace(const Injection& injection,
     args.push_back("-P");
     args.push_back(path.string());
   }
-  args.insert(args.end(), {"-e", "trace=" + injection.calls, "-e", "inject=" + injection.inject});
+  args.insert(args.end(), {"-e", "trace=" + injection.calls});
+  std::istringstream injections(injection.inject);
+  for (std::string inject; injections >> inject;) {
+    args.insert(args.end(), {"-e", "inject=" + inject});
+  }
   // LeakSanitizer cannot work under ptrace; in a sanitizer build the other tests look for leaks.
   const char* asan = std::getenv("ASAN_OPTIONS");
   args.insert(args.end(), {"-E", "ASAN_OPTIONS=" + std::string(asan != nullptr ? asan : "") +

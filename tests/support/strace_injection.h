@@ -19,7 +19,7 @@ struct Injection {
   std::filesystem::path log;                 // strace's own record of the calls it saw
   std::vector<std::filesystem::path> paths;  // only calls on these files are counted
   std::string calls;                         // "pwrite64", "openat,pread64", ...
-  std::string inject;                        // "pwrite64:error=EIO:when=5", ...
+  std::string inject;  // "pwrite64:error=EIO:when=5", ...; several separated by blanks
 };
 
 // The command line that runs program (its arguments after it) under strace with injection.

@@ -112,5 +112,77 @@ INSTANTIATE_TEST_SUITE_P(
             R"({"command":"verify","exit_status":1,"damage":{"checked_bytes":1,"ok_bytes":1,"lost_bytes":0,"extents":[],"capacity":{"kind":"wraps"}}})",
             "damage capacity: \"real_bytes\" is not a count of bytes"}));
 
+// A summary with extra text spliced in before its last brace.
+std::string WriteSummaryWith(const std::string& extra) {
+  return R"({"command": "write", "exit_status": 0)" + extra + "}";
+}
+
+std::string Repeated(const std::string& part, std::size_t times) {
+  std::string text;
+  text.reserve(part.size() * times);
+  for (std::size_t i = 0; i < times; ++i) text += part;
+  return text;
+}
+
+struct HostileSummary {
+  const char* what;
+  std::string text;
+  std::string problem;  // the end of the reading's problem
+};
+
+class HostileSummaries : public ::testing::TestWithParam<HostileSummary> {};
+
+// Before, deep nesting and lists of millions of values were parsed whole, gigabytes of memory
+// for a file of a few hundred megabytes.
+TEST_P(HostileSummaries, AreRefusedAtTheBound) {
+  const SummaryReading reading = ReadRunSummary(GetParam().text);
+  EXPECT_FALSE(reading.summary) << GetParam().what;
+  EXPECT_EQ(reading.problem, "not a run summary of disktest-cli: " + GetParam().problem)
+      << GetParam().what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HostileSummaries,
+    ::testing::Values(
+        HostileSummary{"nesting alone", Repeated("[", 1 << 20),
+                       "it nests deeper than a run summary does"},
+        HostileSummary{"nesting in a summary",
+                       WriteSummaryWith(R"(, "x": )" + Repeated("{\"a\": ", 17) + "1" +
+                                        Repeated("}", 17)),
+                       "it nests deeper than a run summary does"},
+        HostileSummary{"five million seconds",
+                       WriteSummaryWith(R"(, "seconds": [)" + Repeated("1,", 5 << 20) + "1]"),
+                       "it holds more values than a run summary does"},
+        HostileSummary{"five million unused values",
+                       WriteSummaryWith(R"(, "lines": [)" + Repeated("0,", 5 << 20) + "0]"),
+                       "it holds more values than a run summary does"}),
+    [](const ::testing::TestParamInfo<HostileSummary>& info) {
+      return "Case" + std::to_string(info.index);
+    });
+
+TEST(RunSummary, ARealSummarysDepthAndAMillionSecondsAreRead) {
+  const SummaryReading nested = ReadRunSummary(
+      WriteSummaryWith(R"(, "x": )" + Repeated("{\"a\": ", 14) + "1" + Repeated("}", 14)));
+  EXPECT_TRUE(nested.summary) << nested.problem;
+  const SummaryReading long_run = ReadRunSummary(
+      WriteSummaryWith(R"(, "seconds": [)" + Repeated("1,", 1 << 20) + "1]"));
+  ASSERT_TRUE(long_run.summary) << long_run.problem;
+  EXPECT_EQ(long_run.summary->seconds.size(), (1u << 20) + 1);
+}
+
+// Before, every extent of a hostile summary was kept and drawn, each a shape of the picture.
+TEST(RunSummary, ExtentsBeyondWhatAVerifyKeepsCountAsDropped) {
+  const std::string extent = R"({"offset": 0, "bytes": 512, "class": "zeroed"},)";
+  const std::string damage = R"(, "damage": {"checked_bytes": 1, "ok_bytes": 0, "lost_bytes": 1,)"
+                             R"( "extents_dropped": 5, "extents": [)" +
+                             Repeated(extent, 12345) +
+                             R"({"offset": 0, "bytes": 512, "class": "zeroed"}]})";
+  const SummaryReading reading = ReadRunSummary(WriteSummaryWith(damage));
+  ASSERT_TRUE(reading.summary) << reading.problem;
+  ASSERT_TRUE(reading.summary->damage);
+  EXPECT_EQ(reading.summary->damage->extents.size(), 10000u);
+  EXPECT_EQ(reading.summary->damage->extentsDropped, 5 + 12346 - 10000);
+}
+
 }  // namespace
 }  // namespace disktest::report
