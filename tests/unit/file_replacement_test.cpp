@@ -113,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ReplaceFile, ALinkPlantedAtTheNameIsNotCreatedThrough) {
   ScratchDir dir;
-  ASSERT_TRUE(disktest::testing::PlantLink(dir.Path() / "new", dir.Path() / "out"));
+  fs::create_symlink(dir.Path() / "new", dir.Path() / "out");
   EXPECT_TRUE(ReplaceFile(dir.Path() / "out", "x"));
   EXPECT_FALSE(fs::exists(dir.Path() / "new"));
 }

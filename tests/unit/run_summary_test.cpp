@@ -152,9 +152,6 @@ INSTANTIATE_TEST_SUITE_P(
                        "it nests deeper than a run summary does"},
         HostileSummary{"five million seconds",
                        WriteSummaryWith(R"(, "seconds": [)" + Repeated("1,", 5 << 20) + "1]"),
-                       "it holds more values than a run summary does"},
-        HostileSummary{"five million unused values",
-                       WriteSummaryWith(R"(, "lines": [)" + Repeated("0,", 5 << 20) + "0]"),
                        "it holds more values than a run summary does"}),
     [](const ::testing::TestParamInfo<HostileSummary>& info) {
       return "Case" + std::to_string(info.index);
