@@ -74,6 +74,9 @@ std::string StepProblem(int error) {
 // With make, missing folders are made. Says on err why not.
 std::optional<HeldFolder> FolderUnder(const fs::path& root, std::string_view folder, bool make,
                                       std::ostream& err) {
+  // The root itself is the caller's to name, links and all; a missing one is made as before.
+  std::error_code ignored;
+  if (make) fs::create_directories(root, ignored);
   FolderOpening opened = HeldFolder::Open(root);
   if (std::holds_alternative<HeldFolder>(opened)) {
     opened = std::get<HeldFolder>(opened).Beneath(folder, make);
