@@ -119,9 +119,8 @@ bool RemoveIfThere(const fs::path& root, std::string_view folder, const std::str
   }
   const HeldFolder& held = std::get<HeldFolder>(opened);
   const auto entry = held.Entry(name);
-  if (std::holds_alternative<EntryKind>(entry) && std::get<EntryKind>(entry) == EntryKind::Nothing) {
-    return true;
-  }
+  const auto* kind = std::get_if<EntryKind>(&entry);
+  if (kind != nullptr && *kind == EntryKind::Nothing) return true;
   const int error = std::holds_alternative<int>(entry) ? std::get<int>(entry) : held.Remove(name);
   if (error != 0) {
     err << "disktest-cli: cannot remove " << file.string() << ": " << std::strerror(error) << "\n";

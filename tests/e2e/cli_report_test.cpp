@@ -173,7 +173,8 @@ INSTANTIATE_TEST_SUITE_P(
             UnwritablePicture{"a link planted in a shared folder",
                               [](const std::filesystem::path& dir) {
                                 testing::MakeSharedFolder(dir / "tmp");
-                                EXPECT_TRUE(testing::PlantLink(dir / "secret", dir / "tmp/run.png"));
+                                EXPECT_TRUE(
+                                    testing::PlantLink(dir / "secret", dir / "tmp/run.png"));
                                 return (dir / "tmp/run.png").string();
                               },
                               "something other than a regular file"},

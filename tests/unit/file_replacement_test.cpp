@@ -93,7 +93,8 @@ INSTANTIATE_TEST_SUITE_P(
                      Kind::NotARegularFile},
         StandingCase{"a link to a name not yet there",
                      [](const fs::path& f) {
-                       ASSERT_TRUE(disktest::testing::PlantLink(f.parent_path() / "new", f / "out"));
+                       ASSERT_TRUE(
+                           disktest::testing::PlantLink(f.parent_path() / "new", f / "out"));
                      },
                      Kind::NotARegularFile},
         StandingCase{"a folder", [](const fs::path& f) { fs::create_directory(f / "out"); },
