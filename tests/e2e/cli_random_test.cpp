@@ -62,12 +62,13 @@ TEST(CliRandom, FailuresToOpenOrToHoldARequestAreReportedWithExitStatusOne) {
       << small.err;
 }
 
-// The resident memory of a process in KiB, 0 once it is gone.
-std::uint64_t ResidentKiB(pid_t pid) {
+// The resident memory a process allocated (not the file pages it maps, which the page cache
+// moves) in KiB, 0 once it is gone.
+std::uint64_t AllocatedKiB(pid_t pid) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
   std::string key;
   while (status >> key) {
-    if (key == "VmRSS:") {
+    if (key == "RssAnon:") {
       std::uint64_t kib = 0;
       status >> kib;
       return kib;
@@ -98,7 +99,7 @@ std::vector<std::string> UnderReadErrors(const std::vector<std::string>& args) {
 TEST(CliRandom, TheMemoryStaysFlatOverAStormOfReadErrors) {
   if (!std::filesystem::exists("/usr/bin/strace")) GTEST_SKIP() << "needs strace";
 #if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "AddressSanitizer holds freed memory back in its quarantine, so the resident "
+  GTEST_SKIP() << "AddressSanitizer holds freed memory back in its quarantine, so the allocated "
                   "size grows without a leak; the plain build checks the bound";
 #endif
   ScratchDir dir;
@@ -110,11 +111,11 @@ TEST(CliRandom, TheMemoryStaysFlatOverAStormOfReadErrors) {
   std::uint64_t first = 0;
   ASSERT_TRUE(testing::PollUntil([&] {
     program = ChildOf(storm.Pid());
-    first = program != 0 ? ResidentKiB(program) : 0;
+    first = program != 0 ? AllocatedKiB(program) : 0;
     return first != 0 && Has(storm.Log(), "Read Error");
   }));
   std::uint64_t highest = first;
-  while (const std::uint64_t now = ResidentKiB(program)) {
+  while (const std::uint64_t now = AllocatedKiB(program)) {
     highest = std::max(highest, now);
     ::usleep(10000);
   }
