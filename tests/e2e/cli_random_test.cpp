@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "background_process.h"
+#include "core/size_text.h"
 
 #include "poll_until.h"
 #include "process_runner.h"
@@ -34,6 +36,41 @@ TEST(CliRandom, ReadsTheTargetUntilStopAndEndsWithRunStateThree) {
   EXPECT_TRUE(Has(result.err, "END !")) << result.err;
   EXPECT_TRUE(Has(result.out, "\"run_state\": 3")) << result.out;
   EXPECT_TRUE(Has(result.out, "\"total_size\": \"1,073,741,824\"")) << result.out;
+}
+
+// Long enough for the timer's first interval line (its first tick only takes the count).
+TEST(CliRandom, TheJsonsSpeedAndIntervalsAreWhatTheRunDid) {
+  ScratchDir dir;
+  MakeSparseImage(dir.Path() / "image.img", 64 << 20);
+  const auto begun = std::chrono::steady_clock::now();
+  const auto result = RunProcess({DISKTEST_CLI, "random", "--target", "image.img", "--request",
+                                  "64K", "--seconds", "11", "--json"},
+                                 dir.Path());
+  const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - begun;
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  const auto summary = nlohmann::json::parse(result.out);
+  const auto moved = summary["bytes_moved"].get<std::int64_t>();
+  const double elapsed = summary["elapsed_seconds"].get<double>();
+  ASSERT_GT(moved, 0);
+  EXPECT_GE(elapsed, 10.5);
+  EXPECT_LE(elapsed, wall.count());
+  const double speed = static_cast<double>(moved) / elapsed;
+  EXPECT_NEAR(summary["speed_bytes_per_second"].get<double>(), speed, speed / 100 + 1);
+
+  const auto& intervals = summary["intervals"];
+  const auto& lines = summary["interval_lines"];
+  ASSERT_GE(intervals.size(), 1u) << result.out;
+  ASSERT_EQ(intervals.size(), lines.size());
+  std::int64_t intervalBytes = 0;
+  for (std::size_t i = 0; i < intervals.size(); ++i) {
+    const auto bytes = intervals[i]["bytes"].get<std::int64_t>();
+    EXPECT_EQ(intervals[i]["seconds"], 5);
+    EXPECT_GT(bytes, 0);
+    EXPECT_EQ(intervals[i]["bytes_per_second"], bytes / 5);
+    EXPECT_EQ(lines[i], Grouped(bytes / 5));
+    intervalBytes += bytes;
+  }
+  EXPECT_LE(intervalBytes, moved);
 }
 
 TEST(CliRandom, ARequestOfNothingStillEndsOnStop) {
