@@ -91,7 +91,8 @@ TEST_F(WindowCycle, TheSoleInstanceWritesVerifiesUnbufferedAfterTheTimerAndAsksF
   EXPECT_FALSE(fs::exists(record_));
   ASSERT_TRUE(PollUntil([&] { return fs::exists(record_); }, PollTimeoutMs, 5))
       << FileContents(log_);
-  EXPECT_GE(program->IoCounter("read_bytes") - fetchedBefore, CycleSize);
+  // Added, not subtracted: a counter that cannot be read (0) must not wrap into a pass.
+  EXPECT_GE(program->IoCounter("read_bytes"), fetchedBefore + CycleSize);
   EXPECT_EQ(FileContents(record_), "ExitWindowsEx flags 0x2 reason 0x0\n");
   EXPECT_EQ(fs::file_size(CheckFile()), CycleSize);
   EXPECT_TRUE(program->Running()) << "the end box waits for OK";
@@ -107,7 +108,7 @@ TEST_F(WindowCycle, AnotherCountedInstanceHoldsTheRestartBack) {
   // The verify has read the whole file and closed it; the restart step comes next.
   ASSERT_TRUE(PollUntil(
       [&] {
-        return program->IoCounter("rchar") - readBefore >= CycleSize &&
+        return program->IoCounter("rchar") >= readBefore + CycleSize &&
                !program->HasOpen(CheckFile());
       },
       PollTimeoutMs, 5))
