@@ -71,6 +71,7 @@ mutant unbuffered-open-fails platform/linux/linux_files.cpp \
   'if (flags & FILE_FLAG_NO_BUFFERING) openFlags |= O_DIRECT;' \
   'if (flags & FILE_FLAG_NO_BUFFERING) openFlags |= O_DIRECT | O_DIRECTORY;' \
   unit_tests 'ReadFile.UnbufferedReads|Verify.WithoutTheSystemCache|WriteFile.Unbuffered'
+# shellcheck disable=SC2016 # the cmake script's own ${count}
 mutant layering-breaks-only-warn tests/layering/check_layering.cmake \
   'message(FATAL_ERROR "layering: ${count} includes break the rules")' \
   'message(WARNING "layering: ${count} includes break the rules")' \
