@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # dev/mutants.sh [NAME...]: one-line changes to the product that the tests must catch. Each is
-# applied, alone, in a scratch copy of the tree (the working tree as it is, in /tmp); only the
-# programs its tests need are rebuilt there (ccache gives back everything else), and those tests
-# run. A change that leaves its tests green survived: the run fails and names it. A change whose
-# line is no longer in its file fails too, so the table cannot go stale in silence. With names,
-# only those changes are tried.
+# applied, alone, in a scratch copy of the tree (build-mutants/tree: the working tree as it is,
+# committed or not); only the programs its tests need are rebuilt there, and those tests run. A
+# change that leaves its tests green survived: the run fails and names it. A change whose line is
+# no longer once in its file, or that does not build, fails too, so the table cannot go stale in
+# silence. With names, only those changes are tried. The copy and its build stay for the next
+# run, which rebuilds only what changed.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 export QT_QPA_PLATFORM=offscreen
@@ -85,16 +86,30 @@ is_chosen() {
   return 1
 }
 
-scratch=$(mktemp -d /tmp/disktest-mutants-XXXXXX)
-trap 'rm -rf "$scratch"' EXIT
-# The tree as it stands, committed or not, without build folders.
-(cd "$top" && git ls-files -z --cached --others --exclude-standard) |
-  (cd "$top" && tar --null -T - -cf -) | tar -C "$scratch" -xf -
-# Paths relative to the copy, so the cache filled by the normal builds serves it.
+scratch="$top/build-mutants/tree"
+mkdir -p "$scratch"
+# Brings the copy level with the tree: a file whose contents changed is copied (and so newer
+# than what was built from it); a file the tree no longer has goes.
+(cd "$top" && git ls-files --cached --others --exclude-standard) | sort >"$scratch.files"
+while IFS= read -r name; do
+  if [ -f "$top/$name" ] && ! cmp -s "$top/$name" "$scratch/$name"; then
+    mkdir -p "$(dirname "$scratch/$name")"
+    cp "$top/$name" "$scratch/$name"
+  fi
+done <"$scratch.files"
+(cd "$scratch" && find . -path ./build -prune -o -type f -print | sed 's|^\./||' | sort) |
+  comm -23 - "$scratch.files" | (cd "$scratch" && xargs -r -d '\n' rm -f)
+# Paths relative to the copy, so the cache filled by the normal builds serves most of it.
 export CCACHE_BASEDIR=$scratch
 build="$scratch/build"
 cmake -S "$scratch" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDISKTEST_WERROR=ON \
   -DDISKTEST_WINDOW=OFF -DDISKTEST_BENCH=OFF >/dev/null
+
+# Puts the file back, newer than anything built from the change, so the next build takes it.
+restore() {
+  mv "$1.original" "$1"
+  touch "$1"
+}
 
 survived=() stale=()
 started=$SECONDS
@@ -108,7 +123,7 @@ for i in "${!names[@]}"; do
       "$file"; then
     echo "=== $name: its line is not once in ${files[$i]}"
     stale+=("$name")
-    mv "$file.original" "$file"
+    restore "$file"
     continue
   fi
   echo "=== $name: ${files[$i]}"
@@ -127,8 +142,12 @@ for i in "${!names[@]}"; do
   else
     grep -E '^[0-9]+% tests passed' "$scratch/test.log" | sed 's/^/    caught: /'
   fi
-  mv "$file.original" "$file"
+  restore "$file"
 done
+# The last change's objects go, so that nothing built from a change outlives the run.
+all_targets=$(printf '%s\n' "${targets[@]}" | tr ' ' '\n' | sort -u | tr '\n' ' ')
+# shellcheck disable=SC2086
+cmake --build "$build" -j "$jobs" --target $all_targets >"$scratch.build.log" 2>&1
 echo "=== mutants: $((SECONDS - started)) s"
 if [ ${#stale[@]} -gt 0 ]; then
   echo "mutants whose line is gone or that do not build (mend the table): ${stale[*]}"
