@@ -22,7 +22,7 @@ mutant() {
 
 mutant instance-folder-follows-the-session platform/named_semaphore.cpp \
   'if (IsMachineFolder(machine)) folders.emplace_back(machine);' \
-  'folders.emplace_back(std::getenv("XDG_RUNTIME_DIR"));' \
+  'if (IsMachineFolder(machine)) folders.emplace_back(std::getenv("XDG_RUNTIME_DIR"));' \
   e2e_tests 'CliInstanceFolders'
 mutant instance-posts-only-in-the-first-folder platform/named_semaphore.cpp \
   'if (std::optional<PostFile> post = MakePostIn(semaphore.Prefix(), folder.Get())) return post;' \
