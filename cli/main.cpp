@@ -63,6 +63,10 @@ int main(int argc, char** argv) {
   disktest::TestState& state = disktest::TheTestState();
   InstallInterruptHandler();
   const ProgramInstance instance(options, output);
+  if (const std::string problem = instance.CountProblem(); !problem.empty()) {
+    std::cerr << "disktest-cli: " << problem << "\n";
+    return 1;
+  }
   disktest::CycleSettings cycle{0, instance.Restart(), {}};
   if (options.size) cycle.SizeLimit = disktest::CommandLineSizeArgument(options.size->c_str());
   // As the window seeds it at its creation: from the calendar time.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "cli/cli_options.h"
 #include "cli/terminal_output.h"
@@ -24,6 +25,9 @@ class ProgramInstance {
   ProgramInstance& operator=(const ProgramInstance&) = delete;
 
   const RestartPolicy& Restart() const { return restart_; }
+  // Why this instance could not be counted, or "": an instance that no restart step would see
+  // does not run.
+  std::string CountProblem() const;
 
  private:
   CountedInstance counted_;

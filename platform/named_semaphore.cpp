@@ -104,9 +104,10 @@ class PostFile {
 
 class SemaphoreObject : public HandleObject {
  public:
-  SemaphoreObject(UniqueFd folder, std::string prefix, LONG maximum)
-      : folder_(std::move(folder)), prefix_(std::move(prefix)), maximum_(maximum) {}
-  int Folder() const { return folder_.Get(); }
+  SemaphoreObject(std::vector<UniqueFd> folders, std::string prefix, LONG maximum)
+      : folders_(std::move(folders)), prefix_(std::move(prefix)), maximum_(maximum) {}
+  // Every folder is read; a post goes in the first that takes it.
+  const std::vector<UniqueFd>& Folders() const { return folders_; }
   const std::string& Prefix() const { return prefix_; }
   LONG Maximum() const { return maximum_; }
   // Keeps apart the threads that share the handle; guards the posts.
@@ -114,7 +115,7 @@ class SemaphoreObject : public HandleObject {
   std::vector<PostFile>& Posts() { return posts_; }
 
  private:
-  UniqueFd folder_;  // before the posts, which remove their files through it
+  std::vector<UniqueFd> folders_;  // before the posts, which remove their files through them
   std::string prefix_;
   LONG maximum_;
   std::mutex mutex_;
@@ -145,8 +146,7 @@ bool IsMachineFolder(const char* path) {
   return ::lstat(path, &info) == 0 && IsSafeFolder(info) && info.st_uid == 0;
 }
 
-UniqueFd OpenFolder() {
-  const std::string path = SemaphoreFolder();
+UniqueFd OpenFolder(const std::string& path) {
   UniqueFd fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (!fd.Valid()) {
     FailWithErrno(errno);
@@ -158,6 +158,18 @@ UniqueFd OpenFolder() {
     return {};
   }
   return fd;
+}
+
+// Every folder of the semaphores, or none when one of them cannot be opened: a folder that
+// cannot be read could hide an instance.
+std::vector<UniqueFd> OpenFolders() {
+  std::vector<UniqueFd> folders;
+  for (const std::string& path : SemaphoreFolders()) {
+    UniqueFd fd = OpenFolder(path);
+    if (!fd.Valid()) return {};
+    folders.push_back(std::move(fd));
+  }
+  return folders;
 }
 
 // The start of the post files' names: letters, digits, '_', '-' and '.' of the semaphore's name
@@ -189,12 +201,12 @@ std::string RandomSuffix() {
   return suffix;
 }
 
-// A new post of the semaphore, its file created, never through a link, and locked.
-std::optional<PostFile> MakePost(SemaphoreObject& semaphore) {
+// A new post of the semaphore in folder, its file created, never through a link, and locked.
+std::optional<PostFile> MakePostIn(const std::string& prefix, int folder) {
   for (int attempt = 0; attempt < postNameAttempts; ++attempt) {
-    std::string name = semaphore.Prefix() + RandomSuffix();
-    UniqueFd fd(::openat(semaphore.Folder(), name.c_str(),
-                         O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, postMode));
+    std::string name = prefix + RandomSuffix();
+    UniqueFd fd(::openat(folder, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                         postMode));
     if (!fd.Valid()) {
       if (errno == EEXIST) continue;
       FailWithErrno(errno);
@@ -203,12 +215,21 @@ std::optional<PostFile> MakePost(SemaphoreObject& semaphore) {
     // The mode again past the umask: every user must be able to see the lock.
     if (::fchmod(fd.Get(), postMode) != 0 || !LockPost(fd.Get())) {
       FailWithErrno(errno);
-      ::unlinkat(semaphore.Folder(), name.c_str(), 0);
+      ::unlinkat(folder, name.c_str(), 0);
       return std::nullopt;
     }
-    return PostFile(semaphore.Folder(), std::move(name), std::move(fd));
+    return PostFile(folder, std::move(name), std::move(fd));
   }
   FailWith(ERROR_FILE_EXISTS);
+  return std::nullopt;
+}
+
+// A new post in the first folder that takes one: a folder that others filled (any user can
+// fill /dev/shm) passes the post on to the next, which every instance reads as well.
+std::optional<PostFile> MakePost(SemaphoreObject& semaphore) {
+  for (const UniqueFd& folder : semaphore.Folders()) {
+    if (std::optional<PostFile> post = MakePostIn(semaphore.Prefix(), folder.Get())) return post;
+  }
   return std::nullopt;
 }
 
@@ -223,11 +244,11 @@ bool IsNotAPost(int error) {
   return error == ENOENT || error == ELOOP || error == EACCES || error == EPERM || error == ENXIO;
 }
 
-// The live posts of the semaphore that this handle does not hold, counted up to limit. What
-// cannot be looked at counts as live: a fault may hold a restart back, never allow one. Files of
-// holders that died are removed on the way where this user may.
-LONG OtherLivePosts(SemaphoreObject& semaphore, LONG limit) {
-  const int listing = ::openat(semaphore.Folder(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+// The live posts of the semaphore in folder that this handle does not hold, counted up to limit.
+// What cannot be looked at counts as live: a fault may hold a restart back, never allow one.
+// Files of holders that died are removed on the way where this user may.
+LONG OtherLivePostsIn(SemaphoreObject& semaphore, int folderFd, LONG limit) {
+  const int listing = ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (listing < 0) return limit;
   const std::unique_ptr<DIR, int (*)(DIR*)> folder(::fdopendir(listing), ::closedir);
   if (!folder) {
@@ -241,7 +262,7 @@ LONG OtherLivePosts(SemaphoreObject& semaphore, LONG limit) {
     if (entry == nullptr) return errno == 0 ? count : limit;
     const std::string_view name = entry->d_name;
     if (!name.starts_with(semaphore.Prefix()) || IsOwnPost(semaphore.Posts(), name)) continue;
-    const UniqueFd fd(::openat(semaphore.Folder(), entry->d_name,
+    const UniqueFd fd(::openat(folderFd, entry->d_name,
                                O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (!fd.Valid()) {
       if (!IsNotAPost(errno)) ++count;
@@ -252,8 +273,19 @@ LONG OtherLivePosts(SemaphoreObject& semaphore, LONG limit) {
     if (IsHeld(fd.Get())) {
       ++count;
     } else if (std::time(nullptr) - info.st_mtime > staleSeconds) {
-      ::unlinkat(semaphore.Folder(), entry->d_name, 0);
+      ::unlinkat(folderFd, entry->d_name, 0);
     }
+  }
+  return count;
+}
+
+// The live posts of the semaphore in all its folders that this handle does not hold, counted up
+// to limit.
+LONG OtherLivePosts(SemaphoreObject& semaphore, LONG limit) {
+  LONG count = 0;
+  for (const UniqueFd& folder : semaphore.Folders()) {
+    if (count >= limit) break;
+    count += OtherLivePostsIn(semaphore, folder.Get(), limit - count);
   }
   return count;
 }
@@ -285,15 +317,23 @@ void SetSemaphoreFolder(const std::string& folder) {
   setting.folder = folder;
 }
 
-std::string SemaphoreFolder() {
+std::vector<std::string> SemaphoreFolders() {
   {
     FolderSetting& setting = TheFolderSetting();
     std::lock_guard lock(setting.mutex);
-    if (!setting.folder.empty()) return setting.folder;
+    if (!setting.folder.empty()) return {setting.folder};
   }
-  if (const char* test = TestSemaphoreFolder(); test != nullptr && *test != '\0') return test;
-  return IsMachineFolder("/dev/shm") ? "/dev/shm" : "/run/lock";
+  if (const char* test = TestSemaphoreFolder(); test != nullptr && *test != '\0') return {test};
+  std::vector<std::string> folders;
+  for (const char* machine : {"/dev/shm", "/run/lock"}) {
+    if (IsMachineFolder(machine)) folders.emplace_back(machine);
+  }
+  // Where the machine has neither, opening the last one says why.
+  if (folders.empty()) folders.emplace_back("/run/lock");
+  return folders;
 }
+
+std::string SemaphoreFolder() { return SemaphoreFolders().front(); }
 
 HANDLE CreateSemaphoreA(void*, LONG initialCount, LONG maximumCount, const char* name) {
   if (maximumCount <= 0 || initialCount < 0 || initialCount > maximumCount || name == nullptr ||
@@ -301,10 +341,10 @@ HANDLE CreateSemaphoreA(void*, LONG initialCount, LONG maximumCount, const char*
     FailWith(ERROR_INVALID_PARAMETER);
     return 0;
   }
-  UniqueFd folder = OpenFolder();
-  if (!folder.Valid()) return 0;
+  std::vector<UniqueFd> folders = OpenFolders();
+  if (folders.empty()) return 0;
   auto semaphore =
-      std::make_shared<SemaphoreObject>(std::move(folder), PostPrefix(name), maximumCount);
+      std::make_shared<SemaphoreObject>(std::move(folders), PostPrefix(name), maximumCount);
   const bool existed = OtherLivePosts(*semaphore, 1) > 0;
   if (!existed && !AddPosts(*semaphore, initialCount)) return 0;
   SetLastError(existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/win_types.h"
 
@@ -29,11 +30,15 @@ BOOL ReleaseSemaphore(HANDLE semaphore, LONG releaseCount, LONG* previousCount);
 // ERROR_INVALID_HANDLE for anything but a semaphore.
 DWORD WaitForSingleObject(HANDLE object, DWORD milliseconds);
 
-// The folder of the semaphores' files, opened without following links: one set here (tests),
+// The folders of the semaphores' files, opened without following links: one set here (tests),
 // else one that a test build of the programs names (TestSemaphoreFolder), else the machine's
-// /dev/shm, else /run/lock. A folder that others may write to must be sticky, so that nobody
-// removes another user's post. Empty restores the default.
+// /dev/shm and /run/lock, those of the two that root owns and that are sticky. Every handle
+// reads all of them and posts in the first that takes the post, so an instance whose first
+// folder was filled up is still counted. A folder that others may write to must be sticky, so
+// that nobody removes another user's post. Empty restores the default.
 void SetSemaphoreFolder(const std::string& folder);
+std::vector<std::string> SemaphoreFolders();
+// The first of them.
 std::string SemaphoreFolder();
 
 // The folder that a test build names for its semaphores, or null: the shipped programs' unit

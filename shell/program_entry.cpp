@@ -71,6 +71,12 @@ int ProgramEntry(int& argc, char** argv, RestartPolicy restart) {
   // withdrawn.
   std::unique_ptr<Application> application;
   const CountedInstance counted;
+  // An instance that no restart step would see does not run.
+  if (counted.Count().error != 0) {
+    std::fprintf(stderr, "disktest: this instance cannot be counted (system error %u); it does "
+                 "not run, as no restart step would see it\n", counted.Count().error);
+    return 1;
+  }
   RunShowingExceptions([&] {
     application = std::make_unique<Application>(argc, argv);
     RunMainWindow(TheTestState(), {0, std::move(restart), withdrawn});

@@ -9,8 +9,8 @@
 #include "file_contents.h"
 #include "core/instance_count.h"
 #include "platform/named_semaphore.h"
-#include "platform/services.h"
 #include "process_runner.h"
+#include "shutdown_capability.h"
 
 namespace disktest {
 namespace {
@@ -61,23 +61,39 @@ TEST_F(CliCycle, WritesThenVerifiesUnbufferedThenVerifiesTheExistingFileThroughT
   EXPECT_FALSE(std::filesystem::exists(record_));
 }
 
-TEST_F(CliCycle, WithoutNoRestartTheSoleInstanceRequestsTheRestart) {
-  const auto result = Cycle({"--size", "1M"});
+struct CapabilityCase {
+  const char* name;
+  bool holdsShutdownCapability;
+};
+
+class CliCycleCapability : public CliCycle,
+                           public ::testing::WithParamInterface<CapabilityCase> {};
+
+// The capability is given or taken through setpriv, never asked of the program: without
+// CAP_SYS_BOOT the privilege step shows its box first, and a box is a reported failure.
+TEST_P(CliCycleCapability, TheSoleInstanceRequestsTheRestartWithoutNoRestart) {
+  const bool holds = GetParam().holdsShutdownCapability;
+  if (holds && !testing::CanGrantShutdownCapability()) {
+    GTEST_SKIP() << "this test's user cannot grant CAP_SYS_BOOT (it is not root, or the "
+                    "machine's container withholds the capability)";
+  }
+  const std::vector<std::string> args = testing::Prefixed(
+      holds ? testing::WithShutdownCapability() : testing::WithoutShutdownCapability(),
+      {DISKTEST_CLI, "cycle", "--size", "1M"});
+  const auto result = RunProcess(args, work_, 120000, CycleEnvironment());
   EXPECT_TRUE(Has(result.err, "restart step: no other instance is counted; restarting the machine"))
       << result.err;
   EXPECT_EQ(FileContents(record_), "ExitWindowsEx flags 0x2 reason 0x0\n");
-  // Without CAP_SYS_BOOT (a run that is not root's) the privilege step shows its box first, and
-  // a box is a reported failure.
   const char* const notAssigned =
       "Not all privileges or groups referenced are assigned to the caller.";
-  if (win::ActiveServices().HoldsShutdownCapability()) {
-    EXPECT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_FALSE(Has(result.err, notAssigned)) << result.err;
-  } else {
-    EXPECT_EQ(result.exitCode, 1) << result.err;
-    EXPECT_TRUE(Has(result.err, notAssigned)) << result.err;
-  }
+  EXPECT_EQ(result.exitCode, holds ? 0 : 1) << result.err;
+  EXPECT_EQ(Has(result.err, notAssigned), !holds) << result.err;
 }
+
+INSTANTIATE_TEST_SUITE_P(, CliCycleCapability,
+                         ::testing::Values(CapabilityCase{"WithCapSysBoot", true},
+                                           CapabilityCase{"WithoutCapSysBoot", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CliCycle, ACountedInstanceElsewhereHoldsTheRestartBack) {
   win::SetSemaphoreFolder(runtime_.string());

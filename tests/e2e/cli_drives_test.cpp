@@ -79,7 +79,8 @@ TEST(CliDrives, ShowsALoopDeviceByNameAndBehindADriveLetter) {
   ScratchDir dir;
   testing::MakeSparseImage(dir.Path() / "disk.img", 64 << 20);
   const LoopDevice loop(dir.Path() / "disk.img");
-  if (!loop.Attached()) GTEST_SKIP() << "no loop device here: " << loop.Problem();
+  if (!loop.Attached() && loop.LoopMissing()) GTEST_SKIP() << loop.Problem();
+  ASSERT_TRUE(loop.Attached()) << loop.Problem();
   ConfigurationHome home(dir.Path() / "config");
   fs::create_symlink(loop.Path(), home.Letters() / "l::");
 

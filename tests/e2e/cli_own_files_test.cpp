@@ -74,7 +74,8 @@ TEST(CliClosedDescriptors, NothingTheProgramOpensReceivesItsOutput) {
 
 struct OddCheckFile {
   const char* what;
-  std::function<void(const fs::path&)> make;  // makes Chkfl.txt in the folder
+  // Makes Chkfl.txt in the folder; returns why this machine cannot, "" when it did.
+  std::function<std::string(const fs::path&)> make;
 };
 
 class CliOddCheckFile : public ::testing::TestWithParam<OddCheckFile> {};
@@ -85,7 +86,7 @@ TEST_P(CliOddCheckFile, IsTheOpenFailureOfWriteAndVerifyAndIsLeftAsItIs) {
   ScratchDir dir;
   const fs::path check = dir.Path() / "Chkfl.txt";
   std::ofstream(dir.Path() / "other") << "the other name's contents";
-  GetParam().make(check);
+  if (const std::string cannot = GetParam().make(check); !cannot.empty()) GTEST_SKIP() << cannot;
   struct stat before {};
   ASSERT_EQ(::lstat(check.c_str(), &before), 0);
   for (const char* command : {"write", "verify"}) {
@@ -104,19 +105,29 @@ TEST_P(CliOddCheckFile, IsTheOpenFailureOfWriteAndVerifyAndIsLeftAsItIs) {
 INSTANTIATE_TEST_SUITE_P(
     Table, CliOddCheckFile,
     ::testing::Values(
-        OddCheckFile{"FIFO", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }},
+        OddCheckFile{"FIFO",
+                     [](const fs::path& p) {
+                       EXPECT_EQ(::mkfifo(p.c_str(), 0644), 0);
+                       return std::string();
+                     }},
         OddCheckFile{"device node of /dev/null",
                      [](const fs::path& p) {
-                       if (::mknod(p.c_str(), S_IFCHR | 0666, ::makedev(1, 3)) != 0) {
-                         GTEST_SKIP() << "needs the right to make device nodes";
-                       }
+                       if (::geteuid() != 0) return std::string("needs root to make device nodes");
+                       EXPECT_EQ(::mknod(p.c_str(), S_IFCHR | 0666, ::makedev(1, 3)), 0);
+                       return std::string();
                      }},
         OddCheckFile{"second name of another file",
-                     [](const fs::path& p) { fs::create_hard_link(p.parent_path() / "other", p); }},
+                     [](const fs::path& p) {
+                       fs::create_hard_link(p.parent_path() / "other", p);
+                       return std::string();
+                     }},
         // Before, the verify opened the link's target read-write, locked it and printed its
         // words in the damaged-block lines.
         OddCheckFile{"link to another file",
-                     [](const fs::path& p) { fs::create_symlink(p.parent_path() / "other", p); }}));
+                     [](const fs::path& p) {
+                       fs::create_symlink(p.parent_path() / "other", p);
+                       return std::string();
+                     }}));
 
 // Before, the cycle's verify followed a link planted at the check file's name by another user.
 TEST(CliOddCheckFile, ACycleMeetsALinkAsTheOpenFailureAndSaysWhy) {

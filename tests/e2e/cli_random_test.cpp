@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "background_process.h"
+#include "core/size_text.h"
 
 #include "poll_until.h"
 #include "process_runner.h"
@@ -34,6 +36,41 @@ TEST(CliRandom, ReadsTheTargetUntilStopAndEndsWithRunStateThree) {
   EXPECT_TRUE(Has(result.err, "END !")) << result.err;
   EXPECT_TRUE(Has(result.out, "\"run_state\": 3")) << result.out;
   EXPECT_TRUE(Has(result.out, "\"total_size\": \"1,073,741,824\"")) << result.out;
+}
+
+// Long enough for the timer's first interval line (its first tick only takes the count).
+TEST(CliRandom, TheJsonsSpeedAndIntervalsAreWhatTheRunDid) {
+  ScratchDir dir;
+  MakeSparseImage(dir.Path() / "image.img", 64 << 20);
+  const auto begun = std::chrono::steady_clock::now();
+  const auto result = RunProcess({DISKTEST_CLI, "random", "--target", "image.img", "--request",
+                                  "64K", "--seconds", "11", "--json"},
+                                 dir.Path());
+  const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - begun;
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  const auto summary = nlohmann::json::parse(result.out);
+  const auto moved = summary["bytes_moved"].get<std::int64_t>();
+  const double elapsed = summary["elapsed_seconds"].get<double>();
+  ASSERT_GT(moved, 0);
+  EXPECT_GE(elapsed, 10.5);
+  EXPECT_LE(elapsed, wall.count());
+  const double speed = static_cast<double>(moved) / elapsed;
+  EXPECT_NEAR(summary["speed_bytes_per_second"].get<double>(), speed, speed / 100 + 1);
+
+  const auto& intervals = summary["intervals"];
+  const auto& lines = summary["interval_lines"];
+  ASSERT_GE(intervals.size(), 1u) << result.out;
+  ASSERT_EQ(intervals.size(), lines.size());
+  std::int64_t intervalBytes = 0;
+  for (std::size_t i = 0; i < intervals.size(); ++i) {
+    const auto bytes = intervals[i]["bytes"].get<std::int64_t>();
+    EXPECT_EQ(intervals[i]["seconds"], 5);
+    EXPECT_GT(bytes, 0);
+    EXPECT_EQ(intervals[i]["bytes_per_second"], bytes / 5);
+    EXPECT_EQ(lines[i], Grouped(bytes / 5));
+    intervalBytes += bytes;
+  }
+  EXPECT_LE(intervalBytes, moved);
 }
 
 TEST(CliRandom, ARequestOfNothingStillEndsOnStop) {
@@ -62,12 +99,13 @@ TEST(CliRandom, FailuresToOpenOrToHoldARequestAreReportedWithExitStatusOne) {
       << small.err;
 }
 
-// The resident memory of a process in KiB, 0 once it is gone.
-std::uint64_t ResidentKiB(pid_t pid) {
+// The resident memory a process allocated (not the file pages it maps, which the page cache
+// moves) in KiB, 0 once it is gone.
+std::uint64_t AllocatedKiB(pid_t pid) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
   std::string key;
   while (status >> key) {
-    if (key == "VmRSS:") {
+    if (key == "RssAnon:") {
       std::uint64_t kib = 0;
       status >> kib;
       return kib;
@@ -98,7 +136,7 @@ std::vector<std::string> UnderReadErrors(const std::vector<std::string>& args) {
 TEST(CliRandom, TheMemoryStaysFlatOverAStormOfReadErrors) {
   if (!std::filesystem::exists("/usr/bin/strace")) GTEST_SKIP() << "needs strace";
 #if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "AddressSanitizer holds freed memory back in its quarantine, so the resident "
+  GTEST_SKIP() << "AddressSanitizer holds freed memory back in its quarantine, so the allocated "
                   "size grows without a leak; the plain build checks the bound";
 #endif
   ScratchDir dir;
@@ -110,11 +148,11 @@ TEST(CliRandom, TheMemoryStaysFlatOverAStormOfReadErrors) {
   std::uint64_t first = 0;
   ASSERT_TRUE(testing::PollUntil([&] {
     program = ChildOf(storm.Pid());
-    first = program != 0 ? ResidentKiB(program) : 0;
+    first = program != 0 ? AllocatedKiB(program) : 0;
     return first != 0 && Has(storm.Log(), "Read Error");
   }));
   std::uint64_t highest = first;
-  while (const std::uint64_t now = ResidentKiB(program)) {
+  while (const std::uint64_t now = AllocatedKiB(program)) {
     highest = std::max(highest, now);
     ::usleep(10000);
   }

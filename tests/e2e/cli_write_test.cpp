@@ -1,12 +1,16 @@
 // disktest-cli write as a person runs it, in an empty scratch directory.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <string>
 #include <vector>
 
 #include "file_contents.h"
+#include "platform/named_semaphore.h"
 #include "process_runner.h"
 #include "scratch_dir.h"
 
@@ -28,6 +32,29 @@ TEST(CliWrite, WritesWholeBlocksUpToTheSizeWithTheIncrementPattern) {
   for (std::size_t i = 0; i < words.size(); ++i) {
     ASSERT_EQ(words[i], 3 * (i / 16384 + 1)) << "word " << i;
   }
+}
+
+// A folder its user may not write to: root writes anywhere, so root runs the program as nobody.
+TEST(CliWrite, AFolderThatCannotBeWrittenToGivesAnOpenFailure) {
+  ScratchDir dir;
+  const std::filesystem::path semaphores = dir.Path() / "semaphores";
+  const std::filesystem::path work = dir.Path() / "work";
+  std::filesystem::create_directory(semaphores);
+  std::filesystem::create_directory(work);
+  ::chmod(dir.Path().c_str(), 0755);
+  ::chmod(semaphores.c_str(), 01777);
+  ::chmod(work.c_str(), 0555);
+  std::vector<std::string> args;
+  if (::geteuid() == 0) {
+    args = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+  }
+  for (const char* arg : {DISKTEST_CLI, "write", "--size", "64K"}) args.emplace_back(arg);
+  const auto result =
+      RunProcess(args, work, 60000,
+                 {std::string(win::TestSemaphoreFolderVariable) + "=" + semaphores.string()});
+  EXPECT_EQ(result.exitCode, 1) << result.err;
+  EXPECT_NE(result.err.find("Open File Error !"), std::string::npos) << result.err;
+  EXPECT_FALSE(std::filesystem::exists(work / "Chkfl.txt"));
 }
 
 TEST(CliWrite, ABlockLargerThanTheSizeWritesNothingButStillTruncates) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "check_file.h"
+#include "direct_io_probe.h"
 #include "cli_summary.h"
 #include "expected_damage.h"
 #include "fault_mount.h"
@@ -70,10 +71,20 @@ class FaultFs : public ::testing::TestWithParam<bool> {
   std::unique_ptr<FaultMount> mount_;
 };
 
-#define MOUNT_OR_SKIP(...) \
-  if (!Mount(__VA_ARGS__)) GTEST_SKIP() << mount_->Problem()
-#define SKIP_IF_NO_DIRECT_IO(run) \
-  if (RefusedUnbuffered(run)) GTEST_SKIP() << "the fault file system's mount refuses O_DIRECT"
+// Skips only where the machine has no FUSE; any other failure to mount fails the test.
+#define MOUNT_OR_SKIP(...)                                                     \
+  if (!Mount(__VA_ARGS__)) {                                                   \
+    if (mount_->FuseMissing()) GTEST_SKIP() << mount_->Problem();              \
+    FAIL() << mount_->Problem();                                               \
+  }
+// Skips only where the kernel itself takes no unbuffered open on the mount.
+#define SKIP_IF_NO_DIRECT_IO(run)                                              \
+  if (RefusedUnbuffered(run)) {                                                \
+    if (const std::string problem = testing::NoUnbufferedOpenIn(mountFolder_); \
+        !problem.empty()) {                                                    \
+      GTEST_SKIP() << problem;                                                 \
+    }                                                                          \
+  }
 
 TEST_P(FaultFs, AnHonestMediumWritesAndVerifiesClean) {
   MOUNT_OR_SKIP({"--capacity", std::to_string(MiB)});

@@ -3,6 +3,7 @@
 // system that fills up mid-write, and a check file changed by another process mid-verify.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -229,7 +230,8 @@ TEST_F(InjectedFaults, AFailedTargetReadIsOneBoxAndStillCounted) {
 TEST_F(InjectedFaults, AFileSystemThatFillsUpMidWriteFailsTheRestOfTheBlocks) {
   const fs::path small = dir_.Path() / "small";
   const testing::SmallTmpfs tmpfs(small, MiB);
-  if (!tmpfs.Mounted()) GTEST_SKIP() << tmpfs.Problem();
+  if (!tmpfs.Mounted() && ::geteuid() != 0) GTEST_SKIP() << tmpfs.Problem();
+  ASSERT_TRUE(tmpfs.Mounted()) << tmpfs.Problem();
   auto running = std::async(std::launch::async, [&] {
     return Run({"write"}, "pwrite64", "pwrite64:signal=SIGSTOP:when=8", {"Chkfl.txt"}, small);
   });

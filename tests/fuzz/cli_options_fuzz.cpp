@@ -4,11 +4,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "cli/cli_options.h"
+#include "cli/command_table.h"
 #include "core/size_text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -34,9 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (parsed.exitStatus != 0) std::abort();
   const auto& options = *parsed.options;
-  static const std::set<std::string> commands = {"write",  "verify", "random",
-                                                 "replay", "cycle",  "drives"};
-  if (commands.count(options.command) == 0) std::abort();
+  if (disktest::cli::FindCommand(options.command) == nullptr) std::abort();
   const std::int64_t block = disktest::ParseSizeText(options.block.substr(0, 511));
   const auto block32 = static_cast<std::int32_t>(static_cast<std::uint32_t>(block));
   if (block32 <= 0) std::abort();

@@ -38,6 +38,7 @@ FaultMount::FaultMount(const std::string& program, const fs::path& folder,
   const linux_host::UniqueFd device(::open("/dev/fuse", O_RDWR | O_CLOEXEC));
   if (!device.Valid()) {
     problem_ = std::string("FUSE is not usable here: /dev/fuse: ") + std::strerror(errno);
+    fuseMissing_ = true;
     return;
   }
   fs::create_directories(folder_);

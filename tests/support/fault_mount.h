@@ -1,6 +1,6 @@
 // The fault file system (support/fault_fs) mounted on a folder for one test, and unmounted when
-// the object goes, whatever the test did. Where the machine has no FUSE or the rights are
-// missing, the object says why instead, so the test can skip with that message.
+// the object goes, whatever the test did. Where the machine has no FUSE or the rights to it are
+// missing, the object says so, and a test may skip; any other failure to mount is a failure.
 #pragma once
 
 #include <filesystem>
@@ -25,6 +25,8 @@ class FaultMount {
   bool Mounted() const { return mounted_; }
   // Why the file system could not be mounted.
   const std::string& Problem() const { return problem_; }
+  // Whether that is because the machine lacks FUSE (or this user the right to it).
+  bool FuseMissing() const { return fuseMissing_; }
   const std::filesystem::path& Folder() const { return folder_; }
 
  private:
@@ -32,6 +34,7 @@ class FaultMount {
   std::filesystem::path log_;
   std::unique_ptr<BackgroundProcess> helper_;
   bool mounted_ = false;
+  bool fuseMissing_ = false;
   std::string problem_;
 };
 

@@ -1,7 +1,12 @@
 #include "loop_device.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+
+#include "platform/linux/unique_fd.h"
 #include "process_runner.h"
 
 namespace disktest::testing {
@@ -25,6 +30,13 @@ LoopDevice::LoopDevice(const std::filesystem::path& image) {
   const std::string losetup = Losetup();
   if (losetup.empty()) {
     problem_ = "losetup is not installed";
+    loopMissing_ = true;
+    return;
+  }
+  if (const linux_host::UniqueFd control(::open("/dev/loop-control", O_RDWR | O_CLOEXEC));
+      !control.Valid()) {
+    problem_ = std::string("no loop devices here: /dev/loop-control: ") + std::strerror(errno);
+    loopMissing_ = true;
     return;
   }
   const ProcessResult result = RunProcess(

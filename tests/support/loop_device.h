@@ -21,10 +21,14 @@ class LoopDevice {
   std::string Name() const;
   // Why the device could not be attached.
   const std::string& Problem() const { return problem_; }
+  // Whether that is because the machine has no loop devices or losetup (or this user no right
+  // to them); any other failure to attach is a failure of the test.
+  bool LoopMissing() const { return loopMissing_; }
 
  private:
   std::string path_;
   std::string problem_;
+  bool loopMissing_ = false;
 };
 
 }  // namespace disktest::testing

@@ -28,10 +28,13 @@ SvgContents ReadSvg(const QByteArray& svg) {
   SvgContents contents;
   QXmlStreamReader reader(svg);
   std::vector<Paint> groups = {Paint{}};
+  int inText = 0;
   while (!reader.atEnd()) {
     reader.readNext();
+    if (reader.isCharacters() && inText > 0) contents.text += reader.text();
     if (reader.isStartElement()) {
       const QString name = reader.name().toString();
+      if (name == QStringLiteral("text")) ++inText;
       const Paint paint = Inherit(groups.back(), reader.attributes());
       if (name == QStringLiteral("svg")) {
         contents.width = reader.attributes().value(QStringLiteral("width")).toString();
@@ -43,6 +46,10 @@ SvgContents ReadSvg(const QByteArray& svg) {
       groups.push_back(paint);
     } else if (reader.isEndElement()) {
       groups.pop_back();
+      if (reader.name() == QStringLiteral("text")) {
+        --inText;
+        contents.text += QLatin1Char('\n');
+      }
     }
   }
   contents.wellFormed = !reader.hasError();

@@ -19,6 +19,7 @@ struct SvgContents {
   QString error;    // the parser's complaint when not well-formed
   QString width, height, viewBox;
   std::vector<SvgShape> shapes;
+  QString text;     // the words of every text element, each element's on a line of its own
 };
 
 SvgContents ReadSvg(const QByteArray& svg);

@@ -44,7 +44,8 @@ class LoopDeviceTest : public ::testing::Test {
   void SetUp() override {
     testing::MakeSparseImage(dir_.Path() / "disk.img", imageBytes);
     loop_ = std::make_unique<LoopDevice>(dir_.Path() / "disk.img");
-    if (!loop_->Attached()) GTEST_SKIP() << "no loop device here: " << loop_->Problem();
+    if (!loop_->Attached() && loop_->LoopMissing()) GTEST_SKIP() << loop_->Problem();
+    ASSERT_TRUE(loop_->Attached()) << loop_->Problem();
   }
   void TearDown() override { loop_.reset(); }
 

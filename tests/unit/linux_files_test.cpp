@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "direct_io_probe.h"
 #include "core/command_line_size.h"
 #include "platform/win_api.h"
 #include "scratch_dir.h"
@@ -136,8 +137,12 @@ TEST(ReadFile, UnbufferedReadsNeedAnAlignedBufferAndSizeOrFail) {
     ASSERT_TRUE(WriteFile(file, data.data(), 8192, &written, nullptr));
     CloseHandle(file);
   }
+  if (const std::string problem = disktest::testing::NoUnbufferedOpenIn(dir.Path());
+      !problem.empty()) {
+    GTEST_SKIP() << problem;
+  }
   const HANDLE file = Open("direct", OPEN_EXISTING, FILE_FLAG_NO_BUFFERING);
-  if (file == INVALID_HANDLE_VALUE) GTEST_SKIP() << "this file system refuses O_DIRECT";
+  ASSERT_NE(file, INVALID_HANDLE_VALUE) << "the unbuffered open failed where the kernel takes one";
   void* memory = nullptr;
   ASSERT_EQ(::posix_memalign(&memory, 4096, 8192), 0);
   std::unique_ptr<char, decltype(&std::free)> aligned(static_cast<char*>(memory), &std::free);

@@ -72,6 +72,30 @@ TEST(ReportSvg, AWriteAndItsVerifyGiveOneCurveEachAndOneMarkForTheExtent) {
   EXPECT_GT(texts, 10) << "axis labels, legend, title and verdict are text";
 }
 
+struct VerdictCase {
+  const char* fixture;
+  const char* verdict;
+};
+
+class ReportSvgVerdict : public ::testing::TestWithParam<VerdictCase> {};
+
+// The picture says what the JSON's capacity verdict says, in words.
+TEST_P(ReportSvgVerdict, ThePictureSaysTheCapacityVerdict) {
+  ScratchDir dir;
+  const SvgContents svg = DrawSvg({Fixture(GetParam().fixture)}, dir.Path() / "verify.svg");
+  ASSERT_TRUE(svg.wellFormed) << svg.error.toStdString();
+  EXPECT_TRUE(svg.text.split(QLatin1Char('\n')).contains(QString::fromUtf8(GetParam().verdict)))
+      << svg.text.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , ReportSvgVerdict,
+    ::testing::Values(
+        VerdictCase{"verify_512m_second_half_zeroed.json",
+                    "medium drops: real capacity 256 MiB, data lost from offset 256 MiB"},
+        VerdictCase{"verify_256m_four_extents_wraps.json",
+                    "medium wraps: real capacity 128 MiB, data lost from offset 0"}));
+
 TEST(ReportSvg, EachExtentIsOneMarkInItsClasssColour) {
   ScratchDir dir;
   const SvgContents svg =

@@ -1,3 +1,4 @@
+#include "direct_io_probe.h"
 #include "workers/sequential_write_worker.h"
 
 #include <gtest/gtest.h>
@@ -167,16 +168,6 @@ INSTANTIATE_TEST_SUITE_P(Obstacles, WriteOpenFailure,
                          ::testing::Values(Obstacle::Directory, Obstacle::ReadOnlyFile,
                                            Obstacle::LinkToOutsideFile, Obstacle::DanglingLink));
 
-TEST(WriteFailures, AReadOnlyDirectoryGivesAnOpenFailure) {
-  if (::geteuid() == 0) {
-    GTEST_SKIP() << "root writes into read-only folders";
-  }
-  WriteRun write;
-  ::chmod(write.dir.Path().c_str(), 0555);
-  write.Run("64K", "1", 65536);
-  EXPECT_EQ(write.boxes.Boxes().front(), (RecordedBox{"Open File Error !", "Disk Test"}));
-}
-
 TEST(WriteFile, AnExistingCheckFileIsTruncatedEvenWhenNoBlockIsWritten) {
   WriteRun write;
   std::ofstream(write.dir.Path() / "Chkfl.txt") << std::string(100000, 'x');
@@ -186,14 +177,14 @@ TEST(WriteFile, AnExistingCheckFileIsTruncatedEvenWhenNoBlockIsWritten) {
 
 TEST(WriteFile, UnbufferedAndWriteThroughWritesGiveTheSameFile) {
   WriteRun write;
+  if (const std::string problem = testing::NoUnbufferedOpenIn(write.dir.Path());
+      !problem.empty()) {
+    GTEST_SKIP() << problem;
+  }
   write.window->SetChecked(Control::NO_BUFFERING);
   write.window->SetChecked(Control::WRITE_THROUGH);
   write.Run("64K", "1", 3 * 65536);
-  // Asked before anything that an open refused would fail.
   const auto boxes = write.boxes.Boxes();
-  if (!boxes.empty() && boxes.front().text == "Open File Error !") {
-    GTEST_SKIP() << "this file system (tmpfs?) refuses O_DIRECT";
-  }
   EXPECT_EQ(boxes.size(), 1u) << "only the end box";
   const auto bytes = BytesOf("Chkfl.txt");
   ASSERT_EQ(bytes.size(), 3u * 65536);

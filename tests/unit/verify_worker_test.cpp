@@ -1,3 +1,4 @@
+#include "direct_io_probe.h"
 #include "workers/verify_worker.h"
 
 #include <gtest/gtest.h>
@@ -305,11 +306,11 @@ TEST(Verify, WithoutTheSystemCache) {
   VerifyRun verify;
   WriteCheckFile(65536, 4, 1);
   PutWord(65536 + 8, 0);
+  if (const std::string problem = testing::NoUnbufferedOpenIn("."); !problem.empty()) {
+    GTEST_SKIP() << problem;
+  }
   verify.window->SetChecked(Control::NO_BUFFERING);
   verify.Run("64K", "1");
-  if (verify.boxes.Boxes().front() == openErrorBox) {
-    GTEST_SKIP() << "this file system does not read without the cache";
-  }
   EXPECT_EQ(verify.window->Lines(),
             std::vector<std::string>{"FileBuff Error At: 65,536(00000002) 65,544(00000000)"});
   EXPECT_EQ(verify.boxes.Boxes(), std::vector<RecordedBox>{endBox});

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <thread>
 
+#include "futex_wait.h"
 #include "platform/win_api.h"
 #include "window_harness.h"
 
@@ -76,7 +77,9 @@ TEST(QtMessageBoxesShutdown, ClosesTheOpenBoxesAndLeavesTheirWorkersWaiting) {
   auto boxes = std::make_shared<shell::QtMessageBoxes>();
   win::InstallMessageBoxPresenter(boxes);
   std::atomic<bool> returned{false};
+  std::atomic<pid_t> waiter{0};
   std::thread worker([&] {
+    waiter = testing::ThisThreadId();
     win::MessageBoxA(0, "END !", "Disk Write Test", win::MB_OK);
     returned = true;
   });
@@ -84,8 +87,10 @@ TEST(QtMessageBoxesShutdown, ClosesTheOpenBoxesAndLeavesTheirWorkersWaiting) {
   QPointer<QMessageBox> box = boxes->OpenBoxes().front();
   boxes->Shutdown();
   EXPECT_TRUE(box.isNull());
-  QTest::qWait(50);
-  // The process ends around a worker that waits on a box; here the thread is left waiting.
+  // The process ends around a worker that waits on a box; here the thread is left waiting. A
+  // wake would have come within Shutdown and left it running to its return, never back in a
+  // wait.
+  EXPECT_TRUE(testing::WaitUntilInFutexWait(waiter));
   EXPECT_FALSE(returned.load());
   worker.detach();
   win::InstallMessageBoxPresenter(nullptr);

@@ -2,44 +2,25 @@
 // harmless once the window is gone.
 #include "shell/qt_window_operations.h"
 
-#include <sys/syscall.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <QTest>
 #include <atomic>
 #include <chrono>
-#include <fstream>
 #include <future>
 #include <string>
 #include <thread>
 
-#include "poll_until.h"
+#include "futex_wait.h"
 #include "window_harness.h"
 
 namespace disktest {
 namespace {
 
-using testing::PollUntil;
 using testing::WaitUntil;
 using testing::WindowTest;
 
 class QtWindowOperationsTest : public WindowTest {};
-
-// Waits, without running the UI thread's events, until thread (its id set by itself) is blocked
-// in a futex wait: it has queued its read and waits for the answer.
-bool WaitUntilWaitingForAnAnswer(const std::atomic<pid_t>& thread) {
-  return PollUntil(
-      [&] {
-        const pid_t id = thread.load();
-        if (id == 0) return false;
-        std::ifstream call("/proc/self/task/" + std::to_string(id) + "/syscall");
-        long number = -1;
-        return call >> number && number == SYS_futex;
-      },
-      20000);
-}
 
 TEST_F(QtWindowOperationsTest, AWorkersCallsTakeEffectOnTheUiThreadInTheOrderMade) {
   TFm_DT& window = CreateWindow();
@@ -92,11 +73,12 @@ TEST_F(QtWindowOperationsTest, OnceTheWindowIsGoneCallsDoNothingAndAWaitingReadG
   std::atomic<pid_t> asker{0};
   // The UI thread does not answer before the window goes, so the read is dropped unanswered.
   auto pending = std::async(std::launch::async, [&] {
-    asker = static_cast<pid_t>(::syscall(SYS_gettid));
+    asker = testing::ThisThreadId();
     return operations->ReadComboText(Control::KUB_BuffSize, 511);
   });
   // Events are not run meanwhile, so the read stays queued until the window goes.
-  ASSERT_TRUE(WaitUntilWaitingForAnAnswer(asker));
+  // It has queued its read and waits for the answer.
+  ASSERT_TRUE(testing::WaitUntilInFutexWait(asker));
   window_.reset();
   EXPECT_EQ(pending.get(), "");
   std::thread late([&] {

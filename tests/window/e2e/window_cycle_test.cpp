@@ -16,8 +16,8 @@
 #include "cycle_test.h"
 #include "file_contents.h"
 #include "platform/named_semaphore.h"
-#include "platform/services.h"
 #include "poll_until.h"
+#include "shutdown_capability.h"
 
 namespace disktest {
 namespace {
@@ -48,9 +48,10 @@ class WindowCycle : public testing::CycleTest {
 
   // The program keeps running at the end of a test, as nothing but the operator closes its
   // window; the object kills it.
-  std::unique_ptr<BackgroundProcess> Start() {
+  std::unique_ptr<BackgroundProcess> Start(const std::vector<std::string>& prefix = {}) {
     return std::make_unique<BackgroundProcess>(
-        std::vector<std::string>{DISKTEST_WINDOW_PROGRAM, "/64M"}, work_, log_, Environment());
+        testing::Prefixed(prefix, {DISKTEST_WINDOW_PROGRAM, "/64M"}), work_, log_,
+        Environment());
   }
 
   // Waits until the write has filled the check file and closed it; it then waits on its box.
@@ -78,18 +79,20 @@ TEST_F(WindowCycle, TheSoleInstanceWritesVerifiesUnbufferedAfterTheTimerAndAsksF
   if (const std::string problem = NoStorageReadsIn(work_); !problem.empty()) {
     GTEST_SKIP() << problem << ": the unbuffered verify cannot be seen fetching the file";
   }
-  if (!win::ActiveServices().HoldsShutdownCapability()) {
-    GTEST_SKIP() << "without CAP_SYS_BOOT (not root) the restart step shows a box and waits for "
-                    "OK before it asks for the restart";
+  // Without CAP_SYS_BOOT the restart step shows a box and waits for OK before it asks.
+  if (!testing::CanGrantShutdownCapability()) {
+    GTEST_SKIP() << "this test's user cannot grant CAP_SYS_BOOT (it is not root, or the "
+                    "machine's container withholds the capability)";
   }
-  const auto program = Start();
+  const auto program = Start(testing::WithShutdownCapability());
   WaitForTheWrite(*program);
   // The write went through the cache; an unbuffered verify has to fetch the file from storage.
   const std::uint64_t fetchedBefore = program->IoCounter("read_bytes");
   EXPECT_FALSE(fs::exists(record_));
   ASSERT_TRUE(PollUntil([&] { return fs::exists(record_); }, PollTimeoutMs, 5))
       << FileContents(log_);
-  EXPECT_GE(program->IoCounter("read_bytes") - fetchedBefore, CycleSize);
+  // Added, not subtracted: a counter that cannot be read (0) must not wrap into a pass.
+  EXPECT_GE(program->IoCounter("read_bytes"), fetchedBefore + CycleSize);
   EXPECT_EQ(FileContents(record_), "ExitWindowsEx flags 0x2 reason 0x0\n");
   EXPECT_EQ(fs::file_size(CheckFile()), CycleSize);
   EXPECT_TRUE(program->Running()) << "the end box waits for OK";
@@ -105,7 +108,7 @@ TEST_F(WindowCycle, AnotherCountedInstanceHoldsTheRestartBack) {
   // The verify has read the whole file and closed it; the restart step comes next.
   ASSERT_TRUE(PollUntil(
       [&] {
-        return program->IoCounter("rchar") - readBefore >= CycleSize &&
+        return program->IoCounter("rchar") >= readBefore + CycleSize &&
                !program->HasOpen(CheckFile());
       },
       PollTimeoutMs, 5))

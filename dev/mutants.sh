@@ -1,0 +1,159 @@
+#!/usr/bin/env bash
+# dev/mutants.sh [NAME...]: one-line changes to the product that the tests must catch. Each is
+# applied, alone, in a scratch copy of the tree (build-mutants/tree: the working tree as it is,
+# committed or not); only the programs its tests need are rebuilt there, and those tests run. A
+# change that leaves its tests green survived: the run fails and names it. A change whose line is
+# no longer once in its file, or that does not build, fails too, so the table cannot go stale in
+# silence. With names, only those changes are tried. The copy and its build stay for the next
+# run, which rebuilds only what changed.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+export QT_QPA_PLATFORM=offscreen
+export CCACHE_NOHASHDIR=1
+export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+jobs=$(nproc)
+
+names=() files=() olds=() news=() targets=() tests=()
+# name, file, the line's text (unique in the file), what it becomes, build targets ("" for
+# none), the tests (a ctest regular expression) that must fail.
+mutant() {
+  names+=("$1") files+=("$2") olds+=("$3") news+=("$4") targets+=("$5") tests+=("$6")
+}
+
+mutant instance-folder-follows-the-session platform/named_semaphore.cpp \
+  'if (IsMachineFolder(machine)) folders.emplace_back(machine);' \
+  'if (IsMachineFolder(machine)) folders.emplace_back(std::getenv("XDG_RUNTIME_DIR"));' \
+  e2e_tests 'CliInstanceFolders'
+mutant instance-posts-only-in-the-first-folder platform/named_semaphore.cpp \
+  'if (std::optional<PostFile> post = MakePostIn(semaphore.Prefix(), folder.Get())) return post;' \
+  'return MakePostIn(semaphore.Prefix(), folder.Get());' \
+  e2e_tests 'CliInstanceFolders'
+mutant instance-count-reads-only-the-first-folder platform/named_semaphore.cpp \
+  'if (count >= limit) break;' \
+  'if (count >= limit || &folder != &semaphore.Folders().front()) break;' \
+  e2e_tests 'CliInstanceFolders'
+mutant uncounted-instance-is-not-an-error core/instance_count.cpp \
+  'if (!count.accepted && win::GetLastError() != win::ERROR_TOO_MANY_POSTS) {' \
+  'if (false) {' \
+  e2e_tests 'CliInstanceFolders'
+mutant uncounted-instance-runs cli/main.cpp \
+  'if (const std::string problem = instance.CountProblem(); !problem.empty()) {' \
+  'if (const std::string problem = instance.CountProblem(); false) {' \
+  e2e_tests 'CliInstanceFolders'
+mutant restart-capability-never platform/linux/linux_space.cpp \
+  'return (effective >> capSysBoot) & 1;' \
+  'return (effective >> capSysBoot) & 0;' \
+  e2e_tests 'CliCycleCapability'
+mutant restart-capability-always platform/linux/linux_space.cpp \
+  'return (effective >> capSysBoot) & 1;' \
+  'return (effective >> capSysBoot) | 1;' \
+  e2e_tests 'CliCycleCapability'
+mutant restart-command-halts platform/linux/restart_commands.cpp \
+  'static constexpr const char* shutdown[] = {"shutdown", "-r", "now", nullptr};' \
+  'static constexpr const char* shutdown[] = {"shutdown", "-h", "now", nullptr};' \
+  unit_tests 'RestartCommands'
+mutant restart-command-ignores-systemd platform/linux/restart_commands.cpp \
+  'if (systemdRuns && Start(searchPath, systemctl)) return true;' \
+  'if (!systemdRuns && Start(searchPath, systemctl)) return true;' \
+  unit_tests 'RestartCommands'
+mutant json-without-intervals cli/json_summary.cpp \
+  'for (const IntervalSample& interval : result.intervals) {' \
+  'for (const IntervalSample& interval : decltype(result.intervals){}) {' \
+  e2e_tests 'CliRandom.TheJsonsSpeedAndIntervalsAreWhatTheRunDid'
+mutant json-speed-a-thousand-times-off cli/json_summary.cpp \
+  '{"speed_bytes_per_second", BytesPerSecond(result.bytesMoved, result.elapsedMs)},' \
+  '{"speed_bytes_per_second", BytesPerSecond(result.bytesMoved, result.elapsedMs * 1000)},' \
+  e2e_tests 'CliVerdict.TheJsonCarriesTheRunAsNumbers|CliRandom.TheJsonsSpeed'
+mutant picture-without-capacity-verdict report/damage_map.cpp \
+  '  if (damage.capacity) {' \
+  '  if (false && damage.capacity) {' \
+  unit_tests 'ReportSvgVerdict'
+mutant unbuffered-open-fails platform/linux/linux_files.cpp \
+  'if (flags & FILE_FLAG_NO_BUFFERING) openFlags |= O_DIRECT;' \
+  'if (flags & FILE_FLAG_NO_BUFFERING) openFlags |= O_DIRECT | O_DIRECTORY;' \
+  unit_tests 'ReadFile.UnbufferedReads|Verify.WithoutTheSystemCache|WriteFile.Unbuffered'
+# shellcheck disable=SC2016 # the cmake script's own ${count}
+mutant layering-breaks-only-warn tests/layering/check_layering.cmake \
+  'message(FATAL_ERROR "layering: ${count} includes break the rules")' \
+  'message(WARNING "layering: ${count} includes break the rules")' \
+  '' '^layering_check_finds_breaks$'
+
+chosen=("$@")
+is_chosen() {
+  [ ${#chosen[@]} -eq 0 ] && return 0
+  local name
+  for name in "${chosen[@]}"; do [ "$name" = "$1" ] && return 0; done
+  return 1
+}
+
+scratch="$top/build-mutants/tree"
+mkdir -p "$scratch"
+# Brings the copy level with the tree: a file whose contents changed is copied (and so newer
+# than what was built from it); a file the tree no longer has goes.
+(cd "$top" && git ls-files --cached --others --exclude-standard) | sort >"$scratch.files"
+while IFS= read -r name; do
+  if [ -f "$top/$name" ] && ! cmp -s "$top/$name" "$scratch/$name"; then
+    mkdir -p "$(dirname "$scratch/$name")"
+    cp "$top/$name" "$scratch/$name"
+  fi
+done <"$scratch.files"
+(cd "$scratch" && find . -path ./build -prune -o -type f -print | sed 's|^\./||' | sort) |
+  comm -23 - "$scratch.files" | (cd "$scratch" && xargs -r -d '\n' rm -f)
+# Paths relative to the copy, so the cache filled by the normal builds serves most of it.
+export CCACHE_BASEDIR=$scratch
+build="$scratch/build"
+cmake -S "$scratch" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDISKTEST_WERROR=ON \
+  -DDISKTEST_WINDOW=OFF -DDISKTEST_BENCH=OFF >/dev/null
+
+# Puts the file back, newer than anything built from the change, so the next build takes it.
+restore() {
+  mv "$1.original" "$1"
+  touch "$1"
+}
+
+survived=() stale=()
+started=$SECONDS
+for i in "${!names[@]}"; do
+  name=${names[$i]}
+  is_chosen "$name" || continue
+  file="$scratch/${files[$i]}"
+  cp "$file" "$file.original"
+  if ! OLD=${olds[$i]} NEW=${news[$i]} perl -0pi -e \
+      '$n = () = /\Q$ENV{OLD}\E/g; die "found $n times\n" if $n != 1; s/\Q$ENV{OLD}\E/$ENV{NEW}/' \
+      "$file"; then
+    echo "=== $name: its line is not once in ${files[$i]}"
+    stale+=("$name")
+    restore "$file"
+    continue
+  fi
+  echo "=== $name: ${files[$i]}"
+  # shellcheck disable=SC2086
+  if [ -n "${targets[$i]}" ] && ! cmake --build "$build" -j "$jobs" --target ${targets[$i]} \
+      >"$scratch/build.log" 2>&1; then
+    # A change that does not build tells nothing about the tests.
+    echo "    does not build:"
+    tail -n 20 "$scratch/build.log"
+    stale+=("$name")
+  elif (cd "$build" && ctest -j "$jobs" --no-tests=error -R "${tests[$i]}" \
+      >"$scratch/test.log" 2>&1); then
+    echo "    SURVIVED: these tests passed:"
+    grep -E 'Test +#' "$scratch/test.log" | sed 's/^/    /'
+    survived+=("$name")
+  else
+    grep -E '^[0-9]+% tests passed' "$scratch/test.log" | sed 's/^/    caught: /'
+  fi
+  restore "$file"
+done
+# The last change's objects go, so that nothing built from a change outlives the run.
+all_targets=$(printf '%s\n' "${targets[@]}" | tr ' ' '\n' | sort -u | tr '\n' ' ')
+# shellcheck disable=SC2086
+cmake --build "$build" -j "$jobs" --target $all_targets >"$scratch.build.log" 2>&1
+echo "=== mutants: $((SECONDS - started)) s"
+if [ ${#stale[@]} -gt 0 ]; then
+  echo "mutants whose line is gone or that do not build (mend the table): ${stale[*]}"
+fi
+if [ ${#survived[@]} -gt 0 ]; then
+  echo "mutants that no test caught: ${survived[*]}"
+fi
+[ ${#stale[@]} -eq 0 ] && [ ${#survived[@]} -eq 0 ]
+echo "=== every mutant was caught"
