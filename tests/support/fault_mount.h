@@ -26,6 +26,8 @@ class FaultMount {
   // Why the file system could not be mounted.
   const std::string& Problem() const { return problem_; }
   const std::filesystem::path& Folder() const { return folder_; }
+  // What the helper said on stderr so far.
+  std::string Log() const;
 
  private:
   std::filesystem::path folder_;
