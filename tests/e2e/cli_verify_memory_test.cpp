@@ -58,8 +58,9 @@ TEST(CliVerifyMemory, StdoutGetsEveryLine) {
       testing::RunProcess({DISKTEST_CLI, "verify", "--block", "512"}, dir.Path());
   EXPECT_EQ(result.exitCode, 1) << result.err;
   EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), (2 << 20) / Block);
-  EXPECT_TRUE(testing::Has(result.out, "FileBuff Error At: 2,096,640(00001000) 2,096,640(00000000)\n"))
-      << result.out.substr(result.out.size() - 200);
+  const std::string last = "FileBuff Error At: 2,096,640(00001000) 2,096,640(00000000)\n";
+  const std::size_t tail = std::min<std::size_t>(result.out.size(), 200);
+  EXPECT_TRUE(result.out.ends_with(last)) << result.out.substr(result.out.size() - tail);
 }
 
 }  // namespace
