@@ -1,8 +1,8 @@
 #include "cli/json_summary.h"
 
-#include <algorithm>
 #include <cstdint>
 
+#include "cli/ending_signals.h"
 #include "cli/run_settings_json.h"
 #include "core/program_version.h"
 #include "report/run_figures.h"
@@ -18,18 +18,6 @@ nlohmann::json CapacityJson(const std::optional<CapacityVerdict>& verdict) {
       {"lost_from_offset", verdict->lostFromOffset},
       {"kind", verdict->kind == CapacityVerdict::Kind::Wraps ? "wraps" : "drops"},
   };
-}
-
-// The lines a worker added to the list: every line but the timer's.
-std::vector<std::string> ReportedLines(const TerminalOutput& output, const RunResult& result) {
-  std::vector<std::string> reported;
-  for (const std::string& line : output.Lines()) {
-    if (std::find(result.intervalLines.begin(), result.intervalLines.end(), line) ==
-        result.intervalLines.end()) {
-      reported.push_back(line);
-    }
-  }
-  return reported;
 }
 
 // In whole numbers, saturating, so no speed can overflow; 0 when no time was measured.
@@ -115,6 +103,9 @@ nlohmann::json JsonSummary(const CliOptions& options, const TestState& state,
       {"command", options.command},
       {"version", ProgramVersion},
       {"exit_status", exitStatus},
+      {"stopped", result.stopped},
+      {"signal", result.signal != 0 ? nlohmann::json(SignalName(result.signal)) : nullptr},
+      {"left_behind", result.leftBehind},
       {"run_state", state.RunState.load()},
       {"total_bytes", state.TotalBytes.load()},
       {"bytes_moved", result.bytesMoved},
@@ -126,7 +117,8 @@ nlohmann::json JsonSummary(const CliOptions& options, const TestState& state,
       {"seconds", std::move(seconds)},
       {"intervals", std::move(intervals)},
       {"interval_lines", result.intervalLines},
-      {"lines", ReportedLines(output, result)},
+      {"lines", output.Lines()},
+      {"line_count", output.LineCount()},
       {"boxes", std::move(boxes)},
       {"box_counts", std::move(boxCounts)},
       {"settings", RunSettingsJson(options)},

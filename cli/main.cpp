@@ -2,12 +2,16 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <iostream>
 
 #include "cli/cli_options.h"
+#include "cli/cli_restart_step.h"
 #include "cli/command_table.h"
+#include "cli/ending_signals.h"
 #include "cli/json_summary.h"
 #include "cli/program_instance.h"
 #include "cli/report_command.h"
@@ -61,13 +65,14 @@ int main(int argc, char** argv) {
   win::InstallMessageBoxPresenter(std::make_shared<TerminalMessageBoxes>(output));
   auto window = WindowFor(options, output);
   disktest::TestState& state = disktest::TheTestState();
-  InstallInterruptHandler();
+  InstallEndingSignalHandlers();
   const ProgramInstance instance(options, output);
   if (const std::string problem = instance.CountProblem(); !problem.empty()) {
     std::cerr << "disktest-cli: " << problem << "\n";
     return 1;
   }
   disktest::CycleSettings cycle{0, instance.Restart(), {}};
+  const CliRestartStep restartStep(cycle);
   if (options.size) cycle.SizeLimit = disktest::CommandLineSizeArgument(options.size->c_str());
   // As the window seeds it at its creation: from the calendar time.
   disktest::SeedRandom(static_cast<std::uint32_t>(std::time(nullptr)));
@@ -76,7 +81,8 @@ int main(int argc, char** argv) {
       command.procedure != nullptr
           ? command.procedure(state, window, *output, options, cycle)
           : RunTest(state, window, *output, cycle, command.worker, options.seconds.value_or(0));
-  const int exitStatus = !result.started || result.outcome.ReportsFailure() ? 1 : 0;
+  restartStep.NoteHeldBack(cycle, result, *output);
+  const int exitStatus = ExitStatusOf(result);
   if (const std::string figures =
           disktest::report::FiguresText(FiguresOf(result, MovesAlongTheFile(options.command)));
       !figures.empty()) {
@@ -95,11 +101,17 @@ int main(int argc, char** argv) {
     }
     pictureWritten = WriteRunPicture(summary, options, std::cerr);
   }
-  win::InstallMessageBoxPresenter(nullptr);
-  if (!summaryWritten) {
-    std::cerr << "disktest-cli: the JSON summary could not be written\n";
-    return 1;
+  if (!summaryWritten) std::cerr << "disktest-cli: the JSON summary could not be written\n";
+  // A summary or picture asked for and not made is a failed command, whatever the test found;
+  // a signal's own status stands.
+  const int status = (summaryWritten && pictureWritten) || result.signal != 0 ? exitStatus : 1;
+  if (result.leftBehind) {
+    // The worker still holds the run and may wake at any moment: nothing it may touch is
+    // destroyed, and the kernel ends its read with the process.
+    std::cout.flush();
+    std::fflush(nullptr);
+    std::_Exit(status);
   }
-  // A picture asked for and not made is a failed command, whatever the test found.
-  return pictureWritten ? exitStatus : 1;
+  win::InstallMessageBoxPresenter(nullptr);
+  return status;
 }

@@ -15,13 +15,23 @@ void TerminalOutput::EndProgressLine() {
   progressOpen_ = false;
 }
 
-void TerminalOutput::Line(const std::string& line) {
-  std::lock_guard lock(mutex_);
-  lines_.push_back(line);
+void TerminalOutput::Show(const std::string& line) {
   if (quietStdout_) return;
   EndProgressLine();
   std::fprintf(stdout, "%s\n", line.c_str());
   std::fflush(stdout);
+}
+
+void TerminalOutput::Line(const std::string& line) {
+  std::lock_guard lock(mutex_);
+  ++lineCount_;
+  if (lines_.size() < KeptLinesMaximum) lines_.push_back(line);
+  Show(line);
+}
+
+void TerminalOutput::IntervalLine(const std::string& line) {
+  std::lock_guard lock(mutex_);
+  Show(line);
 }
 
 void TerminalOutput::Box(const char* text, const char* caption) {
@@ -69,6 +79,11 @@ void TerminalOutput::Note(const std::string& text) {
 std::vector<std::string> TerminalOutput::Lines() const {
   std::lock_guard lock(mutex_);
   return lines_;
+}
+
+std::uint64_t TerminalOutput::LineCount() const {
+  std::lock_guard lock(mutex_);
+  return lineCount_;
 }
 
 std::vector<ShownBox> TerminalOutput::Boxes() const {

@@ -23,13 +23,17 @@ struct BoxCount {
 // The boxes that are kept one by one; later ones are only counted, so a storm of errors does
 // not grow the memory.
 inline constexpr std::size_t KeptBoxesMaximum = 300;
+// The same for the list's lines: a verify of a damaged disk in small blocks gives millions.
+inline constexpr std::size_t KeptLinesMaximum = 1000;
 
 class TerminalOutput {
  public:
   explicit TerminalOutput(bool quietStdout);
 
-  // A line the window would add to its list.
+  // A line a test adds to the window's list: shown at once; the first KeptLinesMaximum kept.
   void Line(const std::string& line);
+  // A five-second speed line of the window's timer: shown, not kept (the run keeps its own).
+  void IntervalLine(const std::string& line);
   // A message box: "caption: text", or the text alone.
   void Box(const char* text, const char* caption);
   // The once-a-second progress line: redrawn in place on a terminal, one line each otherwise.
@@ -37,7 +41,9 @@ class TerminalOutput {
   // A note of the tool's own on stderr.
   void Note(const std::string& text);
 
+  // The first KeptLinesMaximum lines a test added, in order, and how many it added in all.
   std::vector<std::string> Lines() const;
+  std::uint64_t LineCount() const;
   // The first KeptBoxesMaximum boxes, in the order shown.
   std::vector<ShownBox> Boxes() const;
   // Every box shown, counted per caption and text, in the order each first came.
@@ -45,12 +51,14 @@ class TerminalOutput {
 
  private:
   void EndProgressLine();
+  void Show(const std::string& line);
 
   mutable std::mutex mutex_;
   bool quietStdout_;
   bool progressOpen_ = false;
   bool stderrIsTerminal_;
   std::vector<std::string> lines_;
+  std::uint64_t lineCount_ = 0;
   std::vector<ShownBox> boxes_;
   std::vector<BoxCount> boxCounts_;
 };

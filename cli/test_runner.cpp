@@ -1,25 +1,16 @@
 #include "cli/test_runner.h"
 
-#include <signal.h>
-#include <unistd.h>
-
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 
+#include "cli/ending_signals.h"
 #include "cli/verdict_text.h"
 #include "core/progress.h"
 #include "core/size_text.h"
 
 namespace disktest::cli {
 namespace {
-
-std::atomic<int> interrupts{0};
-
-void OnInterrupt(int) {
-  if (interrupts.fetch_add(1) >= 1) ::_exit(130);
-}
 
 struct Completion {
   std::mutex mutex;
@@ -32,13 +23,21 @@ struct Completion {
   std::int64_t elapsedMs = 0;
 };
 
+// Why the program leaves without its worker: a read that never came back, or reads that went
+// on (TotalBytes, zeroed by Stop, still grew) for longer than the grace.
+std::string LeftBehindNote(bool readsWentOn) {
+  const std::string grace = std::to_string(StopGraceMs / 1000) + " seconds";
+  return readsWentOn ? "disktest-cli: the test did not end within " + grace +
+                           " of Stop; leaving without it"
+                     : "disktest-cli: the read under way did not return within " + grace +
+                           " of Stop; leaving without it";
+}
+
 }  // namespace
 
-void InstallInterruptHandler() {
-  struct sigaction action {};
-  action.sa_handler = OnInterrupt;
-  sigemptyset(&action.sa_mask);
-  ::sigaction(SIGINT, &action, nullptr);
+int ExitStatusOf(const RunResult& result) {
+  if (result.signal != 0) return ExitStatusAfterSignal(result.signal);
+  return !result.started || result.leftBehind || result.outcome.ReportsFailure() ? 1 : 0;
 }
 
 RunResult RunTest(TestState& state, std::shared_ptr<TerminalWindow> window,
@@ -46,37 +45,61 @@ RunResult RunTest(TestState& state, std::shared_ptr<TerminalWindow> window,
                   unsigned stopAfterSeconds) {
   using Clock = std::chrono::steady_clock;
   RunResult result;
+  if ((result.signal = EndingSignal()) != 0) {
+    result.stopped = true;
+    return result;
+  }
   auto completion = std::make_shared<Completion>();
-  result.started = StartTest(state, window, cycle, worker, [completion](const TestRun& run) {
-    std::lock_guard lock(completion->mutex);
-    completion->bytesMoved = run.BytesMoved();
-    completion->outcome = run.Outcome();
-    completion->totalSize = run.TotalSize();
-    completion->seconds = run.Seconds();
-    completion->elapsedMs = run.ElapsedMs();
-    completion->done = true;
-    completion->changed.notify_all();
-  });
+  {
+    const EndingSignalsHeldBack heldBack;
+    result.started = StartTest(state, window, cycle, worker, [completion](const TestRun& run) {
+      std::lock_guard lock(completion->mutex);
+      completion->bytesMoved = run.BytesMoved();
+      completion->outcome = run.Outcome();
+      completion->totalSize = run.TotalSize();
+      completion->seconds = run.Seconds();
+      completion->elapsedMs = run.ElapsedMs();
+      completion->done = true;
+      completion->changed.notify_all();
+    });
+  }
   if (!result.started) return result;
 
   const auto start = Clock::now();
   auto nextTick = start + std::chrono::milliseconds(TimerIntervalMs);
+  Clock::time_point stoppedAt;
+  std::int64_t bytesBeforeStop = 0;
   std::unique_lock lock(completion->mutex);
   while (!completion->done) {
     completion->changed.wait_for(lock, std::chrono::milliseconds(100));
     if (completion->done) break;
     const auto now = Clock::now();
     const bool timeUp = stopAfterSeconds != 0 && now - start >= std::chrono::seconds(stopAfterSeconds);
-    if (!result.stopped && (interrupts.load() > 0 || timeUp)) {
+    if (!result.stopped && (EndingSignal() != 0 || timeUp)) {
+      bytesBeforeStop = state.TotalBytes.load();
       Stop(state, *window);
       result.stopped = true;
+      stoppedAt = now;
+    }
+    if (result.stopped && now - stoppedAt >= std::chrono::milliseconds(StopGraceMs)) {
+      // What the run would have told is the worker's, which it still holds: only the main
+      // thread's own figures go into the result.
+      const std::int64_t bytesSinceStop = state.TotalBytes.load();
+      result.leftBehind = true;
+      result.bytesMoved = bytesBeforeStop + bytesSinceStop;
+      result.elapsedMs =
+          std::chrono::duration_cast<std::chrono::milliseconds>(now - start).count();
+      result.signal = EndingSignal();
+      lock.unlock();
+      output.Note(LeftBehindNote(bytesSinceStop != 0));
+      return result;
     }
     if (now >= nextTick) {
       nextTick += std::chrono::milliseconds(TimerIntervalMs);
       lock.unlock();
       if (const auto sample = TakeInterval(state, TimerIntervalMs)) {
         std::string line = Grouped(sample->bytesPerSecond);
-        output.Line(line);
+        output.IntervalLine(line);
         result.intervalLines.push_back(std::move(line));
         result.intervals.push_back(*sample);
       }
@@ -89,6 +112,7 @@ RunResult RunTest(TestState& state, std::shared_ptr<TerminalWindow> window,
   result.seconds = std::move(completion->seconds);
   result.elapsedMs = completion->elapsedMs;
   lock.unlock();
+  if ((result.signal = EndingSignal()) != 0) result.stopped = true;
   if (result.outcome.damage) {
     for (const std::string& line : VerdictText(result.outcome, result.totalSize)) {
       output.Note(line);

@@ -20,7 +20,11 @@ namespace disktest::cli {
 
 struct RunResult {
   bool started = false;
-  bool stopped = false;  // Stop was pressed (Ctrl-C or --seconds)
+  bool stopped = false;  // Stop was pressed (an ending signal or --seconds)
+  int signal = 0;        // the ending signal that came while the test ran, 0 for none
+  // The worker did not end within StopGraceMs of Stop (a read that did not return): the run was
+  // left behind, and the figures below are the main thread's own.
+  bool leftBehind = false;
   std::int64_t bytesMoved = 0;  // the worker's own count, which Stop does not zero
   std::vector<std::string> intervalLines;
   std::vector<IntervalSample> intervals;  // the interval lines as numbers
@@ -31,13 +35,19 @@ struct RunResult {
   std::int64_t elapsedMs = 0;
 };
 
-// Starts worker in the program's cycle and returns once it has ended; after a verify, its
-// verdict on stderr. stopAfterSeconds 0 means never.
+// How long a worker has after Stop before the program leaves without it.
+inline constexpr int StopGraceMs = 2000;
+
+// Starts worker in the program's cycle and returns once it has ended, or StopGraceMs after
+// Stop when it has not (it is then left behind, and the program must leave without destroying
+// what it may still touch); after a verify, its verdict on stderr. An ending signal, or
+// stopAfterSeconds (0: never), presses Stop. After an ending signal no test starts.
 RunResult RunTest(TestState& state, std::shared_ptr<TerminalWindow> window,
                   TerminalOutput& output, const CycleSettings& cycle, Worker worker,
                   unsigned stopAfterSeconds);
 
-// Ctrl-C presses Stop; a second Ctrl-C leaves at once.
-void InstallInterruptHandler();
+// The exit status of a run: 128 + the signal after an ending signal, 1 for a reported failure,
+// a test that did not start or one left behind, else 0.
+int ExitStatusOf(const RunResult& result);
 
 }  // namespace disktest::cli

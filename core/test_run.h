@@ -37,6 +37,8 @@ class TestRun {
   std::int64_t SizeLimit() const { return settings_.Cycle.SizeLimit; }
   // How the restart step at the end of an unattended verify acts, as it stands now.
   RestartPolicy Restart() const { return settings_.Cycle.RestartInForce(); }
+  // The program's cycle this test runs in.
+  const CycleSettings& Cycle() const { return settings_.Cycle; }
 
   // The data block of BlockSize bytes, or null once released.
   std::byte* IoBuffer() const { return block_.Data(); }

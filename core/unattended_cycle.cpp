@@ -14,6 +14,14 @@ CycleStep FirstCycleStep(std::int64_t sizeLimit, bool checkFileExists) {
   return checkFileExists ? CycleStep::Verify : CycleStep::Write;
 }
 
+bool VerifyCheckedTheFile(const RunOutcome& outcome) {
+  return !outcome.openFailed && !outcome.measureFailed;
+}
+
+bool RestartStepFollows(const CycleSettings& cycle, const RunOutcome& outcome) {
+  return cycle.RestartWhenNothingChecked || VerifyCheckedTheFile(outcome);
+}
+
 CycleStep NextCycleStep(std::int64_t sizeLimit, std::int32_t endCode, std::int64_t totalBytes) {
   if (sizeLimit == 0) return CycleStep::None;
   switch (endCode) {

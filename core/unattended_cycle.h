@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "core/restart_step.h"
+#include "core/run_outcome.h"
 
 namespace disktest {
 
@@ -18,6 +19,10 @@ struct CycleSettings {
   // Once it holds true (the program that started the test is ending), the restart step
   // neither tells nor requests anything.
   std::shared_ptr<const std::atomic<bool>> RestartWithdrawn;
+  // Whether a verify that could not open or measure the check file still ends with the restart
+  // step, as the window's does. disktest-cli's does not: as a boot unit it would restart for
+  // ever without testing anything.
+  bool RestartWhenNothingChecked = true;
 
   // Restart, or nothing told and nothing requested once it is withdrawn.
   RestartPolicy RestartInForce() const;
@@ -35,6 +40,13 @@ enum class CycleStep {
 // The cycle's first test when a program starts: a check file left from before the last
 // restart is verified through the cache; without one the write comes first.
 CycleStep FirstCycleStep(std::int64_t sizeLimit, bool checkFileExists);
+
+// Whether a verify that reported outcome opened and measured the check file.
+bool VerifyCheckedTheFile(const RunOutcome& outcome);
+
+// Whether the restart step follows an unattended verify that reported outcome: always, unless
+// it checked nothing and cycle wants no restart then.
+bool RestartStepFollows(const CycleSettings& cycle, const RunOutcome& outcome);
 
 // What follows once RunState holds endCode with totalBytes moved: after a write, its verify
 // without the cache, or the end of the cycle when the write moved no bytes; after a verify,

@@ -44,6 +44,9 @@ inline constexpr DWORD FILE_FLAG_RANDOM_ACCESS = 0x10000000;
 // unlocked, with a warning on stderr.
 inline constexpr DWORD FILE_FLAG_PLAIN_FILE = 0x00000400;
 inline constexpr DWORD FILE_FLAG_HELD_ALONE = 0x00000800;
+// For the targets of the read tests: only a block device or a regular file is opened, without
+// blocking; anything else is not opened at all (ERROR_NOT_SUPPORTED).
+inline constexpr DWORD FILE_FLAG_DEVICE_OR_FILE = 0x00004000;
 
 // SetFilePointerEx
 inline constexpr DWORD FILE_BEGIN = 0;

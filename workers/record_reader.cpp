@@ -29,22 +29,24 @@ RecordReader::RecordReader(TestRun& run, std::uint32_t longestRecord, std::int64
   if (length > blockSize) longBuffer_ = AlignedBlock::Allocate(length);
 }
 
-bool RecordReader::Read(win::HANDLE target, std::uint32_t byteCount) {
+RecordReader::Result RecordReader::Read(win::HANDLE target, std::uint32_t byteCount) {
   std::byte* buffer = run_.IoBuffer();
   auto capacity = static_cast<std::uint64_t>(run_.BlockSize());
   if (byteCount > capacity && longBuffer_) {
     buffer = longBuffer_.Data();
     capacity = longBuffer_.Size();
   }
+  Result result;
   std::uint64_t left = byteCount;
   do {
     const auto ask = static_cast<win::DWORD>(std::min(left, capacity));
     win::DWORD got = 0;
-    if (!win::ReadFile(target, buffer, ask, &got, nullptr)) return false;
+    result.failed = !win::ReadFile(target, buffer, ask, &got, nullptr);
+    result.bytes += got;
+    if (result.failed || got < ask) break;  // a failure, or the end of the target
     left -= ask;
-    if (got < ask) break;  // the end of the target
   } while (left > 0);
-  return true;
+  return result;
 }
 
 }  // namespace disktest

@@ -18,9 +18,15 @@ class RecordReader {
   RecordReader(TestRun& run, std::uint32_t longestRecord, std::int64_t targetSize,
                std::uint64_t memoryLimit);
 
+  // What reading one record brought.
+  struct Result {
+    std::uint64_t bytes = 0;  // what the reads returned: fewer than asked at the end of the target
+    bool failed = false;      // a read failed, which ends the record
+  };
+
   // Reads byteCount bytes at the target's current position; stops early at the end of the
-  // target. False when a read failed.
-  bool Read(win::HANDLE target, std::uint32_t byteCount);
+  // target.
+  Result Read(win::HANDLE target, std::uint32_t byteCount);
 
  private:
   TestRun& run_;

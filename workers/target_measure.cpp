@@ -77,7 +77,8 @@ OpenedTarget::OpenedTarget(TestRun& run)
     : path_(run.TargetPath()),
       handle_(win::CreateFileA(path_.c_str(), win::GENERIC_READ | win::GENERIC_WRITE,
                                win::FILE_SHARE_READ | win::FILE_SHARE_WRITE, nullptr,
-                               win::OPEN_EXISTING, run.OpenFlags(), 0)) {
+                               win::OPEN_EXISTING,
+                               run.OpenFlags() | win::FILE_FLAG_DEVICE_OR_FILE, 0)) {
   if (!IsOpen()) win::MessageBoxA(0, "Open File Error !", nullptr, win::MB_OK);
 }
 

@@ -29,8 +29,9 @@ std::int64_t GeometryBytes(const win::DISK_GEOMETRY& geometry);
 std::optional<std::int64_t> MeasureTarget(win::HANDLE handle, std::string path);
 
 // The run's target (File_cbox's text when the test was prepared), open for reading and writing
-// with the run's open flags; closed when it goes. Opening shows "Open File Error !" (no caption)
-// when it fails.
+// with the run's open flags; closed when it goes. Only a block device or a regular file is
+// opened, never waiting on the open. Opening shows "Open File Error !" (no caption) when it
+// fails.
 class OpenedTarget {
  public:
   explicit OpenedTarget(TestRun& run);

@@ -19,11 +19,14 @@ void Replay(TestRun& run, win::HANDLE target, const TraceLog& log, std::int64_t 
     position.QuadPart =
         static_cast<std::int64_t>(ReplaySector(record.StartSector, span)) * ReplaySectorBytes;
     win::SetFilePointerEx(target, position, nullptr, win::FILE_BEGIN);
-    if (!reader.Read(target, record.ByteCount)) {
+    const RecordReader::Result read = reader.Read(target, record.ByteCount);
+    if (read.failed) {
       win::MessageBoxA(0, "Read Error", nullptr, win::MB_OK);
       ++run.Outcome().failedReads;
     }
-    run.AddBytes(record.ByteCount);
+    // Only what the reads returned: a record that reaches past the end of the target, or a log
+    // that is no log at all, must not count bytes that were never read.
+    run.AddBytes(static_cast<std::int64_t>(read.bytes));
     run.ReportProgress();
   }
 }

@@ -127,7 +127,7 @@ void VerifyWorker(TestRun& run) {
   run.Finish(VerifyDone);
   // The verify's own end, not RunState, which a newer test may already hold.
   if (NextCycleStep(run.SizeLimit(), VerifyDone, run.BytesMoved()) == CycleStep::RestartStep &&
-      !RestartIfSoleInstance(run.Restart())) {
+      RestartStepFollows(run.Cycle(), run.Outcome()) && !RestartIfSoleInstance(run.Restart())) {
     run.Outcome().restartFailed = true;
   }
   win::MessageBoxA(0, "END !", endCaption, win::MB_OK);

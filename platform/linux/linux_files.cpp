@@ -88,12 +88,16 @@ BOOL SeekPositional(FileObject& object, std::int64_t distance, LARGE_INTEGER* ne
   return TRUE;
 }
 
-// Whether the open file is a regular file with one name; clears the open's O_NONBLOCK.
-bool IsPlainFile(int fd, const struct stat& info) {
-  if (!S_ISREG(info.st_mode) || info.st_nlink != 1) {
-    FailWith(ERROR_ACCESS_DENIED);
-    return false;
-  }
+// Whether a target is a block device or a regular file. Nothing else is opened at all: opening
+// some character devices acts (a watchdog arms, a tape rewinds) and a FIFO's reads never end.
+bool IsDeviceOrFile(const struct stat& info) {
+  if (S_ISBLK(info.st_mode) || S_ISREG(info.st_mode)) return true;
+  FailWith(ERROR_NOT_SUPPORTED);
+  return false;
+}
+
+// Clears the open's O_NONBLOCK, which only kept the open itself from waiting.
+bool ClearNonBlocking(int fd) {
   const int status = ::fcntl(fd, F_GETFL);
   if (status == -1 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
     FailWithErrno(errno);
@@ -126,6 +130,15 @@ bool FlockWhole(int fd) {
     return true;
   }
   return true;
+}
+
+// Whether the open file is a regular file with one name; clears the open's O_NONBLOCK.
+bool IsPlainFile(int fd, const struct stat& info) {
+  if (!S_ISREG(info.st_mode) || info.st_nlink != 1) {
+    FailWith(ERROR_ACCESS_DENIED);
+    return false;
+  }
+  return ClearNonBlocking(fd);
 }
 
 // An exclusive lock on the whole file, owned by the open file description: the kernel drops it
@@ -161,14 +174,25 @@ HANDLE LinuxServices::CreateFile(const char* name, DWORD access, DWORD, DWORD di
   if (flags & FILE_FLAG_NO_BUFFERING) openFlags |= O_DIRECT;
   if (flags & FILE_FLAG_WRITE_THROUGH) openFlags |= O_DSYNC;
   const bool plainOnly = flags & (FILE_FLAG_PLAIN_FILE | FILE_FLAG_HELD_ALONE);
+  const bool deviceOrFile = flags & FILE_FLAG_DEVICE_OR_FILE;
   // A FIFO at the name would block the open until a writer came; a link planted at the name
   // would hand the test (root's, often) a file its planter cannot open.
   if (plainOnly) openFlags |= O_NONBLOCK | O_NOFOLLOW;
+  if (deviceOrFile) openFlags |= O_NONBLOCK;
 
   const std::optional<std::string> path = ToLinuxPath(name);
   if (!path) {
     FailWith(ERROR_FILE_NOT_FOUND);
     return INVALID_HANDLE_VALUE;
+  }
+  if (deviceOrFile) {
+    // Looked at before the open, so that nothing else is ever opened; the open is looked at too.
+    struct stat named {};
+    if (::stat(path->c_str(), &named) != 0) {
+      FailWithErrno(errno);
+      return INVALID_HANDLE_VALUE;
+    }
+    if (!IsDeviceOrFile(named)) return INVALID_HANDLE_VALUE;
   }
   UniqueFd fd(::open(path->c_str(), openFlags, 0666));
   if (!fd.Valid()) {
@@ -185,6 +209,9 @@ HANDLE LinuxServices::CreateFile(const char* name, DWORD access, DWORD, DWORD di
     return INVALID_HANDLE_VALUE;
   }
   if (plainOnly && !IsPlainFile(fd.Get(), info)) return INVALID_HANDLE_VALUE;
+  if (deviceOrFile && (!IsDeviceOrFile(info) || !ClearNonBlocking(fd.Get()))) {
+    return INVALID_HANDLE_VALUE;
+  }
   const bool writes = access & GENERIC_WRITE;
   // As Windows's read-only attribute does, this holds even for root.
   if (writes && S_ISREG(info.st_mode) && (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {

@@ -280,7 +280,7 @@ TEST_P(FaultFs, RandomReadsOnAnHonestMediumReportNothing) {
 }
 
 // The trace replay against an image with one bad place: only the record that reads it fails,
-// and each record is still counted; records beyond the target fold into it.
+// and only the records read count; records beyond the target fold into it.
 TEST_P(FaultFs, ReplayFailsExactlyTheRecordThatReadsTheBadPlace) {
   constexpr std::int64_t Size = 16 * MiB;
   constexpr std::uint32_t Span = (Size - 8192) / 512;
@@ -301,7 +301,7 @@ TEST_P(FaultFs, ReplayFailsExactlyTheRecordThatReadsTheBadPlace) {
   SKIP_IF_NO_DIRECT_IO(replay);
   EXPECT_EQ(replay.process.exitCode, 1) << replay.process.err;
   EXPECT_EQ(replay.Boxes(), (std::vector<std::string>{"Read Error", "Read Error", "END !"}));
-  EXPECT_EQ(replay.json["total_bytes"], 4096 + 4096 + 8192 + 4096 + 131072);
+  EXPECT_EQ(replay.json["total_bytes"], 4096 + 8192 + 131072);
   EXPECT_EQ(replay.json["total_size"], "16,777,216");
   EXPECT_EQ(replay.json["run_state"], 4);
 }

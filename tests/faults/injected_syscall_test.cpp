@@ -208,15 +208,16 @@ TEST_F(InjectedFaults, AFailedOpenOfATargetOrTheTraceLogIsItsBox) {
   EXPECT_EQ(replayLog.json["run_state"], 0);
 }
 
-// Reads of the targets that fail: each is one box and is counted all the same.
-TEST_F(InjectedFaults, AFailedTargetReadIsOneBoxAndStillCounted) {
+// Reads of the targets that fail: each is one box. The random read counts it all the same; the
+// replay counts only what its reads returned (before, the failed record's bytes too).
+TEST_F(InjectedFaults, AFailedTargetReadIsOneBox) {
   testing::MakeSparseImage(dir_.Path() / "image.img", 16 * MiB);
   testing::WriteTraceLog(dir_.Path() / "KubDiskTest.Log", {{0, 4096}, {100, 8192}, {200, 65536}});
   const auto replay = Run({"replay", "--target", "image.img"}, "pread64",
                           "pread64:error=EIO:when=2", {"image.img"});
   EXPECT_EQ(replay.process.exitCode, 1);
   EXPECT_EQ(replay.Boxes(), (Lines{"Read Error", "END !"}));
-  EXPECT_EQ(replay.json["total_bytes"], 4096 + 8192 + 65536);
+  EXPECT_EQ(replay.json["total_bytes"], 4096 + 65536);
 
   const auto random = Run({"random", "--target", "image.img", "--request", "64K", "--seconds", "1"},
                           "pread64", "pread64:error=EIO:when=3", {"image.img"});

@@ -1,6 +1,7 @@
 // The trace log reader and the replay over a small image: the first input byte picks the
 // image's size and the block size, the rest is the log. Every read of the image starts inside
-// it, where the replay's fold puts it; every record is counted; the run ends as a replay does.
+// it, where the replay's fold puts it; what the reads returned is counted, never more than the
+// records ask for; the run ends as a replay does.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -56,6 +57,15 @@ class CheckingServices : public linux_host::LinuxServices {
     return LinuxServices::SetFilePointerEx(file, distance, newPosition, method);
   }
 
+  win::BOOL ReadFile(win::HANDLE file, void* buffer, win::DWORD toRead,
+                     win::DWORD* read) override {
+    const win::BOOL done = LinuxServices::ReadFile(file, buffer, toRead, read);
+    if (file == image_ && read != nullptr) returnedBytes += *read;
+    return done;
+  }
+
+  std::uint64_t returnedBytes = 0;
+
  private:
   // The smallest image whose span is above 0.
   static constexpr std::int64_t ReplayLimit = disktest::ReplayEndReserve + 512;
@@ -81,10 +91,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::ofstream log(disktest::TraceLogName, std::ios::binary | std::ios::trunc);
     log.write(reinterpret_cast<const char*>(data + 1), static_cast<std::streamsize>(size - 1));
   }
-  std::uint64_t expectedTotal = 0;
+  std::uint64_t askedTotal = 0;
   for (std::size_t at = 1; at + disktest::TraceRecordBytes <= size;
        at += disktest::TraceRecordBytes) {
-    expectedTotal +=
+    askedTotal +=
         disktest::DecodeTraceRecord(reinterpret_cast<const std::byte*>(data + at)).ByteCount;
   }
 
@@ -101,7 +111,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   disktest::TraceReplayWorker(*run);
 
   if (state.RunState.load() != disktest::ReplayDone) std::abort();
-  if (static_cast<std::uint64_t>(state.TotalBytes.load()) != expectedTotal) std::abort();
+  const auto total = static_cast<std::uint64_t>(state.TotalBytes.load());
+  if (total != services.returnedBytes || total > askedTotal) std::abort();
   const auto shown = boxes.Boxes();
   if (shown.empty() || shown.back().text != "END !" || run->IoBuffer() != nullptr) std::abort();
   for (const auto& box : shown) {

@@ -18,6 +18,14 @@ std::vector<std::string> CliSummary::Lines() const {
   return json["lines"].get<std::vector<std::string>>();
 }
 
+nlohmann::json SummaryAtTheEndOf(const std::string& log) {
+  // The summary opens with a line of its own; nothing the program writes before it is one.
+  const auto start = log.rfind("\n{\n");
+  if (start == std::string::npos) return nullptr;
+  nlohmann::json summary = nlohmann::json::parse(log.substr(start + 1), nullptr, false);
+  return summary.is_discarded() ? nullptr : summary;
+}
+
 CliSummary RunCliWithJson(std::vector<std::string> args, const std::filesystem::path& directory,
                           const std::vector<std::string>& environment) {
   args.push_back("--json");

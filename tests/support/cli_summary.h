@@ -18,6 +18,10 @@ struct CliSummary {
   std::vector<std::string> Lines() const;
 };
 
+// The JSON summary that ends log, where a program's stdout and stderr went together (as a
+// BackgroundProcess has them); null when the log does not end with one.
+nlohmann::json SummaryAtTheEndOf(const std::string& log);
+
 // Runs args (program first) with --json added, in directory, and reads its summary.
 CliSummary RunCliWithJson(std::vector<std::string> args, const std::filesystem::path& directory,
                           const std::vector<std::string>& environment = {});

@@ -62,6 +62,8 @@ FaultMount::FaultMount(const std::string& program, const fs::path& folder,
   mounted_ = true;
 }
 
+std::string FaultMount::Log() const { return FileContents(log_); }
+
 FaultMount::~FaultMount() {
   if (helper_ != nullptr && helper_->Running()) {
     // The helper unmounts on SIGTERM; its auto_unmount covers a helper that is killed.

@@ -28,6 +28,8 @@ class FaultMount {
   // Whether that is because the machine lacks FUSE (or this user the right to it).
   bool FuseMissing() const { return fuseMissing_; }
   const std::filesystem::path& Folder() const { return folder_; }
+  // What the helper said on stderr so far.
+  std::string Log() const;
 
  private:
   std::filesystem::path folder_;

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,6 +26,10 @@ Pipe MakePipe() {
   if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe2 failed");
   return {linux_host::UniqueFd(fds[0]), linux_host::UniqueFd(fds[1])};
 }
+
+ProcessResult Run(const std::vector<std::string>& args, const std::filesystem::path& directory,
+                  int timeoutMs, const std::vector<std::string>& environment,
+                  bool brokenStdout);
 
 }  // namespace
 
@@ -54,6 +59,20 @@ ExecArrays::ExecArrays(const std::vector<std::string>& args,
 ProcessResult RunProcess(const std::vector<std::string>& args,
                          const std::filesystem::path& directory, int timeoutMs,
                          const std::vector<std::string>& environment) {
+  return Run(args, directory, timeoutMs, environment, false);
+}
+
+ProcessResult RunProcessWithBrokenStdout(const std::vector<std::string>& args,
+                                         const std::filesystem::path& directory, int timeoutMs,
+                                         const std::vector<std::string>& environment) {
+  return Run(args, directory, timeoutMs, environment, true);
+}
+
+namespace {
+
+ProcessResult Run(const std::vector<std::string>& args, const std::filesystem::path& directory,
+                  int timeoutMs, const std::vector<std::string>& environment,
+                  bool brokenStdout) {
   Pipe out = MakePipe();
   Pipe err = MakePipe();
   const ExecArrays exec(args, environment);
@@ -71,12 +90,13 @@ ProcessResult RunProcess(const std::vector<std::string>& args,
   }
   out.write.Reset();
   err.write.Reset();
+  if (brokenStdout) out.read.Reset();
 
   ProcessResult result;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  pollfd fds[2] = {{out.read.Get(), POLLIN, 0}, {err.read.Get(), POLLIN, 0}};
+  pollfd fds[2] = {{brokenStdout ? -1 : out.read.Get(), POLLIN, 0}, {err.read.Get(), POLLIN, 0}};
   std::string* sinks[2] = {&result.out, &result.err};
-  int open = 2;
+  int open = brokenStdout ? 1 : 2;
   bool killed = false;
   while (open > 0) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -102,9 +122,13 @@ ProcessResult RunProcess(const std::vector<std::string>& args,
     }
   }
   int status = 0;
-  ::waitpid(pid, &status, 0);
+  rusage usage{};
+  ::wait4(pid, &status, 0, &usage);
   if (WIFEXITED(status) && !killed) result.exitCode = WEXITSTATUS(status);
+  result.peakResidentKiB = usage.ru_maxrss;
   return result;
 }
+
+}  // namespace
 
 }  // namespace disktest::testing

@@ -11,6 +11,7 @@ struct ProcessResult {
   int exitCode = -1;  // -1 when it did not end by itself (killed at the time-out or by a signal)
   std::string out;
   std::string err;
+  long peakResidentKiB = 0;  // the most memory it held at once (its rusage's ru_maxrss)
 };
 
 // Runs args[0] with args in directory (the current one when empty), no standard input, and
@@ -19,6 +20,14 @@ struct ProcessResult {
 ProcessResult RunProcess(const std::vector<std::string>& args,
                          const std::filesystem::path& directory = {}, int timeoutMs = 120000,
                          const std::vector<std::string>& environment = {});
+
+// RunProcess with the program's stdout a pipe that nobody reads any more (its reading end closed,
+// as after `| head` has ended): writes there fail with EPIPE, or SIGPIPE ends the program. out
+// stays empty.
+ProcessResult RunProcessWithBrokenStdout(const std::vector<std::string>& args,
+                                         const std::filesystem::path& directory = {},
+                                         int timeoutMs = 120000,
+                                         const std::vector<std::string>& environment = {});
 
 // The test's environment with the given "NAME=value" entries added or put in place of those of
 // their name.

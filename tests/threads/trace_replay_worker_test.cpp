@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -136,7 +137,9 @@ TEST_F(TraceReplayWorkerTest, HugeSectorsAndByteCountsNeverReadPastABuffer) {
   // A record of no bytes seeks, reads nothing and adds nothing.
   EXPECT_EQ(reads[3].position, 0);
   EXPECT_EQ(reads[3].length, 0u);
-  EXPECT_EQ(state_.TotalBytes.load(), std::int64_t{0xFFFFFFFF} + 512 + 100000);
+  // Only the bytes the reads returned count, up to the end of the target; before, every
+  // record's byte count did, 4 GiB for the first one.
+  EXPECT_EQ(state_.TotalBytes.load(), (MiB - 15 * 512) + 512 + 8192);
   EXPECT_EQ(state_.RunState.load(), ReplayDone);
   EXPECT_EQ(boxes_.Boxes(), endBoxOnly);
 }
@@ -160,12 +163,15 @@ class SmallTargetTest : public TraceReplayWorkerTest,
                         public ::testing::WithParamInterface<std::int64_t> {};
 
 TEST_P(SmallTargetTest, ATargetWithNoRoomToFoldIntoReadsEveryRecordAtSectorZero) {
-  MakeImage(GetParam());
+  const std::int64_t size = GetParam();
+  MakeImage(size);
   WriteTraceLog(TraceLogName, {{5, 512}, {0xFFFFFFFF, 512}, {1, 8192}});
   Run();
 
   EXPECT_EQ(Positions(), (std::vector<std::int64_t>{0, 0, 0}));
-  EXPECT_EQ(state_.TotalBytes.load(), 9216);
+  // What the reads returned: no more than the target holds.
+  EXPECT_EQ(state_.TotalBytes.load(),
+            2 * std::min<std::int64_t>(512, size) + std::min<std::int64_t>(8192, size));
   EXPECT_EQ(state_.RunState.load(), ReplayDone);
   EXPECT_EQ(boxes_.Boxes(), endBoxOnly);
 }
@@ -184,14 +190,15 @@ TEST_F(TraceReplayWorkerTest, StopEndsTheReplayAfterTheRecordInProgress) {
   EXPECT_EQ(boxes_.Boxes(), endBoxOnly);
 }
 
-TEST_F(TraceReplayWorkerTest, AFailedReadShowsReadErrorAndIsStillCounted) {
+// Before, the failed record's bytes were counted as read.
+TEST_F(TraceReplayWorkerTest, AFailedReadShowsReadErrorAndCountsNothing) {
   MakeImage(MiB);
   WriteTraceLog(TraceLogName, {{0, 512}, {1, 512}, {2, 512}});
   services_.failReadNumber = 3;  // the second record; the first read loaded the log
   Run();
 
   EXPECT_EQ(TargetReads().size(), 3u);
-  EXPECT_EQ(state_.TotalBytes.load(), 1536);
+  EXPECT_EQ(state_.TotalBytes.load(), 1024);
   EXPECT_EQ(boxes_.Boxes(),
             (std::vector<RecordedBox>{{"Read Error", NoCaption}, {"END !", NoCaption}}));
 }

@@ -52,20 +52,22 @@ class RecordReaderTest : public ::testing::Test {
 
 TEST_F(RecordReaderTest, ARecordWithinTheBlockIsOneRead) {
   RecordReader reader(*run_, 100000, MiB, MiB);
-  EXPECT_TRUE(reader.Read(target_, 4096));
-  EXPECT_TRUE(reader.Read(target_, 0));
+  EXPECT_EQ(reader.Read(target_, 4096).bytes, 4096u);
+  EXPECT_EQ(reader.Read(target_, 0).bytes, 0u);
   EXPECT_EQ(Lengths(), (std::vector<win::DWORD>{4096, 0}));
 }
 
 TEST_F(RecordReaderTest, ARecordBeyondTheMemoryLimitIsReadWholeInPieces) {
   RecordReader reader(*run_, 100000, MiB, 16384);
-  EXPECT_TRUE(reader.Read(target_, 100000));
+  const auto read = reader.Read(target_, 100000);
+  EXPECT_FALSE(read.failed);
+  EXPECT_EQ(read.bytes, 100000u);
   EXPECT_EQ(Lengths(), (std::vector<win::DWORD>{16384, 16384, 16384, 16384, 16384, 16384, 1696}));
 }
 
 TEST_F(RecordReaderTest, WithNoRoomForALongerBufferPiecesAreBlocks) {
   RecordReader reader(*run_, 10000, MiB, 4096);
-  EXPECT_TRUE(reader.Read(target_, 10000));
+  EXPECT_EQ(reader.Read(target_, 10000).bytes, 10000u);
   EXPECT_EQ(Lengths(), (std::vector<win::DWORD>{4096, 4096, 1808}));
 }
 
@@ -74,15 +76,20 @@ TEST_F(RecordReaderTest, PiecesStopAtTheEndOfTheTarget) {
   win::LARGE_INTEGER position;
   position.QuadPart = MiB - 10000;
   win::SetFilePointerEx(target_, position, nullptr, win::FILE_BEGIN);
-  // The buffer is as long as the target (rounded up to 4 KiB): 40,960 bytes.
-  EXPECT_TRUE(reader.Read(target_, 0xFFFFFFFF));
+  // The buffer is as long as the target (rounded up to 4 KiB): 40,960 bytes. Only the 10,000
+  // bytes the read returned count (before, the record's whole 4 GiB did).
+  const auto read = reader.Read(target_, 0xFFFFFFFF);
+  EXPECT_FALSE(read.failed);
+  EXPECT_EQ(read.bytes, 10000u);
   EXPECT_EQ(Lengths(), (std::vector<win::DWORD>{40960}));
 }
 
 TEST_F(RecordReaderTest, AFailedReadEndsTheRecord) {
   services_.failReadNumber = 2;
   RecordReader reader(*run_, 100000, MiB, 16384);
-  EXPECT_FALSE(reader.Read(target_, 100000));
+  const auto read = reader.Read(target_, 100000);
+  EXPECT_TRUE(read.failed);
+  EXPECT_EQ(read.bytes, 16384u);
   EXPECT_EQ(Lengths(), (std::vector<win::DWORD>{16384, 16384}));
 }
 

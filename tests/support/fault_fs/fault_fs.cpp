@@ -5,19 +5,23 @@
 //
 //   fault_fs MOUNTPOINT --image PATH --name NAME --capacity N [--store M] [--lose wrap|drop]
 //            [--length L] [--read-error A+L] [--write-error A+L]
-//            [--flip A+L] [--zero A+L] [--ones A+L]
+//            [--flip A+L] [--zero A+L] [--ones A+L] [--hang A+L]
 //
 // Numbers are bytes. The file system claims N bytes (its statfs and the largest the file may
 // grow); it stores the first M (default N) in the image. Offset o at or beyond M lands on
 // o mod M (wrap) or is lost: writes there vanish and reads give zeros (drop). The file starts
 // L bytes long (default: the image's size, at most N). A read or write that touches an error
 // range fails with EIO and moves nothing; data read in a flip range has the lowest bit of every
-// byte turned over, in a zero range reads 0, in a ones range 0xFF. Runs in the foreground on one
-// thread, so the order of requests is the order they arrive in; the mount goes with the process.
+// byte turned over, in a zero range reads 0, in a ones range 0xFF. A read that touches a hang
+// range never answers, as on a dying device (it says "fault_fs: a read hangs" on stderr), until
+// the file system is told to end. Runs in the foreground on one thread, so the order of requests
+// is the order they arrive in; the mount goes with the process.
 #define FUSE_USE_VERSION 31
 
 #include <fcntl.h>
 #include <fuse.h>
+#include <fuse_lowlevel.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -49,7 +53,7 @@ struct Medium {
   std::uint64_t stored = 0;
   Loss loss = Loss::Wrap;
   std::uint64_t length = 0;
-  std::vector<Range> readErrors, writeErrors, flips, zeros, ones;
+  std::vector<Range> readErrors, writeErrors, flips, zeros, ones, hangs;
 };
 
 Medium medium;
@@ -118,6 +122,8 @@ int Open(const char* path, fuse_file_info* fi) {
   if (fi->flags & O_TRUNC) medium.length = 0;
   // No kept cache: every open reads the medium again, as a verify after a write must.
   fi->keep_cache = 0;
+  // A close would wait for the one thread while a read hangs on it.
+  fi->noflush = medium.hangs.empty() ? 0 : 1;
   return 0;
 }
 
@@ -135,11 +141,22 @@ int Truncate(const char* path, off_t size, fuse_file_info*) {
   return 0;
 }
 
+// Holds the one thread, and so every request after this one, until the file system is told to
+// end (its signal handlers mark the session), looking ten times a second.
+int Hang() {
+  std::fprintf(stderr, "fault_fs: a read hangs\n");
+  std::fflush(stderr);
+  fuse_session* const session = fuse_get_session(fuse_get_context()->fuse);
+  while (fuse_session_exited(session) == 0) ::poll(nullptr, 0, 100);
+  return -EIO;
+}
+
 int Read(const char* path, char* data, size_t size, off_t offsetIn, fuse_file_info*) {
   if (medium.name != path) return -ENOENT;
   const auto offset = static_cast<std::uint64_t>(offsetIn);
   if (offset >= medium.length) return 0;
   const std::uint64_t length = std::min<std::uint64_t>(size, medium.length - offset);
+  if (Touched(medium.hangs, offset, length)) return Hang();
   if (Touched(medium.readErrors, offset, length)) return -EIO;
   for (std::uint64_t done = 0; done < length;) {
     const std::uint64_t run = RunLength(offset + done, length - done);
@@ -258,6 +275,8 @@ int main(int argc, char** argv) {
       medium.zeros.push_back(range);
     } else if (option == "--ones" && (ok = ParseRange(value, range))) {
       medium.ones.push_back(range);
+    } else if (option == "--hang" && (ok = ParseRange(value, range))) {
+      medium.hangs.push_back(range);
     } else if (ok) {
       return Usage(("unknown option " + option).c_str());
     }

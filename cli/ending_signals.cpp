@@ -1,0 +1,68 @@
+#include "cli/ending_signals.h"
+
+#include <unistd.h>
+
+#include <cstring>
+
+namespace disktest::cli {
+namespace {
+
+constexpr int endingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+// Written by the handler, so plain lock-free atomics with static storage.
+std::atomic<int> firstSignal{0};
+std::atomic<bool> restartWithdrawn{false};
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
+
+void OnEndingSignal(int signal) {
+  restartWithdrawn.store(true);
+  int none = 0;
+  // A closing terminal's hang-up often comes twice (from the kernel and from the shell): only a
+  // second Ctrl-C or SIGTERM is somebody who will not wait.
+  if (!firstSignal.compare_exchange_strong(none, signal) && signal != SIGHUP) {
+    ::_exit(ExitStatusAfterSignal(signal));
+  }
+}
+
+sigset_t EndingSignalSet() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const int signal : endingSignals) sigaddset(&set, signal);
+  return set;
+}
+
+}  // namespace
+
+void InstallEndingSignalHandlers() {
+  struct sigaction action {};
+  action.sa_handler = OnEndingSignal;
+  sigemptyset(&action.sa_mask);
+  for (const int signal : endingSignals) ::sigaction(signal, &action, nullptr);
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  ::sigaction(SIGPIPE, &ignore, nullptr);
+}
+
+int EndingSignal() { return firstSignal.load(); }
+
+std::string SignalName(int signal) {
+  const char* const name = ::sigabbrev_np(signal);
+  return name != nullptr ? std::string("SIG") + name : "signal " + std::to_string(signal);
+}
+
+EndingSignalsHeldBack::EndingSignalsHeldBack() {
+  const sigset_t set = EndingSignalSet();
+  ::pthread_sigmask(SIG_BLOCK, &set, &previous_);
+}
+
+EndingSignalsHeldBack::~EndingSignalsHeldBack() {
+  ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+}
+
+std::shared_ptr<const std::atomic<bool>> RestartWithdrawnBySignal() {
+  // No owner: the flag lives as long as the process.
+  return {std::shared_ptr<const std::atomic<bool>>(), &restartWithdrawn};
+}
+
+}  // namespace disktest::cli
