@@ -149,7 +149,8 @@ TEST_F(VerifyVerdict, UnreadableBlocksThroughTheFaultSeam) {
   EXPECT_EQ(outcome.damage->Capacity(), std::nullopt);
 
   services_.failReadNumber = 0;
-  services_.failReadsFrom = 64 + half + 1;  // the second verify's block 33 on
+  // The second verify's block 33 on; the first verify read its failed block once more.
+  services_.failReadsFrom = 64 + 1 + half + 1;
   outcome = Verify();
   ASSERT_TRUE(outcome.damage);
   EXPECT_EQ(outcome.damage->ClassBytes(Unreadable), 32 * block);
