@@ -140,7 +140,9 @@ std::optional<CapacityVerdict> DamageReport::Capacity() const {
       const std::int64_t distance = *extent.sourceOffset - extent.offset;
       const bool divides = std::any_of(proofs.begin(), proofs.end(),
                                        [&](std::int64_t proof) { return proof % distance == 0; });
-      if (divides && lastLap(extent, distance)) wraps.realBytes = std::min(wraps.realBytes, distance);
+      if (divides && lastLap(extent, distance)) {
+        wraps.realBytes = std::min(wraps.realBytes, distance);
+      }
     }
     for (const DamageExtent& extent : forward) {
       const std::int64_t distance = *extent.sourceOffset - extent.offset;
