@@ -1,8 +1,12 @@
-// The verify of a cached check file whose second half is damaged, beside the clean one: the
-// verdict classifies only the blocks the block check found damaged, one pass each, so a damaged
-// file should verify at no less than 0.8x the clean one. Bytes per second count the whole file;
-// the window drops its lines, so only the worker's own work is timed.
+// The verify of a cached check file whose second half is damaged, beside the clean one and a
+// plain read of the same file: the verdict classifies only the blocks the block check found
+// damaged, one pass each, so a damaged file should verify at no less than 0.8x the clean one,
+// and the clean one within 5 % of the plain read. Bytes per second count the whole file; the
+// window drops its lines, so only the worker's own work is timed. The file lies in memory
+// (/dev/shm where there is one): a verify through the cache drops the file's pages first, which
+// a file system in memory cannot, so the loop is timed at memory speed, not the disk's.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -11,6 +15,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "core/aligned_block.h"
 #include "core/test_control.h"
 #include "platform/message_box.h"
 #include "workers/block_pattern.h"
@@ -56,8 +61,10 @@ class SilentBoxes : public win::MessageBoxPresenter {
 class CheckFileFolder {
  public:
   explicit CheckFileFolder(Medium medium) : previous_(std::filesystem::current_path()) {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "disktest-bench-XXXXXX").string();
+    const std::filesystem::path memory = "/dev/shm";
+    const std::filesystem::path base =
+        std::filesystem::is_directory(memory) ? memory : std::filesystem::temp_directory_path();
+    std::string pattern = (base / "disktest-bench-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
     path_ = pattern;
     std::filesystem::current_path(path_);
@@ -94,6 +101,24 @@ void BM_CachedVerify(benchmark::State& state, Medium medium) {
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(blockBytes * fileBlocks));
 }
 
+// The same file read block by block into one data block and nothing else: what a verify of a
+// clean file is measured against.
+void BM_CachedPlainRead(benchmark::State& state) {
+  const CheckFileFolder folder(Medium::Clean);
+  const AlignedBlock block = AlignedBlock::Allocate(blockBytes);
+  for (auto _ : state) {
+    const int fd = ::open(CheckFileName, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw std::runtime_error("cannot open the check file");
+    for (std::uint64_t k = 0; k < fileBlocks; ++k) {
+      if (::pread(fd, block.Data(), blockBytes, static_cast<off_t>(k * blockBytes)) < 0) break;
+    }
+    ::close(fd);
+    benchmark::DoNotOptimize(block.Data());
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(blockBytes * fileBlocks));
+}
+
+BENCHMARK(BM_CachedPlainRead)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_CachedVerify, Clean, Medium::Clean)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_CachedVerify, SecondHalfZeroed, Medium::SecondHalfZeroed)
     ->Unit(benchmark::kMillisecond);

@@ -60,7 +60,22 @@ nlohmann::json DamageJson(const DamageReport& report) {
     if (extent.sourceOffset) entry["source_offset"] = *extent.sourceOffset;
     extents.push_back(std::move(entry));
   }
+  nlohmann::json byClassExact = nlohmann::json::object();
+  for (const DamageClass kind : AllDamageClasses) {
+    byClassExact[std::string(DamageClassName(kind))] = report.ClassBytesExact(kind);
+  }
+  nlohmann::json exact = {
+      {"compared_bytes", report.ComparedBytes()},
+      {"good_bytes", report.GoodBytesExact()},
+      {"lost_bytes", report.LostBytesExact()},
+      {"classes", std::move(byClassExact)},
+      {"changed_words", report.ChangedWords()},
+      {"changed_bits", report.ChangedBits()},
+  };
   return {
+      {"exact", std::move(exact)},
+      {"may_have_read_cache", report.MayHaveReadCache()},
+      {"zeros_visible", !report.ZerosOnly()},
       {"ok_bytes", report.OkBytes()},
       {"lost_bytes", report.LostBytes()},
       {"checked_bytes", report.CheckedBytes()},

@@ -21,7 +21,9 @@ bool MovesAlongTheFile(const std::string& command);
 report::RunFigures FiguresOf(const RunResult& result, bool alongTheFile);
 
 // A verify's findings: bytes by class, the extents and the capacity verdict (null when the
-// extents show no fake capacity).
+// extents show no fake capacity), in whole blocks; beside them "exact", the same to the word
+// (to the sector where a read failed), with the changed words and bits; whether the verify may
+// have read the cache instead of the medium, and whether zeros could be told from the data.
 nlohmann::json DamageJson(const DamageReport& report);
 
 // The summary of one command: today's keys (the texts and lines as shown), the program's

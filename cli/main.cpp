@@ -61,6 +61,12 @@ int main(int argc, char** argv) {
   }
   if (command.standalone != nullptr) return command.standalone(options);
 
+  // Said beside the boxes, which stay as they are.
+  if (MovesAlongTheFile(options.command) &&
+      static_cast<std::uint32_t>(disktest::ParseSizeText(options.increment)) == 0) {
+    std::cerr << "disktest-cli: warning: an increment of 0 (mod 2^32) writes only zeros: a "
+                 "medium that gives zeros back passes the verify\n";
+  }
   auto output = std::make_shared<TerminalOutput>(options.json);
   win::InstallMessageBoxPresenter(std::make_shared<TerminalMessageBoxes>(output));
   auto window = WindowFor(options, output);

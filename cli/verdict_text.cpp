@@ -41,9 +41,28 @@ std::vector<std::string> VerdictText(const RunOutcome& outcome,
   if (report.CheckedBytes() == 0) {
     lines.push_back("verdict: nothing was verified: " +
                     NothingVerified(outcome, report, totalSize));
+  } else if (report.ComparedBytes() == 0) {
+    lines.push_back("verdict: nothing was compared: " + Blocks(report.CheckedBytes(), blockSize) +
+                    " read, but a block of " + Grouped(blockSize) +
+                    " bytes holds no whole 32-bit word");
   } else {
     lines.push_back("verdict: " + Blocks(report.CheckedBytes(), blockSize) + " checked, " +
                     Blocks(report.OkBytes(), blockSize) + " OK");
+  }
+  if (report.MayHaveReadCache()) {
+    lines.push_back("  may have read the system's cache, not the medium: the check file's cached "
+                    "pages could not all be dropped");
+  }
+  if (report.ZerosOnly()) {
+    lines.push_back("  the zero class could not be seen: an increment of 0 (mod 2^32) writes only "
+                    "zeros, which a medium that lost the data also gives back");
+  }
+  if (report.ComparedBytes() != report.CheckedBytes() ||
+      report.LostBytesExact() != report.LostBytes()) {
+    lines.push_back("  exactly: " + Grouped(report.ComparedBytes()) + " bytes compared, " +
+                    Grouped(report.GoodBytesExact()) + " as written, lost " +
+                    Grouped(report.LostBytesExact()) + " bytes (to the word; unreadable to the "
+                    "sector)");
   }
   if (report.LostBytes() == 0) return lines;
   lines.push_back("  lost " + Grouped(report.LostBytes()) + " bytes:");
@@ -51,6 +70,10 @@ std::vector<std::string> VerdictText(const RunOutcome& outcome,
     if (report.ClassBytes(kind) == 0) continue;
     lines.push_back("    " + std::string(DamageClassName(kind)) + " " +
                     Grouped(report.ClassBytes(kind)) + " bytes");
+  }
+  if (report.ChangedBits() != 0) {
+    lines.push_back("    changed data: " + Grouped(report.ChangedBits()) + " bits in " +
+                    Grouped(report.ChangedWords()) + " words");
   }
   lines.push_back("  first damaged block at offset " + Grouped(*report.FirstDamagedOffset()) +
                   ", last at offset " + Grouped(*report.LastDamagedOffset()));

@@ -33,26 +33,61 @@ std::int64_t DamageReport::ClassBytes(DamageClass kind) const {
   return classBytes_[static_cast<std::size_t>(kind)];
 }
 
-void DamageReport::AddBlock(std::int64_t offset, const BlockDamage& damage) {
+std::int64_t DamageReport::ComparedBytes() const {
+  return checkedBytes_ / blockSize_ * (blockSize_ - blockSize_ % 4);
+}
+
+std::int64_t DamageReport::GoodBytesExact() const {
+  return std::max<std::int64_t>(0, ComparedBytes() - lostComparedExact_);
+}
+
+std::int64_t DamageReport::LostBytesExact() const {
+  std::int64_t lost = 0;
+  for (const std::int64_t bytes : classBytesExact_) lost += bytes;
+  return lost;
+}
+
+std::int64_t DamageReport::ClassBytesExact(DamageClass kind) const {
+  return classBytesExact_[static_cast<std::size_t>(kind)];
+}
+
+void DamageReport::AddBlock(std::int64_t offset, const BlockDamage& damage,
+                            std::optional<ExactLoss> exact) {
   damagedCheckedBytes_ += blockSize_;
+  const auto split = static_cast<std::int64_t>(damage.splitWord);
   std::optional<std::int64_t> source;
   if (damage.kind == DamageClass::Overwritten) {
-    source = static_cast<std::int64_t>(damage.sourceBlock - 1) * blockSize_;
+    // Word 0 holds the word of sourceBlock that lies 4 x splitWord bytes before its end.
+    const auto sourceBlock = static_cast<std::int64_t>(damage.sourceBlock);
+    source = split == 0 ? (sourceBlock - 1) * blockSize_ : sourceBlock * blockSize_ - 4 * split;
   }
-  AddExtent(offset, blockSize_, damage.kind, source);
+  if (!exact) {
+    const std::int64_t words = blockSize_ - blockSize_ % 4;
+    exact = ExactLoss{damage.kind == DamageClass::Missing ? blockSize_ : words, 0, 0};
+  }
+  classBytesExact_[static_cast<std::size_t>(damage.kind)] += exact->bytes;
+  lostComparedExact_ += exact->bytes;
+  changedWords_ += exact->changedWords;
+  changedBits_ += exact->changedBits;
+  // A drop's edge: the data stops coming back at the split, not at the block.
+  const bool edge = split != 0 && ShowsNoData(damage.kind);
+  AddExtent(offset, blockSize_, damage.kind, source, edge ? 4 * split : 0);
 }
 
 void DamageReport::AddLostTail(std::int64_t offset, std::int64_t bytes) {
-  if (bytes > 0) AddExtent(offset, bytes, DamageClass::Missing, std::nullopt);
+  if (bytes <= 0) return;
+  classBytesExact_[static_cast<std::size_t>(DamageClass::Missing)] += bytes;
+  AddExtent(offset, bytes, DamageClass::Missing, std::nullopt, 0);
 }
 
 void DamageReport::AddExtent(std::int64_t offset, std::int64_t bytes, DamageClass kind,
-                             std::optional<std::int64_t> sourceOffset) {
+                             std::optional<std::int64_t> sourceOffset,
+                             std::int64_t goodHeadBytes) {
   classBytes_[static_cast<std::size_t>(kind)] += bytes;
   if (!firstDamaged_) firstDamaged_ = offset;
   lastDamaged_ = offset + bytes - blockSize_;
   if (ShowsNoData(kind)) {
-    if (offset != noDataEnd_) noDataStart_ = offset;
+    if (offset != noDataEnd_ || goodHeadBytes != 0) noDataStart_ = offset + goodHeadBytes;
     noDataEnd_ = offset + bytes;
   } else {
     noDataEnd_ = -1;
@@ -76,21 +111,47 @@ void DamageReport::AddExtent(std::int64_t offset, std::int64_t bytes, DamageClas
 
 std::optional<CapacityVerdict> DamageReport::Capacity() const {
   const std::int64_t writtenEnd = writtenBlocks_ * blockSize_;
-  std::optional<CapacityVerdict> wraps;
-  const auto consider = [&](const DamageExtent& extent) {
-    if (extent.kind != DamageClass::Overwritten || !extent.sourceOffset) return;
-    const std::int64_t distance = *extent.sourceOffset - extent.offset;
-    if (distance <= 0 || *extent.sourceOffset + extent.bytes != writtenEnd) return;
-    if (!wraps) {
-      wraps = CapacityVerdict{CapacityVerdict::Kind::Wraps, distance, extent.offset};
-      return;
+  std::vector<DamageExtent> forward;
+  const auto keepForward = [&](const DamageExtent& extent) {
+    if (extent.kind == DamageClass::Overwritten && extent.sourceOffset &&
+        *extent.sourceOffset > extent.offset) {
+      forward.push_back(extent);
     }
-    wraps->realBytes = std::min(wraps->realBytes, distance);
-    wraps->lostFromOffset = std::min(wraps->lostFromOffset, extent.offset);
   };
-  for (const DamageExtent& extent : extents_) consider(extent);
-  if (open_ && !openKept_) consider(*open_);
-  if (wraps) return wraps;
+  for (const DamageExtent& extent : extents_) keepForward(extent);
+  if (open_ && !openKept_) keepForward(*open_);
+  // The proof of a wrap: data from the last block written landed before it. Where the real
+  // size is no whole number of blocks, the stretch that holds it ends inside that block.
+  std::vector<std::int64_t> proofs;
+  for (const DamageExtent& extent : forward) {
+    const std::int64_t sourceEnd = *extent.sourceOffset + extent.bytes;
+    if (sourceEnd > writtenEnd - blockSize_ && sourceEnd <= writtenEnd) {
+      proofs.push_back(*extent.sourceOffset - extent.offset);
+    }
+  }
+  if (!proofs.empty()) {
+    // Every distance of a wrap is a whole number of real sizes, and data survives only from
+    // the last lap, which nothing written later overwrote.
+    const auto lastLap = [&](const DamageExtent& extent, std::int64_t distance) {
+      return *extent.sourceOffset + extent.bytes + distance >= writtenEnd;
+    };
+    CapacityVerdict wraps{CapacityVerdict::Kind::Wraps, proofs.front(), writtenEnd};
+    for (const DamageExtent& extent : forward) {
+      const std::int64_t distance = *extent.sourceOffset - extent.offset;
+      const bool divides = std::any_of(proofs.begin(), proofs.end(),
+                                       [&](std::int64_t proof) { return proof % distance == 0; });
+      if (divides && lastLap(extent, distance)) {
+        wraps.realBytes = std::min(wraps.realBytes, distance);
+      }
+    }
+    for (const DamageExtent& extent : forward) {
+      const std::int64_t distance = *extent.sourceOffset - extent.offset;
+      if (distance % wraps.realBytes == 0 && lastLap(extent, distance)) {
+        wraps.lostFromOffset = std::min(wraps.lostFromOffset, extent.offset);
+      }
+    }
+    return wraps;
+  }
 
   if (noDataEnd_ != writtenEnd || writtenEnd <= 0) return std::nullopt;
   const std::int64_t lostBlocks = (noDataEnd_ - noDataStart_) / blockSize_;

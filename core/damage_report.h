@@ -37,11 +37,27 @@ std::string_view DamageClassName(DamageClass kind);
 bool ShowsNoData(DamageClass kind);
 
 // One class found in one block; sourceBlock (from 1) names the block whose data an overwritten
-// block holds, 0 for every other class.
+// block holds, 0 for every other class. A block made of two runs split at a word: for an
+// overwritten one, the words from splitWord on hold block sourceBlock + 1's data (two
+// neighbours' data, as a medium whose size is no whole number of blocks gives it back; the
+// words before it are the tail of sourceBlock); for a zeroed or erased one, the words before
+// splitWord held the block's own data (the edge of a dropping medium). 0: the whole block.
 struct BlockDamage {
   DamageClass kind = DamageClass::Corrupted;
   std::uint64_t sourceBlock = 0;
+  std::uint64_t splitWord = 0;
   bool operator==(const BlockDamage&) const = default;
+};
+
+// What a damaged block lost, finer than the block: bytes of its words that differ from the
+// expected data (for an unreadable block, the bytes of the sectors that failed again on their
+// own, and the words that differ in those that read), and the words and bits that differ in a
+// changed block.
+struct ExactLoss {
+  std::int64_t bytes = 0;
+  std::int64_t changedWords = 0;
+  std::int64_t changedBits = 0;
+  bool operator==(const ExactLoss&) const = default;
 };
 
 // Consecutive damaged blocks of one class, in bytes of the check file. sourceOffset, for
@@ -84,15 +100,36 @@ class DamageReport {
   void SetWrittenBlocks(std::int64_t blocks) { writtenBlocks_ = blocks; }
   std::int64_t WrittenBlocks() const { return writtenBlocks_; }
 
-  // A damaged block that the verify read (or tried to) at offset.
-  void AddBlock(std::int64_t offset, const BlockDamage& damage);
+  // A damaged block that the verify read (or tried to) at offset; without exact, the whole of
+  // its words counts as lost.
+  void AddBlock(std::int64_t offset, const BlockDamage& damage,
+                std::optional<ExactLoss> exact = std::nullopt);
   // The whole blocks from offset on that the write put there and the file no longer holds.
   void AddLostTail(std::int64_t offset, std::int64_t bytes);
   // Bytes of whole blocks the verify read and compared, damaged or not.
   void SetCheckedBytes(std::int64_t bytes) { checkedBytes_ = bytes; }
 
+  // The verify read through the system's cache and its pages could not all be dropped first:
+  // it may have read what the cache held instead of what the medium holds.
+  void SetMayHaveReadCache(bool may) { mayHaveReadCache_ = may; }
+  bool MayHaveReadCache() const { return mayHaveReadCache_; }
+  // Every word the write put there is 0 (an increment of 0 mod 2^32): a medium that gives
+  // zeros back cannot be told from one that kept the data.
+  void SetZerosOnly(bool zerosOnly) { zerosOnly_ = zerosOnly; }
+  bool ZerosOnly() const { return zerosOnly_; }
+
   std::int64_t BlockSize() const { return blockSize_; }
   std::int64_t CheckedBytes() const { return checkedBytes_; }
+  // The figures finer than the block. Compared: the bytes of the whole words of the blocks
+  // read (the spare bytes of a size that is not a multiple of 4 are never compared, and a block
+  // of 1 to 3 bytes has no word). Lost: per class, the exact bytes (ExactLoss) and the
+  // missing tail; good: compared bytes that came back as written.
+  std::int64_t ComparedBytes() const;
+  std::int64_t GoodBytesExact() const;
+  std::int64_t LostBytesExact() const;
+  std::int64_t ClassBytesExact(DamageClass kind) const;
+  std::int64_t ChangedWords() const { return changedWords_; }
+  std::int64_t ChangedBits() const { return changedBits_; }
   std::int64_t OkBytes() const { return checkedBytes_ - damagedCheckedBytes_; }
   std::int64_t LostBytes() const;
   std::int64_t ClassBytes(DamageClass kind) const;
@@ -101,22 +138,32 @@ class DamageReport {
   // Offsets of the first and the last damaged block; none without damage.
   std::optional<std::int64_t> FirstDamagedOffset() const { return firstDamaged_; }
   std::optional<std::int64_t> LastDamagedOffset() const { return lastDamaged_; }
-  // Wraps when an overwritten extent's source lies after it and reaches the end of the blocks
-  // written: the real size is the shortest such distance (a file of several laps leaves
-  // distances of several real sizes). Else drops when every block from some offset to the end
-  // of the blocks written showed no data (zeroed, erased, corrupted, unreadable or missing), in
-  // a stretch of at least DropMinimumBlocks and 1 / DropShareDivisor of those blocks. Else none.
+  // Wraps when an overwritten extent's source lies after it and reaches into the last block
+  // written: the real size is the shortest distance of an overwritten extent that divides that
+  // one's and whose source lies in the last lap (a file of several laps leaves distances of
+  // several real sizes); exact to the word, where blocks split between two neighbours show it.
+  // Else drops when every block from some offset to the end of the blocks written showed no
+  // data (zeroed, erased, corrupted, unreadable or missing), in a stretch of at least
+  // DropMinimumBlocks and 1 / DropShareDivisor of those blocks; the real size ends at the first
+  // word without data. Else none.
   std::optional<CapacityVerdict> Capacity() const;
 
  private:
+  // goodHeadBytes: the bytes at the start of a block that still held data, before no data.
   void AddExtent(std::int64_t offset, std::int64_t bytes, DamageClass kind,
-                 std::optional<std::int64_t> sourceOffset);
+                 std::optional<std::int64_t> sourceOffset, std::int64_t goodHeadBytes);
 
   std::int64_t blockSize_;
   std::int64_t writtenBlocks_ = 0;
   std::int64_t checkedBytes_ = 0;
   std::int64_t damagedCheckedBytes_ = 0;
   std::array<std::int64_t, DamageClassCount> classBytes_{};
+  std::array<std::int64_t, DamageClassCount> classBytesExact_{};
+  std::int64_t lostComparedExact_ = 0;
+  std::int64_t changedWords_ = 0;
+  std::int64_t changedBits_ = 0;
+  bool mayHaveReadCache_ = false;
+  bool zerosOnly_ = false;
   std::vector<DamageExtent> extents_;
   std::int64_t extentsDropped_ = 0;
   // The extent that the next block may extend, kept also when it did not fit.

@@ -3,7 +3,8 @@
 //
 // How a test fakes each service of the platform layer:
 // - Files, free space, drive geometry, the tick, the shutdown privilege (CreateFileA, ReadFile,
-//   WriteFile, SetFilePointerEx, GetFileSizeEx, CloseHandle, GetDiskFreeSpaceExA,
+//   WriteFile, SetFilePointerEx, GetFileSizeEx, CloseHandle, FlushFileBuffers, DropCachedPages,
+//   GetDiskFreeSpaceExA,
 //   DeviceIoControl, GetTickCount, AdjustTokenPrivileges): a Services below, put in force by
 //   ScopedServices. tests/support/fake_services.h (FakeServices) is a linux_host::LinuxServices
 //   that fails the Nth read or write, reports a chosen free space, size or geometry, runs a
@@ -28,6 +29,7 @@
 // - Memory (GlobalMemoryStatusEx, page sizes), threads, the calendar time: the real ones.
 #pragma once
 
+#include "platform/cached_pages.h"
 #include "platform/win_types.h"
 
 namespace win {
@@ -44,6 +46,8 @@ class Services {
                                 DWORD method) = 0;
   virtual BOOL GetFileSizeEx(HANDLE file, LARGE_INTEGER* size) = 0;
   virtual BOOL CloseHandle(HANDLE object) = 0;
+  virtual BOOL FlushFileBuffers(HANDLE file) = 0;
+  virtual CachedPages DropCachedPages(HANDLE file) = 0;
   virtual BOOL GetDiskFreeSpaceEx(const char* directory, ULARGE_INTEGER* freeToCaller,
                                   ULARGE_INTEGER* total, ULARGE_INTEGER* totalFree) = 0;
   virtual BOOL DeviceIoControl(HANDLE device, DWORD code, void* in, DWORD inSize, void* out,

@@ -34,6 +34,10 @@ BOOL GetFileSizeEx(HANDLE file, LARGE_INTEGER* size) {
 
 BOOL CloseHandle(HANDLE object) { return ActiveServices().CloseHandle(object); }
 
+BOOL FlushFileBuffers(HANDLE file) { return ActiveServices().FlushFileBuffers(file); }
+
+CachedPages DropCachedPages(HANDLE file) { return ActiveServices().DropCachedPages(file); }
+
 BOOL GetDiskFreeSpaceExA(const char* directory, ULARGE_INTEGER* freeToCaller,
                          ULARGE_INTEGER* total, ULARGE_INTEGER* totalFree) {
   return ActiveServices().GetDiskFreeSpaceEx(directory, freeToCaller, total, totalFree);

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <functional>
 
+#include "platform/cached_pages.h"
 #include "platform/message_box.h"
 #include "platform/named_semaphore.h"
 #include "platform/privileges.h"
@@ -33,6 +34,11 @@ BOOL SetFilePointerEx(HANDLE file, LARGE_INTEGER distance, LARGE_INTEGER* newPos
 // Size in bytes of a file, or of a block device.
 BOOL GetFileSizeEx(HANDLE file, LARGE_INTEGER* size);
 BOOL CloseHandle(HANDLE object);
+// Writes the file's data back to its medium (fdatasync; a device: its flush).
+BOOL FlushFileBuffers(HANDLE file);
+// Writes the file's data back and drops its pages from the system's cache, so that the next
+// reads through the cache come from the medium; says whether any page was left.
+CachedPages DropCachedPages(HANDLE file);
 
 // Space of the file system holding directory (null: the current one; "X:\" a drive letter).
 // Any output may be null.

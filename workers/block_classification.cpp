@@ -58,6 +58,45 @@ std::optional<std::uint64_t> SourceBlock(std::uint32_t value, const BlockFacts& 
   return std::nullopt;
 }
 
+namespace {
+
+// A block of two runs, first x split then second to the end: two other neighbours' data split
+// at a word, or the block's own data up to where a dropping medium stopped giving any. None
+// for anything else.
+std::optional<BlockDamage> SplitBlock(const BlockFacts& facts, std::uint32_t expected,
+                                      std::uint32_t first, std::uint32_t second,
+                                      std::size_t split, std::size_t blockSize) {
+  if (first == expected && (second == 0 || second == allOnes) && second != expected) {
+    return BlockDamage{second == 0 ? DamageClass::Zeroed : DamageClass::Erased, 0, split};
+  }
+  // A split that is not at a word of the pattern's own cannot tell where a source begins; a
+  // block that holds some of its own data is in place there, not shifted as a wrap shifts it.
+  if (blockSize % 4 != 0 || facts.increment == 0 || second != first + facts.increment ||
+      first == expected || second == expected) {
+    return std::nullopt;
+  }
+  const std::optional<std::uint64_t> source = SourceBlock(first, facts);
+  if (!source || *source + 1 > facts.blocks) return std::nullopt;
+  return BlockDamage{DamageClass::Overwritten, *source, split};
+}
+
+}  // namespace
+
+WrongData CountWrongData(std::span<const std::byte> words, std::uint32_t expected) {
+  const std::size_t count = words.size() / 4;
+  WrongData wrong;
+  std::size_t at = 0;
+  while (at < count) {
+    const auto next = FirstDifferentWord(words.data() + 4 * at, 4 * (count - at), expected);
+    if (!next) break;
+    at += *next;
+    ++wrong.words;
+    wrong.bits += static_cast<std::uint64_t>(std::popcount(WordAt(words.data(), at) ^ expected));
+    ++at;
+  }
+  return wrong;
+}
+
 BlockDamage ClassifyBlock(const BlockFacts& facts,
                           std::optional<std::span<const std::byte>> words) {
   if (!words) return {DamageClass::Unreadable};
@@ -77,6 +116,18 @@ BlockDamage ClassifyBlock(const BlockFacts& facts,
       return {DamageClass::Overwritten, *source};
     }
     return {firstBits * count <= bound ? DamageClass::Changed : DamageClass::Corrupted};
+  }
+  // A few bits wrong are changed, even where the wrong words happen to be a neighbour's value.
+  const std::uint32_t second = WordAt(block, *otherWord);
+  const std::uint64_t runBits =
+      firstBits * *otherWord +
+      static_cast<std::uint64_t>(std::popcount(second ^ expected)) * (count - *otherWord);
+  if (runBits > bound &&
+      !FirstDifferentWord(block + 4 * *otherWord, 4 * (count - *otherWord), second)) {
+    if (const auto split =
+            SplitBlock(facts, expected, first, second, *otherWord, words->size())) {
+      return *split;
+    }
   }
   // Every word before otherWord is the first one: their changed bits are known without a look.
   const std::uint64_t prefixBits = firstBits * *otherWord;

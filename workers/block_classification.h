@@ -31,10 +31,21 @@ std::optional<std::uint64_t> SourceBlock(std::uint32_t value, const BlockFacts& 
 
 // The class of a block, in this order: unreadable when the read failed (no words); zeroed when
 // every word is 0, erased when every word is FFFFFFFF; overwritten when every word holds one
-// other block's value (sourceBlock names it); changed when at most ChangedBitsBound bits
+// other block's value (sourceBlock names it); for a block of two runs split at a word
+// (splitWord): zeroed or erased when its own data stops there, overwritten when it holds the
+// tail of one block and the head of the next (only for a block size that is a multiple of 4);
+// changed when at most ChangedBitsBound bits
 // differ from the expected data; else corrupted. The spare bytes of a block size that is not
 // a multiple of 4 are never looked at. For a block with at least one word that is not
 // expected; one pass over the block at most, less for a corrupted one.
 BlockDamage ClassifyBlock(const BlockFacts& facts, std::optional<std::span<const std::byte>> words);
+
+// The words of a block (its whole 32-bit words; spare bytes never) that differ from expected,
+// and their bits that differ. One pass at memory speed over the words that are right.
+struct WrongData {
+  std::uint64_t words = 0;
+  std::uint64_t bits = 0;
+};
+WrongData CountWrongData(std::span<const std::byte> words, std::uint32_t expected);
 
 }  // namespace disktest

@@ -66,6 +66,9 @@ void SequentialWriteWorker(TestRun& run) {
     const std::int64_t capacity = Capacity(run);
     run.ShowTotalSize(capacity);
     WriteBlocks(run, file, capacity);
+    // The write ends with its data on the medium, not in the cache: a verify read from the
+    // cache would pass a medium that lost it. Data that did not get there is a failed write.
+    if (!win::FlushFileBuffers(file)) ++run.Outcome().failedWrites;
     win::CloseHandle(file);
   }
   run.ReleaseBlock();

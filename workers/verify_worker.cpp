@@ -18,6 +18,12 @@ constexpr const char* verifyCaption = "Disk Test";
 constexpr const char* endCaption = "Disk Read Test";
 // Two grouped numbers, two eight-digit values and the fixed text fit with room to spare.
 constexpr std::size_t mismatchLineSize = 128;
+// A block whose read failed is read again in pieces of a page, and a piece that fails in
+// sectors, to find which sectors fail; at most this many reads again in one verify, so a dying
+// medium cannot hold the verify for ever.
+constexpr std::int64_t pieceBytes = 4096;
+constexpr std::int64_t sectorBytes = 512;
+constexpr std::int64_t reReadLimit = 16384;
 
 void ReportDamagedBlock(TestRun& run, std::int64_t blockOffset, std::uint32_t expected,
                         std::size_t wordIndex, std::uint32_t found) {
@@ -37,6 +43,55 @@ void ReportDamagedBlock(TestRun& run, std::int64_t blockOffset, std::uint32_t ex
 // block keeps the rest of the file compared against its own pattern values.
 void MoveToBlock(win::HANDLE file, std::int64_t offset) {
   win::SetFilePointerEx(file, win::LARGE_INTEGER{offset}, nullptr, win::FILE_BEGIN);
+}
+
+// Reads bytes of the block at offset, from its byte from on, into the same place of block.
+bool ReadPiece(win::HANDLE file, std::int64_t offset, std::byte* block, std::int64_t from,
+               std::int64_t bytes) {
+  win::DWORD read = 0;
+  return win::SetFilePointerEx(file, win::LARGE_INTEGER{offset + from}, nullptr,
+                               win::FILE_BEGIN) &&
+         win::ReadFile(file, block + from, static_cast<win::DWORD>(bytes), &read, nullptr) &&
+         read == static_cast<win::DWORD>(bytes);
+}
+
+// What a block whose read failed really lost, found as badblocks finds it: the sectors that
+// fail again on their own, and the words that differ in the pieces that read. A re-read
+// beyond the budget counts as failed.
+ExactLoss ReReadFailedBlock(win::HANDLE file, std::int64_t offset, std::byte* block,
+                            std::int64_t blockSize, std::uint32_t expected,
+                            std::int64_t& budget) {
+  ExactLoss loss;
+  const std::int64_t wordsEnd = blockSize - blockSize % 4;
+  const auto readAndCompare = [&](std::int64_t from, std::int64_t bytes) {
+    if (budget <= 0) return false;
+    --budget;
+    if (!ReadPiece(file, offset, block, from, bytes)) return false;
+    const std::int64_t end = std::min(from + bytes, wordsEnd);
+    if (end > from) {
+      const std::span<const std::byte> words(block + from, static_cast<std::size_t>(end - from));
+      loss.bytes += 4 * static_cast<std::int64_t>(CountWrongData(words, expected).words);
+    }
+    return true;
+  };
+  for (std::int64_t piece = 0; piece < blockSize; piece += pieceBytes) {
+    const std::int64_t pieceEnd = std::min(piece + pieceBytes, blockSize);
+    if (readAndCompare(piece, pieceEnd - piece)) continue;
+    for (std::int64_t sector = piece; sector < pieceEnd; sector += sectorBytes) {
+      const std::int64_t bytes = std::min(sectorBytes, pieceEnd - sector);
+      if (!readAndCompare(sector, bytes)) loss.bytes += bytes;
+    }
+  }
+  return loss;
+}
+
+// What a damaged block that read lost, to the word; the words and bits of a changed one.
+ExactLoss WrongDataOf(const BlockDamage& damage, std::span<const std::byte> words,
+                      std::uint32_t expected) {
+  const WrongData wrong = CountWrongData(words, expected);
+  const auto wrongWords = static_cast<std::int64_t>(wrong.words);
+  if (damage.kind != DamageClass::Changed) return {4 * wrongWords, 0, 0};
+  return {4 * wrongWords, wrongWords, static_cast<std::int64_t>(wrong.bits)};
 }
 
 // The whole blocks the write put into the check file. In unattended mode the write filled
@@ -64,6 +119,7 @@ void VerifyBlocks(TestRun& run, win::HANDLE file, std::int64_t size, DamageRepor
   const std::span<const std::byte> words(block, static_cast<std::size_t>(blockSize));
   BlockFacts facts{0, run.ValueIncrement(), static_cast<std::uint64_t>(report.WrittenBlocks())};
   std::uint32_t pattern = 0;
+  std::int64_t reReadBudget = reReadLimit;
   run.StartClock();
   while (run.KeepRunning()) {
     const std::int64_t offset = run.BytesMoved();
@@ -80,12 +136,14 @@ void VerifyBlocks(TestRun& run, win::HANDLE file, std::int64_t size, DamageRepor
     const auto word = FirstDifferentWord(block, static_cast<std::size_t>(blockSize), pattern);
     if (word) ReportDamagedBlock(run, offset, pattern, *word, WordAt(block, *word));
     if (readFailed) {
-      report.AddBlock(offset, {DamageClass::Unreadable});
+      report.AddBlock(offset, {DamageClass::Unreadable},
+                      ReReadFailedBlock(file, offset, block, blockSize, pattern, reReadBudget));
       MoveToBlock(file, offset + blockSize);
     } else if (read < static_cast<win::DWORD>(blockSize)) {
       report.AddBlock(offset, {DamageClass::Missing});
     } else if (word) {
-      report.AddBlock(offset, ClassifyBlock(facts, words));
+      const BlockDamage damage = ClassifyBlock(facts, words);
+      report.AddBlock(offset, damage, WrongDataOf(damage, words, pattern));
     }
     run.AddBytes(blockSize);
     run.ReportProgress();
@@ -102,6 +160,12 @@ void VerifyFile(TestRun& run, win::HANDLE file, DamageReport& report) {
     return;
   }
   run.ShowTotalSize(size.QuadPart);
+  // Through the cache, the data just written would come back from memory, whatever the medium
+  // kept: it goes to the medium and out of the cache first.
+  if ((run.OpenFlags() & win::FILE_FLAG_NO_BUFFERING) == 0) {
+    report.SetMayHaveReadCache(win::DropCachedPages(file) == win::CachedPages::Kept);
+  }
+  report.SetZerosOnly(run.ValueIncrement() == 0);
   const std::int64_t fileEnd = size.QuadPart / run.BlockSize() * run.BlockSize();
   report.SetWrittenBlocks(WrittenBlocks(run, size.QuadPart));
   VerifyBlocks(run, file, size.QuadPart, report);

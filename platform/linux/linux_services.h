@@ -16,6 +16,8 @@ class LinuxServices : public win::Services {
                              win::LARGE_INTEGER* newPosition, win::DWORD method) override;
   win::BOOL GetFileSizeEx(win::HANDLE file, win::LARGE_INTEGER* size) override;
   win::BOOL CloseHandle(win::HANDLE object) override;
+  win::BOOL FlushFileBuffers(win::HANDLE file) override;
+  win::CachedPages DropCachedPages(win::HANDLE file) override;
   win::BOOL GetDiskFreeSpaceEx(const char* directory, win::ULARGE_INTEGER* freeToCaller,
                                win::ULARGE_INTEGER* total, win::ULARGE_INTEGER* totalFree) override;
   win::BOOL DeviceIoControl(win::HANDLE device, win::DWORD code, void* in, win::DWORD inSize,

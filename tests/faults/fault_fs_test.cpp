@@ -156,9 +156,160 @@ TEST_P(FaultFs, AReadErrorBlamesOnlyTheBlockThatFailed) {
   EXPECT_EQ(verify.Boxes(),
             (std::vector<std::string>{"Disk Test: Read Error", "Disk Read Test: END !"}));
   EXPECT_EQ(verify.json["total_bytes"], MiB);
-  // The verdict blames the failed read, not the stale data the line shows.
-  EXPECT_EQ(verify.json["damage"], ExpectedDamage(MiB, {{3 * Block, Block, "unreadable"}},
-                                                  std::nullopt));
+  // The verdict blames the failed read, not the stale data the line shows; read again in
+  // pieces, only the sector (through the cache: the page) that holds the bad byte is lost.
+  auto expected = ExpectedDamage(MiB, {{3 * Block, Block, "unreadable"}}, std::nullopt);
+  const std::int64_t failed = Unbuffered() ? 512 : 4096;
+  expected["exact"]["lost_bytes"] = failed;
+  expected["exact"]["good_bytes"] = MiB - failed;
+  expected["exact"]["classes"]["unreadable"] = failed;
+  EXPECT_EQ(verify.json["damage"], expected);
+}
+
+// Lost bytes are counted to the sector and the bit, beside the block figures. Before, five
+// flipped bits were 262,144 bytes changed and a 4 KiB unreadable range 65,536 bytes.
+struct FineDamage {
+  const char* name;
+  std::vector<std::string> options;
+  std::int64_t blockBytes;      // the block figure, as before
+  std::int64_t exactBytes;      // to the word or the sector
+  std::int64_t changedBits;
+  std::int64_t changedWords;
+  const char* kind;
+};
+
+TEST_P(FaultFs, LostBytesAreCountedToTheSectorAndTheBit) {
+  const std::vector<FineDamage> cases = {
+      {"FiveFlippedBitsInFourBlocks",
+       {"--flip", std::to_string(Block + 8) + "+1", "--flip", std::to_string(Block + 100) + "+1",
+        "--flip", std::to_string(4 * Block + 3) + "+1", "--flip",
+        std::to_string(9 * Block + 4000) + "+1", "--flip", std::to_string(15 * Block) + "+1"},
+       4 * Block, 20, 5, 5, "changed"},
+      {"AnUnreadable4KiBRange",
+       {"--read-error", std::to_string(6 * Block + 8192) + "+4096"},
+       Block, 4096, 0, 0, "unreadable"},
+  };
+  WriteCheckFile(image_, Block, 16);
+  for (const FineDamage& damage : cases) {
+    SCOPED_TRACE(damage.name);
+    mount_.reset();
+    std::vector<std::string> options = {"--capacity", std::to_string(MiB)};
+    options.insert(options.end(), damage.options.begin(), damage.options.end());
+    MOUNT_OR_SKIP(options);
+    const auto verify = Run({"verify"});
+    SKIP_IF_NO_DIRECT_IO(verify);
+    EXPECT_EQ(verify.process.exitCode, 1) << verify.process.err;
+    const auto& found = verify.json["damage"];
+    EXPECT_EQ(found["lost_bytes"], damage.blockBytes);
+    EXPECT_EQ(found["classes"][damage.kind], damage.blockBytes);
+    EXPECT_EQ(found["exact"]["lost_bytes"], damage.exactBytes);
+    EXPECT_EQ(found["exact"]["classes"][damage.kind], damage.exactBytes);
+    EXPECT_EQ(found["exact"]["good_bytes"], MiB - damage.exactBytes);
+    EXPECT_EQ(found["exact"]["changed_bits"], damage.changedBits);
+    EXPECT_EQ(found["exact"]["changed_words"], damage.changedWords);
+  }
+}
+
+// A medium whose real size is no whole number of blocks: the block at the edge holds the tail
+// of one block and the head of the next (a wrap) or its own head and then zeros (a drop), and
+// the real size comes out to the byte. Before, a wrap gave 2x or 4x the size, or none.
+TEST_P(FaultFs, ARealSizeThatIsNoWholeNumberOfBlocksIsFoundToTheByte) {
+  struct Period {
+    const char* name;
+    std::int64_t stored;
+    const char* lose;
+  };
+  const std::vector<Period> periods = {
+      {"WrapPlus4KiB", 16 * Block + 4096, "wrap"},
+      {"WrapPlus512", 16 * Block + 512, "wrap"},
+      {"WrapPlus32KiB", 16 * Block + 32768, "wrap"},
+      {"DropPlus4KiB", 16 * Block + 4096, "drop"},
+      {"DropPlus512", 16 * Block + 512, "drop"},
+  };
+  for (const Period& period : periods) {
+    SCOPED_TRACE(period.name);
+    mount_.reset();
+    fs::remove(image_);
+    MOUNT_OR_SKIP({"--capacity", std::to_string(4 * MiB), "--store",
+                   std::to_string(period.stored), "--lose", period.lose});
+    const auto write = Run({"write", "--size", "3M"});
+    SKIP_IF_NO_DIRECT_IO(write);
+    ASSERT_EQ(write.process.exitCode, 0) << write.process.err;
+    const auto verify = Run({"verify"});
+    EXPECT_EQ(verify.process.exitCode, 1) << verify.process.err;
+    const auto& capacity = verify.json["damage"]["capacity"];
+    ASSERT_FALSE(capacity.is_null()) << verify.process.err;
+    EXPECT_EQ(capacity["kind"], std::string(period.lose) + "s");
+    EXPECT_EQ(capacity["real_bytes"], period.stored) << verify.process.err;
+    if (std::string(period.lose) == "drop") {
+      // The edge block's words that came back count as good.
+      EXPECT_EQ(verify.json["damage"]["exact"]["good_bytes"], period.stored);
+      EXPECT_EQ(verify.json["damage"]["exact"]["classes"]["zeroed"], 3 * MiB - period.stored);
+    }
+  }
+}
+
+// The kernel keeps the check file's pages across opens, as a local file system does: a verify
+// through the cache read back what was written, from memory, and passed a medium that keeps a
+// quarter of it. The write now ends on the medium and the verify drops the pages first.
+TEST_P(FaultFs, AWrapBehindTheKeptPageCacheIsFound) {
+  MOUNT_OR_SKIP({"--capacity", std::to_string(4 * MiB), "--store", std::to_string(MiB), "--lose",
+                 "wrap", "--keep-cache", "yes"});
+  const auto write = Run({"write"});
+  SKIP_IF_NO_DIRECT_IO(write);
+  EXPECT_EQ(write.process.exitCode, 0) << write.process.err;
+  const auto verify = Run({"verify"});
+  EXPECT_EQ(verify.process.exitCode, 1) << verify.process.err;
+  const auto& damage = verify.json["damage"];
+  EXPECT_EQ(damage["may_have_read_cache"], false);
+  ASSERT_FALSE(damage["capacity"].is_null()) << verify.process.err;
+  EXPECT_EQ(damage["capacity"]["kind"], "wraps");
+  EXPECT_EQ(damage["capacity"]["real_bytes"], MiB);
+}
+
+// An increment of 0 mod 2^32 writes only zeros, so a medium that gives zeros back passes: the
+// write and the verify say so on stderr, beside their boxes, and so does the verdict.
+TEST_P(FaultFs, AnIncrementThatWritesOnlyZerosIsSaid) {
+  for (const std::string increment : {"0", "4G"}) {
+    SCOPED_TRACE(increment);
+    mount_.reset();
+    MOUNT_OR_SKIP({"--capacity", std::to_string(MiB), "--zero", "0+" + std::to_string(MiB)});
+    const auto write = Run({"write", "--increment", increment});
+    SKIP_IF_NO_DIRECT_IO(write);
+    EXPECT_EQ(write.Boxes(), std::vector<std::string>{"Disk Write Test: END !"});
+    EXPECT_NE(write.process.err.find("warning: an increment of 0 (mod 2^32) writes only zeros"),
+              std::string::npos)
+        << write.process.err;
+    const auto verify = Run({"verify", "--increment", increment});
+    EXPECT_EQ(verify.Boxes(), std::vector<std::string>{"Disk Read Test: END !"});
+    EXPECT_NE(verify.process.err.find("warning: an increment of 0 (mod 2^32) writes only zeros"),
+              std::string::npos);
+    EXPECT_NE(verify.process.err.find("the zero class could not be seen"), std::string::npos)
+        << verify.process.err;
+    EXPECT_EQ(verify.json["damage"]["zeros_visible"], false);
+  }
+}
+
+// A block of 1 to 3 bytes holds no whole word: nothing is compared, and the verdict says so
+// instead of calling the bytes OK.
+TEST_P(FaultFs, BlocksWithoutAWholeWordCompareNothing) {
+  for (const std::string block : {"1", "2", "3"}) {
+    SCOPED_TRACE(block);
+    mount_.reset();
+    fs::remove(image_);
+    MOUNT_OR_SKIP({"--capacity", "4096", "--zero", "0+4096"});
+    const auto write = Run({"write", "--block", block, "--size", "300"});
+    SKIP_IF_NO_DIRECT_IO(write);
+    const auto verify = Run({"verify", "--block", block});
+    EXPECT_EQ(verify.Lines(), std::vector<std::string>{});
+    const auto& damage = verify.json["damage"];
+    EXPECT_GT(damage["checked_bytes"].get<std::int64_t>(), 0);
+    EXPECT_EQ(damage["exact"]["compared_bytes"], 0);
+    EXPECT_EQ(damage["exact"]["good_bytes"], 0);
+    EXPECT_NE(verify.process.err.find("verdict: nothing was compared"), std::string::npos)
+        << verify.process.err;
+    EXPECT_EQ(verify.process.err.find(" OK"), std::string::npos) << verify.process.err;
+  }
 }
 
 // A write error inside block 4: that block is a box and nothing of it reaches the medium; the

@@ -23,7 +23,15 @@ nlohmann::json ExpectedDamage(std::int64_t checkedBytes, const std::vector<Expec
                {"real_bytes", capacity->realBytes},
                {"lost_from_offset", capacity->lostFromOffset}};
   }
+  nlohmann::json exact = {
+      {"compared_bytes", checkedBytes}, {"good_bytes", checkedBytes - lost},
+      {"lost_bytes", lost},            {"classes", classes},
+      {"changed_words", 0},            {"changed_bits", 0},
+  };
   return {
+      {"exact", std::move(exact)},
+      {"may_have_read_cache", false},
+      {"zeros_visible", true},
       {"ok_bytes", checkedBytes - lost},
       {"lost_bytes", lost},
       {"checked_bytes", checkedBytes},

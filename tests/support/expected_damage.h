@@ -23,7 +23,9 @@ struct ExpectedCapacity {
   std::int64_t lostFromOffset;
 };
 
-// checkedBytes: the bytes the verify read and compared; every extent lies within them.
+// checkedBytes: the bytes the verify read and compared; every extent lies within them. The
+// exact figures are those of whole blocks of whole words with no changed bits: a test whose
+// damage is finer sets them in the result.
 nlohmann::json ExpectedDamage(std::int64_t checkedBytes, const std::vector<ExpectedExtent>& extents,
                               const std::optional<ExpectedCapacity>& capacity);
 

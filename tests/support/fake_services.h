@@ -35,6 +35,8 @@ class FakeServices : public linux_host::LinuxServices {
   bool failGeometry = false;
   // GetFileSizeEx fails for every handle.
   bool failFileSize = false;
+  // What dropping a file's cached pages gives, or the real answer.
+  std::optional<win::CachedPages> cachedPages;
   // When set, the tick comes from here.
   std::function<win::DWORD()> tick;
   bool shutdownCapability = true;
@@ -60,6 +62,9 @@ class FakeServices : public linux_host::LinuxServices {
                              win::LARGE_INTEGER* newPosition, win::DWORD method) override;
   win::BOOL GetFileSizeEx(win::HANDLE file, win::LARGE_INTEGER* size) override;
   win::DWORD GetTickCount() override;
+  win::CachedPages DropCachedPages(win::HANDLE file) override {
+    return cachedPages ? *cachedPages : LinuxServices::DropCachedPages(file);
+  }
   bool HoldsShutdownCapability() override { return shutdownCapability; }
 
  private:

@@ -9,6 +9,8 @@ namespace disktest::testing {
 class ScratchDir {
  public:
   ScratchDir();
+  // The directory made in base instead of the system's temporary folder.
+  explicit ScratchDir(const std::filesystem::path& base);
   ~ScratchDir();
   ScratchDir(const ScratchDir&) = delete;
   ScratchDir& operator=(const ScratchDir&) = delete;

@@ -91,6 +91,37 @@ INSTANTIATE_TEST_SUITE_P(
                     return PatternBlock(blockBytes, 5, words);
                   }(),
                   {Corrupted}},
+        // A medium whose size is no whole number of blocks: the tail of block 40 then the head
+        // of block 41, split at word 1,024. Before, such a block was corrupted.
+        ClassCase{"TwoNeighboursSplitAtAWord", 5, 1, [] {
+                    std::vector<Word> words;
+                    for (std::size_t i = 1024; i < 16384; ++i) words.push_back({i, 41});
+                    return PatternBlock(blockBytes, 40, words);
+                  }(),
+                  {Overwritten, 40, 1024}},
+        // Neighbours that are not in order are no split of one shifted stretch.
+        ClassCase{"TwoBlocksOutOfOrderAreCorrupted", 5, 1, [] {
+                    std::vector<Word> words;
+                    for (std::size_t i = 1024; i < 16384; ++i) words.push_back({i, 40});
+                    return PatternBlock(blockBytes, 41, words);
+                  }(),
+                  {Corrupted}},
+        // The edge of a dropping medium inside a block: its own data up to word 128, then none.
+        ClassCase{"OwnDataThenZeros", 5, 1, [] {
+                    std::vector<Word> words;
+                    for (std::size_t i = 128; i < 16384; ++i) words.push_back({i, 0});
+                    return PatternBlock(blockBytes, 5, words);
+                  }(),
+                  {Zeroed, 0, 128}},
+        ClassCase{"OwnDataThenErased", 5, 1, [] {
+                    std::vector<Word> words;
+                    for (std::size_t i = 128; i < 16384; ++i) words.push_back({i, 0xFFFFFFFF});
+                    return PatternBlock(blockBytes, 5, words);
+                  }(),
+                  {Erased, 0, 128}},
+        // One wrong word that happens to be the block before's value is a changed bit.
+        ClassCase{"ANeighboursValueInOneWordIsChanged", 5, 1, PatternBlock(blockBytes, 5, {{0, 4}}),
+                  {Changed}},
         // A uniform block one bit off everywhere is not a few bits wrong.
         ClassCase{"UniformOneBitOffInEveryWord", 5, 1, PatternBlock(blockBytes, 0x80000005),
                   {Corrupted}},
@@ -143,6 +174,30 @@ TEST(ChangedBitsBound, OneBitPerSixtyFourWordsAndAtLeastOne) {
   EXPECT_EQ(ChangedBitsBound(127), 1u);
   EXPECT_EQ(ChangedBitsBound(128), 2u);
   EXPECT_EQ(ChangedBitsBound(16384), 256u);
+}
+
+// Wrong words and bits are counted exactly: the exact figures of lost data.
+TEST(CountWrongData, CountsEveryWrongWordAndBitButNoSpareByte) {
+  struct Case {
+    const char* name;
+    std::vector<std::byte> block;
+    std::uint64_t words;
+    std::uint64_t bits;
+  };
+  for (const Case& c : {
+           Case{"Clean", PatternBlock(blockBytes, 5), 0, 0},
+           Case{"FiveBitsInThreeWords",
+                PatternBlock(blockBytes, 5, {{0, 5 ^ 3}, {100, 5 ^ 0x100}, {16383, 5 ^ 0x30000}}),
+                3, 5},
+           Case{"AllZeros", PatternBlock(blockBytes, 0), 16384, 2 * 16384},
+           // 1,001 bytes: 250 words and a spare byte (0xEE) that never counts.
+           Case{"SpareByte", PatternBlock(1001, 5, {{249, 4}}), 1, 1},
+           Case{"NoWholeWord", PatternBlock(3, 5), 0, 0},
+       }) {
+    const WrongData wrong = CountWrongData(c.block, 5);
+    EXPECT_EQ(wrong.words, c.words) << c.name;
+    EXPECT_EQ(wrong.bits, c.bits) << c.name;
+  }
 }
 
 }  // namespace

@@ -134,6 +134,71 @@ TEST(DamageReport, DropsNeedsTheTailToTheEndAndEnoughOfIt) {
             (CapacityVerdict{CapacityVerdict::Kind::Drops, 42 * block, 42 * block}));
 }
 
+// A real size of 40 blocks and 1,024 bytes under 100 blocks: blocks split between two
+// neighbours carry the exact distance. Before, only whole-block distances were seen, and an
+// extent whose source ended inside the last block proved no wrap.
+TEST(DamageReport, AWrapOfNoWholeNumberOfBlocksIsExactToTheWord) {
+  constexpr std::int64_t real = 40 * block + 1024;
+  DamageReport report = Report(100);
+  // Word 0 of the block at offset lies distance further on, in its source block, that many
+  // words before that block's end.
+  const auto shifted = [&](std::int64_t i, std::int64_t distance) {
+    const std::int64_t from = i * block + distance;
+    report.AddBlock(i * block, {Overwritten, static_cast<std::uint64_t>(from / block + 1),
+                                static_cast<std::uint64_t>((block - from % block) / 4)});
+  };
+  // Blocks 0..18 read the last lap, 2 x real further on; blocks 41..58 the lap before it.
+  for (std::int64_t i = 0; i <= 18; ++i) shifted(i, 2 * real);
+  for (std::int64_t i = 41; i <= 58; ++i) shifted(i, real);
+  const auto capacity = report.Capacity();
+  ASSERT_TRUE(capacity);
+  EXPECT_EQ(capacity->kind, CapacityVerdict::Kind::Wraps);
+  EXPECT_EQ(capacity->realBytes, real);
+  EXPECT_EQ(capacity->lostFromOffset, 0);
+}
+
+TEST(DamageReport, ADropThatFallsInsideABlockEndsAtTheWord) {
+  DamageReport report = Report(64);
+  report.AddBlock(40 * block, {Zeroed, 0, 128}, ExactLoss{block - 512, 0, 0});
+  Mark(report, 41, 63, Zeroed);
+  EXPECT_EQ(report.Capacity(),
+            (CapacityVerdict{CapacityVerdict::Kind::Drops, 40 * block + 512, 40 * block + 512}));
+  EXPECT_EQ(report.OkBytes(), 40 * block);
+  EXPECT_EQ(report.GoodBytesExact(), 40 * block + 512);
+  EXPECT_EQ(report.ClassBytesExact(Zeroed), 24 * block - 512);
+}
+
+// The exact figures beside the block figures: before, a changed bit lost its whole block.
+TEST(DamageReport, ExactFiguresCountWordsBitsAndSectors) {
+  DamageReport report = Report(10);
+  report.AddBlock(block, {Changed}, ExactLoss{8, 2, 3});
+  report.AddBlock(3 * block, {Changed}, ExactLoss{4, 1, 2});
+  report.AddBlock(5 * block, {Unreadable}, ExactLoss{512, 0, 0});
+  report.AddLostTail(10 * block, 2 * block);
+  EXPECT_EQ(report.LostBytes(), 5 * block);
+  EXPECT_EQ(report.LostBytesExact(), 12 + 512 + 2 * block);
+  EXPECT_EQ(report.ChangedBits(), 5);
+  EXPECT_EQ(report.ChangedWords(), 3);
+  EXPECT_EQ(report.ComparedBytes(), 10 * block);
+  EXPECT_EQ(report.GoodBytesExact(), 10 * block - 12 - 512);
+}
+
+// Only whole words are compared: a block of 1 to 3 bytes compares nothing, and the spare bytes
+// of a block that is no multiple of 4 never count. Before, they counted as checked and OK.
+TEST(DamageReport, OnlyWholeWordsAreCompared) {
+  struct Case {
+    std::int64_t blockSize;
+    std::int64_t compared;
+  };
+  for (const Case& c : {Case{1, 0}, Case{3, 0}, Case{4, 40}, Case{1001, 10000}}) {
+    DamageReport report(c.blockSize);
+    report.SetWrittenBlocks(10);
+    report.SetCheckedBytes(10 * c.blockSize);
+    EXPECT_EQ(report.ComparedBytes(), c.compared) << c.blockSize;
+    EXPECT_EQ(report.GoodBytesExact(), c.compared) << c.blockSize;
+  }
+}
+
 TEST(DamageReport, NothingCheckedIsNoDamage) {
   DamageReport report(block);
   EXPECT_EQ(report.CheckedBytes(), 0);

@@ -1,6 +1,8 @@
 // The platform layer's file calls on real files.
 #include <gtest/gtest.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -91,6 +93,31 @@ TEST(ReadFile, MeetingTheEndIsSuccessWithTheBytesThereWereAndSeeksWork) {
 
 // Files keep their position in the handle and transfer at it; the position must follow every
 // seek, read and write as the system's own would.
+// A file written through the cache is written back and its pages dropped, so the next read
+// comes from the disk; a file in memory has no disk beneath its pages, and says so.
+TEST(DropCachedPages, LeavesNoPageOfAFileOnDiskAndNamesAFileInMemory) {
+  ScratchDir dir;
+  struct statfs here {};
+  ASSERT_EQ(::statfs(".", &here), 0);
+  if (here.f_type == TMPFS_MAGIC) GTEST_SKIP() << "the temporary folder is in memory";
+  const HANDLE file = Open("cached", CREATE_ALWAYS);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  const std::string data(1 << 20, 'x');
+  DWORD written = 0;
+  ASSERT_TRUE(WriteFile(file, data.data(), static_cast<DWORD>(data.size()), &written, nullptr));
+  EXPECT_EQ(DropCachedPages(file), CachedPages::Dropped);
+  EXPECT_TRUE(FlushFileBuffers(file));
+  EXPECT_TRUE(CloseHandle(file));
+
+  if (!std::filesystem::is_directory("/dev/shm")) GTEST_SKIP() << "no /dev/shm";
+  ScratchDir memory("/dev/shm");
+  const HANDLE inMemory = Open("cached", CREATE_ALWAYS);
+  ASSERT_NE(inMemory, INVALID_HANDLE_VALUE);
+  ASSERT_TRUE(WriteFile(inMemory, data.data(), 4096, &written, nullptr));
+  EXPECT_EQ(DropCachedPages(inMemory), CachedPages::MemoryFileSystem);
+  EXPECT_TRUE(CloseHandle(inMemory));
+}
+
 TEST(SetFilePointerEx, ThePositionFollowsSeeksReadsAndWrites) {
   ScratchDir dir;
   const HANDLE file = Open("data", CREATE_ALWAYS);

@@ -42,6 +42,44 @@ TEST(VerdictText, ALostTailAfterNothingChecked) {
                    "offset 0 on came back"}));
 }
 
+// Before, blocks without a whole word, a verify that may have read the cache and a pattern of
+// zeros all read as checked and OK, and five flipped bits as whole blocks lost.
+TEST(VerdictText, SaysWhatItCouldNotSeeAndWhatItLostExactly) {
+  RunOutcome tiny = WithReport(3);
+  tiny.damage->SetWrittenBlocks(10);
+  tiny.damage->SetCheckedBytes(30);
+  EXPECT_EQ(VerdictText(tiny, 30),
+            (Lines{"verdict: nothing was compared: 30 bytes (10 blocks) read, but a block of 3 "
+                   "bytes holds no whole 32-bit word",
+                   "  exactly: 0 bytes compared, 0 as written, lost 0 bytes (to the word; "
+                   "unreadable to the sector)"}));
+
+  RunOutcome cachedZeros = WithReport(4096);
+  cachedZeros.damage->SetWrittenBlocks(2);
+  cachedZeros.damage->SetCheckedBytes(8192);
+  cachedZeros.damage->SetMayHaveReadCache(true);
+  cachedZeros.damage->SetZerosOnly(true);
+  EXPECT_EQ(VerdictText(cachedZeros, 8192),
+            (Lines{"verdict: 8,192 bytes (2 blocks) checked, 8,192 bytes (2 blocks) OK",
+                   "  may have read the system's cache, not the medium: the check file's cached "
+                   "pages could not all be dropped",
+                   "  the zero class could not be seen: an increment of 0 (mod 2^32) writes only "
+                   "zeros, which a medium that lost the data also gives back"}));
+
+  RunOutcome flipped = WithReport(4096);
+  flipped.damage->SetWrittenBlocks(4);
+  flipped.damage->SetCheckedBytes(4 * 4096);
+  flipped.damage->AddBlock(0, {DamageClass::Changed}, ExactLoss{12, 3, 4});
+  flipped.damage->AddBlock(4096, {DamageClass::Changed}, ExactLoss{4, 1, 1});
+  EXPECT_EQ(VerdictText(flipped, 4 * 4096),
+            (Lines{"verdict: 16,384 bytes (4 blocks) checked, 8,192 bytes (2 blocks) OK",
+                   "  exactly: 16,384 bytes compared, 16,368 as written, lost 16 bytes (to the "
+                   "word; unreadable to the sector)",
+                   "  lost 8,192 bytes:", "    changed 8,192 bytes",
+                   "    changed data: 5 bits in 4 words",
+                   "  first damaged block at offset 0, last at offset 4,096"}));
+}
+
 TEST(VerdictText, CountsTheExtentsThatDidNotFit) {
   RunOutcome outcome = WithReport(512);
   const std::int64_t stretches = DamageReport::ExtentLimit + 3;

@@ -136,6 +136,27 @@ TEST_F(VerifyVerdict, AnIncrementOfZeroCannotTellBlocksApart) {
   ASSERT_TRUE(outcome.damage);
   EXPECT_EQ(outcome.damage->ClassBytes(Corrupted), 4 * block);
   EXPECT_EQ(outcome.damage->ClassBytes(Overwritten), 0);
+  EXPECT_TRUE(outcome.damage->ZerosOnly());
+  EXPECT_FALSE(Verify("1").damage->ZerosOnly());
+}
+
+// Where the check file's pages stay in the cache, the verify may read them instead of the
+// medium, and its verdict says so.
+TEST_F(VerifyVerdict, PagesThatStayInTheCacheAreSaid) {
+  WriteCheckFile(block, 4, 1);
+  const struct {
+    win::CachedPages pages;
+    bool mayHaveReadCache;
+  } cases[] = {{win::CachedPages::Kept, true},
+               {win::CachedPages::Dropped, false},
+               {win::CachedPages::MemoryFileSystem, false}};
+  for (const auto& c : cases) {
+    services_.cachedPages = c.pages;
+    const RunOutcome outcome = Verify();
+    ASSERT_TRUE(outcome.damage);
+    EXPECT_EQ(outcome.damage->MayHaveReadCache(), c.mayHaveReadCache);
+    EXPECT_EQ(outcome.damage->LostBytes(), 0);
+  }
 }
 
 TEST_F(VerifyVerdict, UnreadableBlocksThroughTheFaultSeam) {
@@ -149,7 +170,8 @@ TEST_F(VerifyVerdict, UnreadableBlocksThroughTheFaultSeam) {
   EXPECT_EQ(outcome.damage->Capacity(), std::nullopt);
 
   services_.failReadNumber = 0;
-  services_.failReadsFrom = 64 + half + 1;  // the second verify's block 33 on
+  // The second verify's block 33 on; the first verify read its failed block once more.
+  services_.failReadsFrom = 64 + 1 + half + 1;
   outcome = Verify();
   ASSERT_TRUE(outcome.damage);
   EXPECT_EQ(outcome.damage->ClassBytes(Unreadable), 32 * block);

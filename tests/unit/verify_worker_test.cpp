@@ -284,10 +284,12 @@ TEST(Verify, AFailedReadIsReportedAndTheFollowingBlocksStayInStep) {
   EXPECT_EQ(verify.boxes.Boxes(),
             (std::vector<RecordedBox>{{"Read Error", "Disk Test"}, endBox}));
   EXPECT_EQ(verify.state.TotalBytes.load(), 16384);
+  // The failed block is read once more, which finds its data whole.
   const auto reads = verify.services.Reads();
-  ASSERT_EQ(reads.size(), 4u);
-  EXPECT_EQ(reads[2].position, 8192);
-  EXPECT_EQ(reads[3].position, 12288);
+  ASSERT_EQ(reads.size(), 5u);
+  EXPECT_EQ(reads[2].position, 4096);
+  EXPECT_EQ(reads[3].position, 8192);
+  EXPECT_EQ(reads[4].position, 12288);
 }
 
 TEST(Verify, AFailedSizeQueryEndsTheTestWithAClearBox) {

@@ -5,7 +5,7 @@
 //
 //   fault_fs MOUNTPOINT --image PATH --name NAME --capacity N [--store M] [--lose wrap|drop]
 //            [--length L] [--read-error A+L] [--write-error A+L]
-//            [--flip A+L] [--zero A+L] [--ones A+L] [--hang A+L]
+//            [--flip A+L] [--zero A+L] [--ones A+L] [--hang A+L] [--keep-cache yes]
 //
 // Numbers are bytes. The file system claims N bytes (its statfs and the largest the file may
 // grow); it stores the first M (default N) in the image. Offset o at or beyond M lands on
@@ -14,8 +14,11 @@
 // range fails with EIO and moves nothing; data read in a flip range has the lowest bit of every
 // byte turned over, in a zero range reads 0, in a ones range 0xFF. A read that touches a hang
 // range never answers, as on a dying device (it says "fault_fs: a read hangs" on stderr), until
-// the file system is told to end. Runs in the foreground on one thread, so the order of requests
-// is the order they arrive in; the mount goes with the process.
+// the file system is told to end. With --keep-cache the kernel keeps the file's page cache
+// across opens, as a local file system does, so what was written reads back from memory until
+// it is dropped. M need not be a whole number of blocks or pages: a wrap or a drop falls where
+// it says, to the byte. Runs in the foreground on one thread, so the order of requests is the
+// order they arrive in; the mount goes with the process.
 #define FUSE_USE_VERSION 31
 
 #include <fcntl.h>
@@ -53,6 +56,7 @@ struct Medium {
   std::uint64_t stored = 0;
   Loss loss = Loss::Wrap;
   std::uint64_t length = 0;
+  bool keepCache = false;
   std::vector<Range> readErrors, writeErrors, flips, zeros, ones, hangs;
 };
 
@@ -120,8 +124,8 @@ int ReadDir(const char* path, void* buffer, fuse_fill_dir_t fill, off_t, fuse_fi
 int Open(const char* path, fuse_file_info* fi) {
   if (medium.name != path) return -ENOENT;
   if (fi->flags & O_TRUNC) medium.length = 0;
-  // No kept cache: every open reads the medium again, as a verify after a write must.
-  fi->keep_cache = 0;
+  // Without --keep-cache every open reads the medium again, as a verify after a write must.
+  fi->keep_cache = medium.keepCache ? 1 : 0;
   // A close would wait for the one thread while a read hangs on it.
   fi->noflush = medium.hangs.empty() ? 0 : 1;
   return 0;
@@ -130,7 +134,7 @@ int Open(const char* path, fuse_file_info* fi) {
 int Create(const char* path, mode_t, fuse_file_info* fi) {
   if (medium.name != path) return -EACCES;
   medium.length = 0;
-  fi->keep_cache = 0;
+  fi->keep_cache = medium.keepCache ? 1 : 0;
   return 0;
 }
 
@@ -265,6 +269,9 @@ int main(int argc, char** argv) {
     } else if (option == "--lose") {
       ok = std::strcmp(value, "wrap") == 0 || std::strcmp(value, "drop") == 0;
       medium.loss = std::strcmp(value, "drop") == 0 ? Loss::Drop : Loss::Wrap;
+    } else if (option == "--keep-cache") {
+      ok = std::strcmp(value, "yes") == 0;
+      medium.keepCache = ok;
     } else if (option == "--read-error" && (ok = ParseRange(value, range))) {
       medium.readErrors.push_back(range);
     } else if (option == "--write-error" && (ok = ParseRange(value, range))) {
