@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "cli/run_settings_json.h"
+#include "core/medium_size.h"
 #include "core/program_version.h"
 #include "report/run_figures.h"
 #include "report/whole_seconds.h"
@@ -18,6 +19,24 @@ nlohmann::json CapacityJson(const std::optional<CapacityVerdict>& verdict) {
       {"lost_from_offset", verdict->lostFromOffset},
       {"kind", verdict->kind == CapacityVerdict::Kind::Wraps ? "wraps" : "drops"},
   };
+}
+
+nlohmann::json Optional(const std::optional<std::int64_t>& bytes) {
+  return bytes ? nlohmann::json(*bytes) : nlohmann::json(nullptr);
+}
+
+nlohmann::json MediumJson(const MediumSize& medium) {
+  return {{"announced_bytes", Optional(medium.announcedBytes)},
+          {"in_use_beside_at_write", Optional(medium.besideAtWrite)},
+          {"holds_bytes", Optional(medium.holdsBytes)}};
+}
+
+// Beside "real_bytes", whose meaning depends on the kind (a wrap's period, or for a medium that
+// drops the check file's offset), keys that say what each figure is.
+void AddMediumSize(nlohmann::json& capacity, const MediumSize& medium) {
+  if (capacity.is_null()) return;
+  capacity["lost_from_check_file_offset"] = capacity["lost_from_offset"];
+  capacity["medium_bytes"] = Optional(medium.holdsBytes);
 }
 
 // The lines a worker added to the list: every line but the timer's.
@@ -43,7 +62,7 @@ std::int64_t BytesPerSecond(std::int64_t bytes, std::int64_t elapsedMs) {
 }  // namespace
 
 bool MovesAlongTheFile(const std::string& command) {
-  return command == "write" || command == "verify" || command == "cycle";
+  return command == "write" || command == "verify" || command == "cycle" || command == "check";
 }
 
 report::RunFigures FiguresOf(const RunResult& result, bool alongTheFile) {
@@ -133,7 +152,12 @@ nlohmann::json JsonSummary(const CliOptions& options, const TestState& state,
   };
   if (alongTheFile) summary["second_offsets"] = std::move(offsets);
   summary.update(report::FiguresJson(FiguresOf(result, alongTheFile)));
-  if (result.outcome.damage) summary["damage"] = DamageJson(*result.outcome.damage);
+  if (result.outcome.damage) {
+    summary["damage"] = DamageJson(*result.outcome.damage);
+    const MediumSize medium = MediumSizeOf(result.outcome, result.announcedBytes);
+    AddMediumSize(summary["damage"]["capacity"], medium);
+    summary["medium"] = MediumJson(medium);
+  }
   return summary;
 }
 

@@ -73,6 +73,7 @@ int main(int argc, char** argv) {
           ? command.procedure(state, window, *output, options, cycle)
           : RunTest(state, window, *output, cycle, command.worker, options.seconds.value_or(0));
   const int exitStatus = !result.started || result.outcome.ReportsFailure() ? 1 : 0;
+  for (const std::string& line : VerdictOf(result)) output->Note(line);
   if (const std::string figures =
           disktest::report::FiguresText(FiguresOf(result, MovesAlongTheFile(options.command)));
       !figures.empty()) {

@@ -3,14 +3,18 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <limits>
 #include <mutex>
 
 #include "cli/verdict_text.h"
 #include "core/progress.h"
+#include "core/medium_size.h"
 #include "core/size_text.h"
+#include "platform/win_api.h"
 
 namespace disktest::cli {
 namespace {
@@ -90,11 +94,33 @@ RunResult RunTest(TestState& state, std::shared_ptr<TerminalWindow> window,
   result.elapsedMs = completion->elapsedMs;
   lock.unlock();
   if (result.outcome.damage) {
-    for (const std::string& line : VerdictText(result.outcome, result.totalSize)) {
-      output.Note(line);
+    win::ULARGE_INTEGER total;
+    if (win::GetDiskFreeSpaceExA(nullptr, nullptr, &total, nullptr)) {
+      result.announcedBytes = static_cast<std::int64_t>(
+          std::min<std::uint64_t>(total.QuadPart, std::numeric_limits<std::int64_t>::max()));
     }
   }
   return result;
+}
+
+void PutWriteBefore(RunResult& verify, const RunResult& write) {
+  verify.intervalLines.insert(verify.intervalLines.begin(), write.intervalLines.begin(),
+                              write.intervalLines.end());
+  verify.intervals.insert(verify.intervals.begin(), write.intervals.begin(),
+                          write.intervals.end());
+  verify.seconds.insert(verify.seconds.begin(), write.seconds.begin(), write.seconds.end());
+  RunOutcome& outcome = verify.outcome;
+  outcome.openFailed = outcome.openFailed || write.outcome.openFailed;
+  outcome.measureFailed = outcome.measureFailed || write.outcome.measureFailed;
+  outcome.failedReads += write.outcome.failedReads;
+  outcome.failedWrites += write.outcome.failedWrites;
+  outcome.volumeAtWrite = write.outcome.volumeAtWrite;
+}
+
+std::vector<std::string> VerdictOf(const RunResult& result) {
+  if (!result.outcome.damage) return {};
+  return VerdictText(result.outcome, result.totalSize,
+                     MediumSizeOf(result.outcome, result.announcedBytes));
 }
 
 }  // namespace disktest::cli

@@ -27,15 +27,25 @@ struct RunResult {
   // What the worker reported and measured, as data.
   RunOutcome outcome;
   std::optional<std::int64_t> totalSize;
+  // After a verify: the size of the file system the check file is on, when it was had.
+  std::optional<std::int64_t> announcedBytes;
   std::vector<SecondSample> seconds;
   std::int64_t elapsedMs = 0;
 };
 
-// Starts worker in the program's cycle and returns once it has ended; after a verify, its
-// verdict on stderr. stopAfterSeconds 0 means never.
+// Starts worker in the program's cycle and returns once it has ended. stopAfterSeconds 0 means
+// never.
 RunResult RunTest(TestState& state, std::shared_ptr<TerminalWindow> window,
                   TerminalOutput& output, const CycleSettings& cycle, Worker worker,
                   unsigned stopAfterSeconds);
+
+// A write and its verify as one run: verify's result with the write's part of the run before
+// it, the write's failures and its record of the volume kept; speed, size and damage stay the
+// verify's.
+void PutWriteBefore(RunResult& verify, const RunResult& write);
+
+// The verdict's lines for a result whose outcome has a damage report, else none.
+std::vector<std::string> VerdictOf(const RunResult& result);
 
 // Ctrl-C presses Stop; a second Ctrl-C leaves at once.
 void InstallInterruptHandler();
