@@ -151,6 +151,10 @@ nlohmann::json JsonSummary(const CliOptions& options, const TestState& state,
       {"settings", RunSettingsJson(options)},
   };
   if (alongTheFile) summary["second_offsets"] = std::move(offsets);
+  // How the verify read: the cycle and check decide it as they run, so the options cannot say.
+  if (result.outcome.damage) {
+    summary["settings"]["verify_reads"] = result.unbuffered ? "unbuffered" : "cached";
+  }
   summary.update(report::FiguresJson(FiguresOf(result, alongTheFile)));
   if (result.outcome.damage) {
     summary["damage"] = DamageJson(*result.outcome.damage);

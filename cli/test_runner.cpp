@@ -62,6 +62,7 @@ RunResult RunTest(TestState& state, std::shared_ptr<TerminalWindow> window,
     completion->changed.notify_all();
   });
   if (!result.started) return result;
+  result.unbuffered = window->IsChecked(Control::NO_BUFFERING);
 
   const auto start = Clock::now();
   auto nextTick = start + std::chrono::milliseconds(TimerIntervalMs);

@@ -21,6 +21,7 @@ namespace disktest::cli {
 struct RunResult {
   bool started = false;
   bool stopped = false;  // Stop was pressed (Ctrl-C or --seconds)
+  bool unbuffered = false;  // the test ran with NO_BUFFERING checked
   std::int64_t bytesMoved = 0;  // the worker's own count, which Stop does not zero
   std::vector<std::string> intervalLines;
   std::vector<IntervalSample> intervals;  // the interval lines as numbers
