@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "cli/boot_cycle_command.h"
+#include "cli/check_command.h"
 #include "cli/cycle_command.h"
 #include "cli/drives_command.h"
 #include "cli/report_command.h"
@@ -23,6 +24,10 @@ int Drives(const CliOptions& options) { return RunDrivesCommand(std::cout, optio
 int Report(const CliOptions& options) { return RunReportCommand(options, std::cerr); }
 
 constexpr CommandEntry entries[] = {
+    {"check",
+     "writes the check file, verifies it from the medium (not the page cache) and gives the "
+     "verdict: the common case",
+     nullptr, RunCheck},
     {"write", "the sequential write test in the current directory", SequentialWriteWorker},
     {"verify", "the verify test of the check file in the current directory", VerifyWorker},
     {"random", "the random read test against --target", RandomReadWorker},

@@ -17,21 +17,6 @@ RunResult Verify(TestState& state, std::shared_ptr<TerminalWindow> window, Termi
                  options.seconds.value_or(0));
 }
 
-// The cycle's result is the verify's, with the write's part of the run before it and the write's
-// failures kept: speed, size and damage stay the verify's.
-void PutWriteBefore(RunResult& verify, const RunResult& write) {
-  verify.intervalLines.insert(verify.intervalLines.begin(), write.intervalLines.begin(),
-                              write.intervalLines.end());
-  verify.intervals.insert(verify.intervals.begin(), write.intervals.begin(),
-                          write.intervals.end());
-  verify.seconds.insert(verify.seconds.begin(), write.seconds.begin(), write.seconds.end());
-  RunOutcome& outcome = verify.outcome;
-  outcome.openFailed = outcome.openFailed || write.outcome.openFailed;
-  outcome.measureFailed = outcome.measureFailed || write.outcome.measureFailed;
-  outcome.failedReads += write.outcome.failedReads;
-  outcome.failedWrites += write.outcome.failedWrites;
-}
-
 }  // namespace
 
 RunResult RunCycle(TestState& state, std::shared_ptr<TerminalWindow> window,

@@ -4,7 +4,7 @@ _disktest_cli() {
   local cur prev
   cur=${COMP_WORDS[COMP_CWORD]}
   prev=${COMP_WORDS[COMP_CWORD-1]}
-  local commands="write verify random replay cycle drives boot-cycle report"
+  local commands="check write verify random replay cycle drives boot-cycle report"
   local options="--block --increment --request --target --size --unbuffered --write-through
     --random-access --seconds --no-restart --json --report --picture-size --out -C --remove
     --window --root --help --version"

@@ -4,6 +4,7 @@
 
 #include "cli/ending_signals.h"
 #include "cli/run_settings_json.h"
+#include "core/medium_size.h"
 #include "core/program_version.h"
 #include "report/run_figures.h"
 #include "report/whole_seconds.h"
@@ -20,6 +21,24 @@ nlohmann::json CapacityJson(const std::optional<CapacityVerdict>& verdict) {
   };
 }
 
+nlohmann::json Optional(const std::optional<std::int64_t>& bytes) {
+  return bytes ? nlohmann::json(*bytes) : nlohmann::json(nullptr);
+}
+
+nlohmann::json MediumJson(const MediumSize& medium) {
+  return {{"announced_bytes", Optional(medium.announcedBytes)},
+          {"in_use_beside_at_write", Optional(medium.besideAtWrite)},
+          {"holds_bytes", Optional(medium.holdsBytes)}};
+}
+
+// Beside "real_bytes", whose meaning depends on the kind (a wrap's period, or for a medium that
+// drops the check file's offset), keys that say what each figure is.
+void AddMediumSize(nlohmann::json& capacity, const MediumSize& medium) {
+  if (capacity.is_null()) return;
+  capacity["lost_from_check_file_offset"] = capacity["lost_from_offset"];
+  capacity["medium_bytes"] = Optional(medium.holdsBytes);
+}
+
 // In whole numbers, saturating, so no speed can overflow; 0 when no time was measured.
 std::int64_t BytesPerSecond(std::int64_t bytes, std::int64_t elapsedMs) {
   if (elapsedMs <= 0 || bytes <= 0) return 0;
@@ -31,7 +50,7 @@ std::int64_t BytesPerSecond(std::int64_t bytes, std::int64_t elapsedMs) {
 }  // namespace
 
 bool MovesAlongTheFile(const std::string& command) {
-  return command == "write" || command == "verify" || command == "cycle";
+  return command == "write" || command == "verify" || command == "cycle" || command == "check";
 }
 
 report::RunFigures FiguresOf(const RunResult& result, bool alongTheFile) {
@@ -139,8 +158,17 @@ nlohmann::json JsonSummary(const CliOptions& options, const TestState& state,
       {"settings", RunSettingsJson(options)},
   };
   if (alongTheFile) summary["second_offsets"] = std::move(offsets);
+  // How the verify read: the cycle and check decide it as they run, so the options cannot say.
+  if (result.outcome.damage) {
+    summary["settings"]["verify_reads"] = result.unbuffered ? "unbuffered" : "cached";
+  }
   summary.update(report::FiguresJson(FiguresOf(result, alongTheFile)));
-  if (result.outcome.damage) summary["damage"] = DamageJson(*result.outcome.damage);
+  if (result.outcome.damage) {
+    summary["damage"] = DamageJson(*result.outcome.damage);
+    const MediumSize medium = MediumSizeOf(result.outcome, result.announcedBytes);
+    AddMediumSize(summary["damage"]["capacity"], medium);
+    summary["medium"] = MediumJson(medium);
+  }
   return summary;
 }
 

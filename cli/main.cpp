@@ -89,6 +89,7 @@ int main(int argc, char** argv) {
           : RunTest(state, window, *output, cycle, command.worker, options.seconds.value_or(0));
   restartStep.NoteHeldBack(cycle, result, *output);
   const int exitStatus = ExitStatusOf(result);
+  for (const std::string& line : VerdictOf(result)) output->Note(line);
   if (const std::string figures =
           disktest::report::FiguresText(FiguresOf(result, MovesAlongTheFile(options.command)));
       !figures.empty()) {

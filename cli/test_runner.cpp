@@ -1,13 +1,17 @@
 #include "cli/test_runner.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <limits>
 #include <mutex>
 
 #include "cli/ending_signals.h"
 #include "cli/verdict_text.h"
 #include "core/progress.h"
+#include "core/medium_size.h"
 #include "core/size_text.h"
+#include "platform/win_api.h"
 
 namespace disktest::cli {
 namespace {
@@ -64,6 +68,7 @@ RunResult RunTest(TestState& state, std::shared_ptr<TerminalWindow> window,
     });
   }
   if (!result.started) return result;
+  result.unbuffered = window->IsChecked(Control::NO_BUFFERING);
 
   const auto start = Clock::now();
   auto nextTick = start + std::chrono::milliseconds(TimerIntervalMs);
@@ -114,11 +119,33 @@ RunResult RunTest(TestState& state, std::shared_ptr<TerminalWindow> window,
   lock.unlock();
   if ((result.signal = EndingSignal()) != 0) result.stopped = true;
   if (result.outcome.damage) {
-    for (const std::string& line : VerdictText(result.outcome, result.totalSize)) {
-      output.Note(line);
+    win::ULARGE_INTEGER total;
+    if (win::GetDiskFreeSpaceExA(nullptr, nullptr, &total, nullptr)) {
+      result.announcedBytes = static_cast<std::int64_t>(
+          std::min<std::uint64_t>(total.QuadPart, std::numeric_limits<std::int64_t>::max()));
     }
   }
   return result;
+}
+
+void PutWriteBefore(RunResult& verify, const RunResult& write) {
+  verify.intervalLines.insert(verify.intervalLines.begin(), write.intervalLines.begin(),
+                              write.intervalLines.end());
+  verify.intervals.insert(verify.intervals.begin(), write.intervals.begin(),
+                          write.intervals.end());
+  verify.seconds.insert(verify.seconds.begin(), write.seconds.begin(), write.seconds.end());
+  RunOutcome& outcome = verify.outcome;
+  outcome.openFailed = outcome.openFailed || write.outcome.openFailed;
+  outcome.measureFailed = outcome.measureFailed || write.outcome.measureFailed;
+  outcome.failedReads += write.outcome.failedReads;
+  outcome.failedWrites += write.outcome.failedWrites;
+  outcome.volumeAtWrite = write.outcome.volumeAtWrite;
+}
+
+std::vector<std::string> VerdictOf(const RunResult& result) {
+  if (!result.outcome.damage) return {};
+  return VerdictText(result.outcome, result.totalSize,
+                     MediumSizeOf(result.outcome, result.announcedBytes));
 }
 
 }  // namespace disktest::cli

@@ -25,12 +25,15 @@ struct RunResult {
   // The worker did not end within StopGraceMs of Stop (a read that did not return): the run was
   // left behind, and the figures below are the main thread's own.
   bool leftBehind = false;
+  bool unbuffered = false;  // the test ran with NO_BUFFERING checked
   std::int64_t bytesMoved = 0;  // the worker's own count, which Stop does not zero
   std::vector<std::string> intervalLines;
   std::vector<IntervalSample> intervals;  // the interval lines as numbers
   // What the worker reported and measured, as data.
   RunOutcome outcome;
   std::optional<std::int64_t> totalSize;
+  // After a verify: the size of the file system the check file is on, when it was had.
+  std::optional<std::int64_t> announcedBytes;
   std::vector<SecondSample> seconds;
   std::int64_t elapsedMs = 0;
 };
@@ -40,8 +43,8 @@ inline constexpr int StopGraceMs = 2000;
 
 // Starts worker in the program's cycle and returns once it has ended, or StopGraceMs after
 // Stop when it has not (it is then left behind, and the program must leave without destroying
-// what it may still touch); after a verify, its verdict on stderr. An ending signal, or
-// stopAfterSeconds (0: never), presses Stop. After an ending signal no test starts.
+// what it may still touch). An ending signal, or stopAfterSeconds (0: never), presses
+// Stop. After an ending signal no test starts.
 RunResult RunTest(TestState& state, std::shared_ptr<TerminalWindow> window,
                   TerminalOutput& output, const CycleSettings& cycle, Worker worker,
                   unsigned stopAfterSeconds);
@@ -49,5 +52,13 @@ RunResult RunTest(TestState& state, std::shared_ptr<TerminalWindow> window,
 // The exit status of a run: 128 + the signal after an ending signal, 1 for a reported failure,
 // a test that did not start or one left behind, else 0.
 int ExitStatusOf(const RunResult& result);
+
+// A write and its verify as one run: verify's result with the write's part of the run before
+// it, the write's failures and its record of the volume kept; speed, size and damage stay the
+// verify's.
+void PutWriteBefore(RunResult& verify, const RunResult& write);
+
+// The verdict's lines for a result whose outcome has a damage report, else none.
+std::vector<std::string> VerdictOf(const RunResult& result);
 
 }  // namespace disktest::cli

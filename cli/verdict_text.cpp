@@ -1,5 +1,6 @@
 #include "cli/verdict_text.h"
 
+#include "core/human_size.h"
 #include "core/size_text.h"
 
 namespace disktest::cli {
@@ -20,24 +21,74 @@ std::string NothingVerified(const RunOutcome& outcome, const DamageReport& repor
   return "no block was read";
 }
 
+std::string LostKinds(const DamageReport& report) {
+  std::string kinds;
+  for (const DamageClass kind : AllDamageClasses) {
+    if (report.ClassBytes(kind) == 0) continue;
+    kinds += (kinds.empty() ? "" : ", ") + std::string(DamageClassName(kind));
+  }
+  return kinds;
+}
+
+std::string FakeLine(const CapacityVerdict& verdict, const MediumSize& medium) {
+  std::string line = "bottom line: the medium is fake: ";
+  if (!medium.holdsBytes) {
+    line += "nothing written beyond " + BytesInUnits(verdict.lostFromOffset) +
+            " of the check file came back";
+    if (medium.announcedBytes) line += "; it announces " + BytesInUnits(*medium.announcedBytes);
+    return line + "; how much it holds needs a record of the write (disktest-cli check)";
+  }
+  line += "it holds " + BytesInUnits(*medium.holdsBytes);
+  if (medium.announcedBytes) {
+    line += " of the " + BytesInUnits(*medium.announcedBytes) + " it announces";
+  }
+  return line + ": use at most " + Grouped(*medium.holdsBytes) + " bytes";
+}
+
+std::string BottomLine(const DamageReport& report, const MediumSize& medium) {
+  if (const auto capacity = report.Capacity()) return FakeLine(*capacity, medium);
+  if (report.LostBytes() != 0) {
+    return "bottom line: data lost: " + BytesInUnits(report.LostBytes()) + ": " +
+           LostKinds(report);
+  }
+  return "bottom line: no damage: all " + BytesInUnits(report.CheckedBytes()) +
+         " checked came back as written";
+}
+
 std::string CapacityText(const CapacityVerdict& verdict) {
   if (verdict.kind == CapacityVerdict::Kind::Wraps) {
-    return "  capacity: the medium wraps around: it holds " + Grouped(verdict.realBytes) +
-           " bytes, and later blocks overwrote the data from offset " +
-           Grouped(verdict.lostFromOffset) + " on";
+    return "  capacity: the medium wraps around: it holds " + BytesInUnits(verdict.realBytes) +
+           ", and later blocks overwrote the data from offset " +
+           Grouped(verdict.lostFromOffset) + " of the check file on";
   }
-  return "  capacity: the medium drops what lies beyond " + Grouped(verdict.realBytes) +
-         " bytes: nothing written from offset " + Grouped(verdict.lostFromOffset) +
-         " on came back";
+  return "  capacity: the medium drops data: nothing written from offset " +
+         BytesInUnits(verdict.lostFromOffset) + " of the check file on came back";
+}
+
+std::string SizeText(CapacityVerdict::Kind kind, const MediumSize& medium) {
+  std::string line = "  size: ";
+  line += medium.announcedBytes
+              ? "the file system announces " + BytesInUnits(*medium.announcedBytes)
+              : "the file system's size is not known";
+  if (!medium.holdsBytes) return line + "; what the medium holds needs a record of the write";
+  line += "; the medium holds " + BytesInUnits(*medium.holdsBytes);
+  if (kind == CapacityVerdict::Kind::Drops && medium.besideAtWrite) {
+    line += ", " + Grouped(*medium.besideAtWrite) + " bytes of them in use beside the check file";
+  }
+  return line;
 }
 
 }  // namespace
 
 std::vector<std::string> VerdictText(const RunOutcome& outcome,
-                                     std::optional<std::int64_t> totalSize) {
+                                     std::optional<std::int64_t> totalSize,
+                                     const MediumSize& medium) {
   const DamageReport& report = *outcome.damage;
   const std::int64_t blockSize = report.BlockSize();
   std::vector<std::string> lines;
+  if (report.CheckedBytes() != 0 || report.LostBytes() != 0) {
+    lines.push_back(BottomLine(report, medium));
+  }
   if (report.CheckedBytes() == 0) {
     lines.push_back("verdict: nothing was verified: " +
                     NothingVerified(outcome, report, totalSize));
@@ -83,7 +134,10 @@ std::vector<std::string> VerdictText(const RunOutcome& outcome,
                     Grouped(static_cast<std::int64_t>(DamageReport::ExtentLimit)) +
                     " are counted only");
   }
-  if (const auto capacity = report.Capacity()) lines.push_back(CapacityText(*capacity));
+  if (const auto capacity = report.Capacity()) {
+    lines.push_back(CapacityText(*capacity));
+    lines.push_back(SizeText(capacity->kind, medium));
+  }
   return lines;
 }
 

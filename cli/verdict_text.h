@@ -1,6 +1,7 @@
 // The verdict of a verify in words a person reads at a glance, for the end of the terminal's
-// output: what was checked and came back, the bytes lost by kind, where the damage lies and
-// whether the medium lies about its size.
+// output: one bottom line first (no damage, data lost, or a fake medium and how much of it to
+// use), then what was checked and came back, the bytes lost by kind, where the damage lies and
+// what the medium announces against what it holds.
 #pragma once
 
 #include <cstdint>
@@ -8,13 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "core/medium_size.h"
 #include "core/run_outcome.h"
 
 namespace disktest::cli {
 
 // The lines for outcome, whose damage report is set; totalSize is the size the verify read
-// against, when it was had.
+// against, when it was had; medium what is known of the medium's size.
 std::vector<std::string> VerdictText(const RunOutcome& outcome,
-                                     std::optional<std::int64_t> totalSize);
+                                     std::optional<std::int64_t> totalSize,
+                                     const MediumSize& medium = {});
 
 }  // namespace disktest::cli

@@ -96,7 +96,7 @@ class DamageReport {
   explicit DamageReport(std::int64_t blockSize);
 
   // The whole blocks the write put into the check file, which is what a verify expects back:
-  // the file's own whole blocks, or more in unattended mode when the file lost its tail.
+  // the file's own whole blocks, or more only where a record of the write says so.
   void SetWrittenBlocks(std::int64_t blocks) { writtenBlocks_ = blocks; }
   std::int64_t WrittenBlocks() const { return writtenBlocks_; }
 

@@ -9,6 +9,14 @@
 
 namespace disktest {
 
+// The volume as a write found it before its first block (the check file empty): what the file
+// system announces and what was free, in bytes. The rest was in use beside the check file.
+struct VolumeAtWrite {
+  std::int64_t announcedBytes = 0;
+  std::int64_t freeBytes = 0;
+  bool operator==(const VolumeAtWrite&) const = default;
+};
+
 struct RunOutcome {
   // The check file, the target or the trace log could not be opened.
   bool openFailed = false;
@@ -18,6 +26,8 @@ struct RunOutcome {
   std::int64_t failedWrites = 0;
   // The restart step showed a system error (its privilege could not be had).
   bool restartFailed = false;
+  // The write's measure of its volume; none for the other tests, or when it failed.
+  std::optional<VolumeAtWrite> volumeAtWrite;
   // A verify's findings; none for the other tests.
   std::optional<DamageReport> damage;
 

@@ -22,7 +22,8 @@ double HighestX(const std::vector<RunSummary>& runs, bool xIsOffset) {
       }
       if (run.totalSizeBytes) highest = std::max(highest, static_cast<double>(*run.totalSizeBytes));
     } else {
-      highest = std::max(highest, static_cast<double>(run.seconds.size()));
+      const double part = run.lastPart ? run.lastPart->seconds : 0.0;
+      highest = std::max(highest, static_cast<double>(run.seconds.size()) + part);
     }
   }
   return highest;
@@ -67,6 +68,7 @@ ChartAxes AxesFor(const std::vector<RunSummary>& runs) {
     for (const std::int64_t bytes : run.seconds) {
       highestSpeed = std::max(highestSpeed, static_cast<double>(bytes));
     }
+    if (run.lastPart) highestSpeed = std::max(highestSpeed, run.lastPart->bytesPerSecond);
   }
   if (!anySeries) axes.xIsOffset = false;
   axes.x = axes.xIsOffset ? ByteTicks(HighestX(runs, true), maxXTicks)
@@ -103,6 +105,18 @@ std::vector<QPointF> CurvePoints(const QRectF& plot, const ChartAxes& axes, cons
                  : static_cast<double>(first);
     points.push_back(ChartPoint(plot, axes, begin, speed));
     points.push_back(ChartPoint(plot, axes, end, speed));
+  }
+  if (run.lastPart && !run.seconds.empty()) {
+    // From where the last whole second ended to the run's end, at the part's own speed.
+    const double speed = run.lastPart->bytesPerSecond;
+    const double begin = byOffset ? static_cast<double>(run.secondOffsets.back())
+                                  : static_cast<double>(run.seconds.size());
+    const double end = byOffset ? static_cast<double>(run.lastPart->offset.value_or(0))
+                                : begin + run.lastPart->seconds;
+    if (!byOffset || run.lastPart->offset) {
+      points.push_back(ChartPoint(plot, axes, begin, speed));
+      points.push_back(ChartPoint(plot, axes, end, speed));
+    }
   }
   return points;
 }

@@ -11,8 +11,8 @@ namespace {
 
 using nlohmann::json;
 
-constexpr std::array<std::string_view, 5> runCommands = {"write", "verify", "random", "replay",
-                                                         "cycle"};
+constexpr std::array<std::string_view, 6> runCommands = {"write", "verify", "random", "replay",
+                                                         "cycle",  "check"};
 // Far beyond any medium, far inside the 64-bit range.
 constexpr double largestCount = 4.0e18;
 // A run's summary nests four deep (the summary, damage, extents, an extent).
@@ -92,10 +92,38 @@ std::string SettingsText(const std::string& command, const json& summary) {
     named("increment", "increment");
     named("size", "size");
   }
-  if (Flag(settings, "unbuffered")) add("unbuffered");
+  const std::string reads = Flag(settings, "unbuffered") ? "unbuffered" : "cached";
+  const std::string verifyReads = Text(settings, "verify_reads");
+  if (command == "random" || command == "replay") {
+    if (reads == "unbuffered") add(reads);
+  } else if (command == "write" || (command == "verify" && verifyReads.empty())) {
+    add(reads);
+  } else if (command == "verify") {
+    add(verifyReads);
+  } else {
+    add("write " + reads);
+    if (!verifyReads.empty()) add("verify " + verifyReads);
+  }
   if (Flag(settings, "write_through")) add("write-through");
   if (Flag(settings, "random_access")) add("random-access");
   return text;
+}
+
+// The part after the last whole second, when KeepWholeSeconds will leave it out: each report
+// comes a little over a second after the one before, so the part lasted what the whole
+// seconds leave of the elapsed time.
+std::optional<PartialSecond> LastPart(const std::vector<std::int64_t>& seconds,
+                                      const std::vector<std::int64_t>& offsets,
+                                      std::int64_t elapsedMs) {
+  const auto samples = static_cast<std::int64_t>(seconds.size());
+  if (samples < 2 || elapsedMs / 1000 >= samples) return std::nullopt;
+  const std::int64_t partMs = elapsedMs - (samples - 1) * 1000;
+  if (partMs <= 0 || partMs >= 1000) return std::nullopt;
+  PartialSecond part;
+  part.seconds = static_cast<double>(partMs) / 1000.0;
+  part.bytesPerSecond = static_cast<double>(seconds.back()) / part.seconds;
+  if (offsets.size() == seconds.size()) part.offset = offsets.back();
+  return part;
 }
 
 DamageReport ReadDamage(const json& damage) {
@@ -170,8 +198,9 @@ RunSummary ReadRun(const json& summary) {
     if (!elapsed.is_number() || elapsed.get<double>() < 0 || elapsed.get<double>() > 4e15) {
       throw Problem{"\"elapsed_seconds\" is not a number of seconds"};
     }
-    KeepWholeSeconds(run.seconds, run.secondOffsets,
-                     std::llround(elapsed.get<double>() * 1000));
+    const std::int64_t elapsedMs = std::llround(elapsed.get<double>() * 1000);
+    run.lastPart = LastPart(run.seconds, run.secondOffsets, elapsedMs);
+    KeepWholeSeconds(run.seconds, run.secondOffsets, elapsedMs);
   }
   if (summary.contains("speed_bytes_per_second")) {
     run.averageBytesPerSecond =

@@ -33,12 +33,21 @@ struct DamageReport {
   std::optional<CapacityVerdict> capacity;
 };
 
+// A run's last part, shorter than a second, which the whole seconds leave out: drawn at the
+// curve's end so the curve reaches the run's end, never counted in the figures.
+struct PartialSecond {
+  double bytesPerSecond = 0;
+  double seconds = 0;                  // how long it lasted, above 0 and below 1
+  std::optional<std::int64_t> offset;  // the offset reached at the run's end, along the file
+};
+
 struct RunSummary {
-  std::string command;                    // write, verify, random, replay or cycle
+  std::string command;                    // write, verify, random, replay, cycle or check
   std::string settings;                   // the settings that matter for the command, as text
   std::vector<std::int64_t> seconds;      // bytes moved in each whole second (KeepWholeSeconds)
   std::vector<std::int64_t> secondOffsets;  // offset reached at the end of each second; empty
                                             // for a run measured by time only
+  std::optional<PartialSecond> lastPart;
   std::optional<double> averageBytesPerSecond;
   std::optional<std::int64_t> totalSizeBytes;
   std::optional<DamageReport> damage;     // a verify's damage

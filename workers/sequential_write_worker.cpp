@@ -13,7 +13,8 @@ constexpr const char* endCaption = "Disk Write Test";
 // test then writes nothing rather than run on an unknown size.
 std::int64_t Capacity(TestRun& run) {
   win::ULARGE_INTEGER freeToCaller;
-  if (!win::GetDiskFreeSpaceExA(nullptr, &freeToCaller, nullptr, nullptr)) {
+  win::ULARGE_INTEGER total;
+  if (!win::GetDiskFreeSpaceExA(nullptr, &freeToCaller, &total, nullptr)) {
     win::MessageBoxA(0, "Free space of the current directory unknown: nothing is written.",
                      writeCaption, win::MB_OK);
     run.Outcome().measureFailed = true;
@@ -21,6 +22,9 @@ std::int64_t Capacity(TestRun& run) {
   }
   constexpr auto int64Max = static_cast<std::uint64_t>(INT64_MAX);
   std::int64_t capacity = static_cast<std::int64_t>(std::min(freeToCaller.QuadPart, int64Max));
+  // Kept so a verdict can tell the medium's size from where the check file's data stops.
+  run.Outcome().volumeAtWrite =
+      VolumeAtWrite{static_cast<std::int64_t>(std::min(total.QuadPart, int64Max)), capacity};
   if (run.SizeLimit() != 0 && capacity > run.SizeLimit()) capacity = run.SizeLimit();
   return capacity;
 }

@@ -1,6 +1,5 @@
 #include "workers/verify_worker.h"
 
-#include <algorithm>
 #include <cstdio>
 
 #include "core/restart_step.h"
@@ -94,22 +93,6 @@ ExactLoss WrongDataOf(const BlockDamage& damage, std::span<const std::byte> word
   return {4 * wrongWords, wrongWords, static_cast<std::int64_t>(wrong.bits)};
 }
 
-// The whole blocks the write put into the check file. In unattended mode the write filled
-// min(size, free space) with whole blocks, and that free space is what the file holds now plus
-// what is still free; a file that holds less has lost its tail. Without a size, or when the
-// free space cannot be had, only the file itself tells.
-std::int64_t WrittenBlocks(const TestRun& run, std::int64_t fileSize) {
-  const std::int64_t blockSize = run.BlockSize();
-  const std::int64_t fileBlocks = fileSize / blockSize;
-  if (run.SizeLimit() <= 0) return fileBlocks;
-  win::ULARGE_INTEGER freeToCaller;
-  if (!win::GetDiskFreeSpaceExA(nullptr, &freeToCaller, nullptr, nullptr)) return fileBlocks;
-  const auto freeBytes =
-      static_cast<std::int64_t>(std::min<std::uint64_t>(freeToCaller.QuadPart, INT64_MAX));
-  const std::int64_t room = fileSize > INT64_MAX - freeBytes ? INT64_MAX : fileSize + freeBytes;
-  return std::max(fileBlocks, std::min(run.SizeLimit(), room) / blockSize);
-}
-
 // The list's line comes from the block check as ever; the class, only for a damaged block,
 // from the words as they were read. A short read means the file ended under the verify: the
 // words after it are stale, so the block is missing whatever they hold.
@@ -166,10 +149,11 @@ void VerifyFile(TestRun& run, win::HANDLE file, DamageReport& report) {
     report.SetMayHaveReadCache(win::DropCachedPages(file) == win::CachedPages::Kept);
   }
   report.SetZerosOnly(run.ValueIncrement() == 0);
-  const std::int64_t fileEnd = size.QuadPart / run.BlockSize() * run.BlockSize();
-  report.SetWrittenBlocks(WrittenBlocks(run, size.QuadPart));
+  // Without a record of what the write wrote, the file's own blocks are all it is known to
+  // have written: the free space now says nothing of it (other files come and go, and a
+  // stopped write leaves a short file that lost nothing).
+  report.SetWrittenBlocks(size.QuadPart / run.BlockSize());
   VerifyBlocks(run, file, size.QuadPart, report);
-  report.AddLostTail(fileEnd, report.WrittenBlocks() * run.BlockSize() - fileEnd);
 }
 
 }  // namespace

@@ -79,7 +79,8 @@ TEST_F(CliVerdict, AFileWhoseFirstHalfHoldsTheSecondHalfWraps) {
       "class": "overwritten", "source_offset": 134217728}])"));
   EXPECT_EQ(damage["extents_dropped"], 0);
   EXPECT_EQ(damage["capacity"], nlohmann::json::parse(R"({"kind": "wraps",
-      "real_bytes": 134217728, "lost_from_offset": 0})"));
+      "real_bytes": 134217728, "lost_from_offset": 0, "lost_from_check_file_offset": 0,
+      "medium_bytes": 134217728})"));
 }
 
 TEST_F(CliVerdict, AFileWhoseSecondHalfIsZeroedDrops) {
@@ -93,9 +94,13 @@ TEST_F(CliVerdict, AFileWhoseSecondHalfIsZeroedDrops) {
   EXPECT_EQ(damage["classes"]["zeroed"], halfBytes);
   EXPECT_EQ(damage["extents"], nlohmann::json::parse(R"([{"offset": 134217728,
       "bytes": 134217728, "class": "zeroed"}])"));
+  // Without a record of the write, what the medium holds is not known: the old key keeps the
+  // check file's offset, the clear ones say which figure it is.
   EXPECT_EQ(damage["capacity"], nlohmann::json::parse(R"({"kind": "drops",
-      "real_bytes": 134217728, "lost_from_offset": 134217728})"));
-  EXPECT_TRUE(Has(result.err, "  capacity: the medium drops what lies beyond 134,217,728 bytes"))
+      "real_bytes": 134217728, "lost_from_offset": 134217728,
+      "lost_from_check_file_offset": 134217728, "medium_bytes": null})"));
+  EXPECT_TRUE(Has(result.err, "  capacity: the medium drops data: nothing written from offset "
+                              "134,217,728 bytes (128.00 MiB, 134.22 MB) of the check file on"))
       << result.err;
 }
 

@@ -21,7 +21,14 @@ nlohmann::json ExpectedDamage(std::int64_t checkedBytes, const std::vector<Expec
   if (capacity) {
     verdict = {{"kind", capacity->kind},
                {"real_bytes", capacity->realBytes},
-               {"lost_from_offset", capacity->lostFromOffset}};
+               {"lost_from_offset", capacity->lostFromOffset},
+               {"lost_from_check_file_offset", capacity->lostFromOffset}};
+    const bool wraps = capacity->kind == "wraps";
+    if (capacity->mediumBytes) {
+      verdict["medium_bytes"] = *capacity->mediumBytes;
+    } else {
+      verdict["medium_bytes"] = wraps ? nlohmann::json(capacity->realBytes) : nullptr;
+    }
   }
   nlohmann::json exact = {
       {"compared_bytes", checkedBytes}, {"good_bytes", checkedBytes - lost},

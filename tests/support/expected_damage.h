@@ -21,6 +21,9 @@ struct ExpectedCapacity {
   std::string kind;  // "wraps" or "drops"
   std::int64_t realBytes;
   std::int64_t lostFromOffset;
+  // What the medium holds: a wrap's period (realBytes) unless given; for a medium that drops,
+  // known only from a record of the write.
+  std::optional<std::int64_t> mediumBytes = std::nullopt;
 };
 
 // checkedBytes: the bytes the verify read and compared; every extent lies within them. The

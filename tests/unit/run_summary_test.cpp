@@ -20,7 +20,7 @@ TEST(RunSummary, ReadsAVerifyWithItsSeriesOffsetsAndDamage) {
   ASSERT_TRUE(reading.summary) << reading.problem;
   const RunSummary& run = *reading.summary;
   EXPECT_EQ(run.command, "verify");
-  EXPECT_EQ(run.settings, "block 64K, increment 1, size 512M");
+  EXPECT_EQ(run.settings, "block 64K, increment 1, size 512M, cached");
   EXPECT_EQ(run.seconds.size(), 5u);
   EXPECT_EQ(run.secondOffsets.back(), 512 * MiB);
   ASSERT_TRUE(run.damage);
@@ -71,6 +71,47 @@ TEST(RunSummary, TheSeriesKeepsWholeSecondsWhereTheRunSaysHowLongItTook) {
   ASSERT_TRUE(brief.summary) << brief.problem;
   EXPECT_EQ(brief.summary->seconds, std::vector<std::int64_t>{2000});
   EXPECT_EQ(brief.summary->secondOffsets, std::vector<std::int64_t>{500});
+}
+
+// The part after the last whole second is kept apart for the curve, at its own speed.
+TEST(RunSummary, KeepsTheLastPartialSecondApartForTheCurve) {
+  const SummaryReading run = ReadRunSummary(
+      R"({"command":"write","exit_status":0,"seconds":[100,120,50],"second_offsets":[100,220,270],
+          "elapsed_seconds":2.25})");
+  ASSERT_TRUE(run.summary) << run.problem;
+  ASSERT_TRUE(run.summary->lastPart);
+  EXPECT_DOUBLE_EQ(run.summary->lastPart->seconds, 0.25);
+  EXPECT_DOUBLE_EQ(run.summary->lastPart->bytesPerSecond, 200);
+  EXPECT_EQ(run.summary->lastPart->offset, 270);
+  const SummaryReading whole = ReadRunSummary(
+      R"({"command":"write","exit_status":0,"seconds":[100,120],"elapsed_seconds":2.0})");
+  ASSERT_TRUE(whole.summary) << whole.problem;
+  EXPECT_FALSE(whole.summary->lastPart);
+}
+
+// Before, a cached and an unbuffered verify had the same caption: only "unbuffered" was ever
+// said, and never for the verify that a cycle or a check decides on as it runs.
+TEST(RunSummary, TheSettingsSayHowTheWriteAndTheVerifyRead) {
+  const std::pair<const char*, const char*> cases[] = {
+      {R"({"command":"verify","exit_status":0,"settings":{"block":"64K","unbuffered":false}})",
+       "block 64K, cached"},
+      {R"({"command":"verify","exit_status":0,
+           "settings":{"block":"64K","unbuffered":true,"verify_reads":"unbuffered"}})",
+       "block 64K, unbuffered"},
+      {R"({"command":"write","exit_status":0,"settings":{"block":"4K","unbuffered":true}})",
+       "block 4K, unbuffered"},
+      {R"({"command":"check","exit_status":0,
+           "settings":{"block":"64K","size":"1G","unbuffered":false,"verify_reads":"unbuffered"}})",
+       "block 64K, size 1G, write cached, verify unbuffered"},
+      {R"({"command":"cycle","exit_status":0,
+           "settings":{"block":"64K","unbuffered":false,"verify_reads":"cached"}})",
+       "block 64K, write cached, verify cached"},
+  };
+  for (const auto& [text, settings] : cases) {
+    const SummaryReading run = ReadRunSummary(text);
+    ASSERT_TRUE(run.summary) << run.problem;
+    EXPECT_EQ(run.summary->settings, settings) << text;
+  }
 }
 
 struct RefusedCase {

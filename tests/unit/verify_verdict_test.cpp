@@ -202,28 +202,31 @@ TEST_F(VerifyVerdict, AFileTruncatedDuringTheVerifyIsMissingData) {
   }
 }
 
-TEST_F(VerifyVerdict, UnattendedALostTailIsMissing) {
+// An unattended verify once took the free space at the verify as what the write had written:
+// a short file whose medium had room (another file removed, or a write stopped part way) read
+// as a lost tail and a medium that drops. Only the file's own contents speak now.
+TEST_F(VerifyVerdict, UnattendedTheFreeSpaceSaysNothingOfWhatWasWritten) {
+  struct FreeSpace {
+    const char* what;
+    std::uint64_t freeBytes;
+    bool fails;
+  };
+  const FreeSpace cases[] = {{"room for the size and more", 1 << 30, false},
+                             {"less room than the size", 100, false},
+                             {"the free space cannot be had", 0, true}};
   WriteCheckFile(block, half, 1);
-  services_.freeBytes = 1 << 30;
-  RunOutcome outcome = Verify("1", static_cast<std::int64_t>(blocks) * block);
-  ASSERT_TRUE(outcome.damage);
-  EXPECT_EQ(outcome.damage->CheckedBytes(), 32 * block);
-  EXPECT_EQ(outcome.damage->OkBytes(), 32 * block);
-  EXPECT_EQ(outcome.damage->Extents(),
-            (std::vector<DamageExtent>{{32 * block, 32 * block, Missing, {}}}));
-  EXPECT_EQ(outcome.damage->Capacity(),
-            (CapacityVerdict{CapacityVerdict::Kind::Drops, 32 * block, 32 * block}));
-
-  // The write stopped at the free space: the file holds what it could, and nothing is lost.
-  services_.freeBytes = 100;
-  outcome = Verify("1", static_cast<std::int64_t>(blocks) * block);
-  ASSERT_TRUE(outcome.damage);
-  EXPECT_EQ(outcome.damage->LostBytes(), 0);
-  // The free space cannot be had: only the file tells.
-  services_.failFreeSpace = true;
-  outcome = Verify("1", static_cast<std::int64_t>(blocks) * block);
-  ASSERT_TRUE(outcome.damage);
-  EXPECT_EQ(outcome.damage->LostBytes(), 0);
+  for (const FreeSpace& free : cases) {
+    SCOPED_TRACE(free.what);
+    services_.freeBytes = free.freeBytes;
+    services_.failFreeSpace = free.fails;
+    const RunOutcome outcome = Verify("1", static_cast<std::int64_t>(blocks) * block);
+    ASSERT_TRUE(outcome.damage);
+    EXPECT_EQ(outcome.damage->CheckedBytes(), 32 * block);
+    EXPECT_EQ(outcome.damage->OkBytes(), 32 * block);
+    EXPECT_EQ(outcome.damage->LostBytes(), 0);
+    EXPECT_EQ(outcome.damage->Capacity(), std::nullopt);
+    EXPECT_FALSE(outcome.ReportsFailure());
+  }
 }
 
 TEST_F(VerifyVerdict, AVerifyThatCheckedNothing) {
@@ -232,11 +235,12 @@ TEST_F(VerifyVerdict, AVerifyThatCheckedNothing) {
   ASSERT_TRUE(outcome.damage);
   EXPECT_EQ(outcome.damage->CheckedBytes(), 0);
   EXPECT_FALSE(outcome.ReportsFailure()) << "nothing was written that could be lost";
+  // Unattended, with room for the size: still nothing the file shows was written.
   services_.freeBytes = 1 << 30;
   outcome = Verify("1", 2 * block);
   ASSERT_TRUE(outcome.damage);
-  EXPECT_EQ(outcome.damage->ClassBytes(Missing), 2 * block);
-  EXPECT_TRUE(outcome.ReportsFailure());
+  EXPECT_EQ(outcome.damage->ClassBytes(Missing), 0);
+  EXPECT_FALSE(outcome.ReportsFailure());
 }
 
 TEST_F(VerifyVerdict, FailuresAreData) {

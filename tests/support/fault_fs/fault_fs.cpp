@@ -4,13 +4,15 @@
 // what lies beyond).
 //
 //   fault_fs MOUNTPOINT --image PATH --name NAME --capacity N [--store M] [--lose wrap|drop]
-//            [--length L] [--read-error A+L] [--write-error A+L]
+//            [--length L] [--others U] [--read-error A+L] [--write-error A+L]
 //            [--flip A+L] [--zero A+L] [--ones A+L] [--hang A+L] [--keep-cache yes]
 //
 // Numbers are bytes. The file system claims N bytes (its statfs and the largest the file may
 // grow); it stores the first M (default N) in the image. Offset o at or beyond M lands on
 // o mod M (wrap) or is lost: writes there vanish and reads give zeros (drop). The file starts
-// L bytes long (default: the image's size, at most N). A read or write that touches an error
+// L bytes long (default: the image's size, at most N). --others says that U bytes of other
+// files fill the medium before the file: its byte o lives at medium offset U + o, it may grow
+// to N - U, and statfs counts U as used. A read or write that touches an error
 // range fails with EIO and moves nothing; data read in a flip range has the lowest bit of every
 // byte turned over, in a zero range reads 0, in a ones range 0xFF. A read that touches a hang
 // range never answers, as on a dying device (it says "fault_fs: a read hangs" on stderr), until
@@ -57,6 +59,7 @@ struct Medium {
   Loss loss = Loss::Wrap;
   std::uint64_t length = 0;
   bool keepCache = false;
+  std::uint64_t others = 0;
   std::vector<Range> readErrors, writeErrors, flips, zeros, ones, hangs;
 };
 
@@ -140,7 +143,9 @@ int Create(const char* path, mode_t, fuse_file_info* fi) {
 
 int Truncate(const char* path, off_t size, fuse_file_info*) {
   if (medium.name != path) return -ENOENT;
-  if (size < 0 || static_cast<std::uint64_t>(size) > medium.capacity) return -EFBIG;
+  if (size < 0 || static_cast<std::uint64_t>(size) > medium.capacity - medium.others) {
+    return -EFBIG;
+  }
   medium.length = static_cast<std::uint64_t>(size);
   return 0;
 }
@@ -163,9 +168,9 @@ int Read(const char* path, char* data, size_t size, off_t offsetIn, fuse_file_in
   if (Touched(medium.hangs, offset, length)) return Hang();
   if (Touched(medium.readErrors, offset, length)) return -EIO;
   for (std::uint64_t done = 0; done < length;) {
-    const std::uint64_t run = RunLength(offset + done, length - done);
+    const std::uint64_t run = RunLength(medium.others + offset + done, length - done);
     std::uint64_t where = 0;
-    if (StoredAt(offset + done, where)) {
+    if (StoredAt(medium.others + offset + done, where)) {
       const ssize_t got = ::pread(medium.image, data + done, run, static_cast<off_t>(where));
       if (got < 0) return -errno;
       // A hole at the image's end reads as zeros.
@@ -184,13 +189,14 @@ int Read(const char* path, char* data, size_t size, off_t offsetIn, fuse_file_in
 int Write(const char* path, const char* data, size_t size, off_t offsetIn, fuse_file_info*) {
   if (medium.name != path) return -ENOENT;
   const auto offset = static_cast<std::uint64_t>(offsetIn);
-  if (offset >= medium.capacity) return -ENOSPC;
-  const std::uint64_t length = std::min<std::uint64_t>(size, medium.capacity - offset);
+  const std::uint64_t room = medium.capacity - medium.others;
+  if (offset >= room) return -ENOSPC;
+  const std::uint64_t length = std::min<std::uint64_t>(size, room - offset);
   if (Touched(medium.writeErrors, offset, length)) return -EIO;
   for (std::uint64_t done = 0; done < length;) {
-    const std::uint64_t run = RunLength(offset + done, length - done);
+    const std::uint64_t run = RunLength(medium.others + offset + done, length - done);
     std::uint64_t where = 0;
-    if (StoredAt(offset + done, where)) {
+    if (StoredAt(medium.others + offset + done, where)) {
       const ssize_t put = ::pwrite(medium.image, data + done, run, static_cast<off_t>(where));
       if (put != static_cast<ssize_t>(run)) return put < 0 ? -errno : -EIO;
     }
@@ -204,7 +210,8 @@ int StatFs(const char*, struct statvfs* st) {
   std::memset(st, 0, sizeof(*st));
   st->f_bsize = st->f_frsize = 4096;
   st->f_blocks = medium.capacity / 4096;
-  st->f_bfree = st->f_bavail = (medium.capacity - std::min(medium.length, medium.capacity)) / 4096;
+  const std::uint64_t used = std::min(medium.others + medium.length, medium.capacity);
+  st->f_bfree = st->f_bavail = (medium.capacity - used) / 4096;
   st->f_namemax = 255;
   return 0;
 }
@@ -266,6 +273,8 @@ int main(int argc, char** argv) {
     } else if (option == "--length") {
       ok = ParseNumber(value, medium.length);
       lengthGiven = true;
+    } else if (option == "--others") {
+      ok = ParseNumber(value, medium.others);
     } else if (option == "--lose") {
       ok = std::strcmp(value, "wrap") == 0 || std::strcmp(value, "drop") == 0;
       medium.loss = std::strcmp(value, "drop") == 0 ? Loss::Drop : Loss::Wrap;
@@ -292,6 +301,7 @@ int main(int argc, char** argv) {
   if (image.empty() || medium.name.size() < 2 || medium.capacity == 0) {
     return Usage("--image, --name and --capacity are needed");
   }
+  if (medium.others >= medium.capacity) return Usage("--others must be less than --capacity");
   if (!storedGiven) medium.stored = medium.capacity;
   medium.image = ::open(image.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (medium.image < 0)

@@ -1,0 +1,37 @@
+#include "cli/check_command.h"
+
+#include "platform/host/cached_pages.h"
+#include "workers/block_pattern.h"
+#include "workers/sequential_write_worker.h"
+#include "workers/verify_worker.h"
+
+namespace disktest::cli {
+
+RunResult RunCheck(TestState& state, std::shared_ptr<TerminalWindow> window,
+                   TerminalOutput& output, const CliOptions& options, const CycleSettings& cycle) {
+  const unsigned stopAfter = options.seconds.value_or(0);
+  RunResult write = RunTest(state, window, output, cycle, SequentialWriteWorker, stopAfter);
+  if (!write.started || write.stopped) return write;
+  if (state.TotalBytes.load() == 0) {
+    output.Note("check: the write wrote no block; there is nothing to verify");
+    return write;
+  }
+  if (linux_host::TakesUnbufferedReads(CheckFileName)) {
+    window->SetChecked(Control::NO_BUFFERING);
+    output.Note("check: verifying the check file without the system cache");
+  } else if (linux_host::DropCachedPages(CheckFileName)) {
+    output.Note("check: the medium refuses unbuffered reads; verifying the check file through "
+                "the system cache, its pages dropped first");
+  } else {
+    output.Note("check: the check file's pages could not be dropped; the verify may read the "
+                "system cache, not the medium");
+  }
+  // Attended: the size only limits the write.
+  CycleSettings attended = cycle;
+  attended.SizeLimit = 0;
+  RunResult verify = RunTest(state, std::move(window), output, attended, VerifyWorker, stopAfter);
+  PutWriteBefore(verify, write);
+  return verify;
+}
+
+}  // namespace disktest::cli

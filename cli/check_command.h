@@ -1,0 +1,24 @@
+// disktest-cli check: what most people want of a medium in one command, the write test and
+// then the verify test of the check file read from the medium, not from the page cache.
+#pragma once
+
+#include <memory>
+
+#include "cli/cli_options.h"
+#include "cli/terminal_output.h"
+#include "cli/terminal_window.h"
+#include "cli/test_runner.h"
+#include "core/test_state.h"
+#include "core/unattended_cycle.h"
+
+namespace disktest::cli {
+
+// Writes the check file (up to cycle's size when it is not 0), then, when the write ended by
+// itself with a block written, verifies it unbuffered, or where the medium refuses that,
+// through the cache after its pages were dropped; the verify is attended (no box per damaged
+// block, no restart step). A Stop ends it where it stands. The result is the verify's, with
+// the write's part before it.
+RunResult RunCheck(TestState& state, std::shared_ptr<TerminalWindow> window,
+                   TerminalOutput& output, const CliOptions& options, const CycleSettings& cycle);
+
+}  // namespace disktest::cli
