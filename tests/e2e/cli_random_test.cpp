@@ -89,7 +89,11 @@ TEST(CliRandom, FailuresToOpenOrToHoldARequestAreReportedWithExitStatusOne) {
   MakeSparseImage(dir.Path() / "small.img", 4096);
   const auto missing = RunProcess({DISKTEST_CLI, "random", "--target", "missing.img"}, dir.Path());
   EXPECT_EQ(missing.exitCode, 1);
-  EXPECT_TRUE(Has(missing.err, "Open File Error !\nEND !\n")) << missing.err;
+  // The box, then why the open failed.
+  EXPECT_TRUE(Has(missing.err,
+                  "Open File Error !\ndisktest-cli: the file could not be opened: The system "
+                  "cannot find the file specified.\nEND !\n"))
+      << missing.err;
 
   const auto small = RunProcess({DISKTEST_CLI, "random", "--target", "small.img"}, dir.Path());
   EXPECT_EQ(small.exitCode, 1);
