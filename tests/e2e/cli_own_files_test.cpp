@@ -196,10 +196,10 @@ TEST_F(CliTwoTests, WhileOneHoldsTheCheckFileAnotherIsRefusedAndTruncatesNothing
     EXPECT_TRUE(Has(second.err, "Open File Error !")) << second.err;
     EXPECT_EQ(fs::file_size(check_), sizeHeld) << command;
   }
-  // Ctrl-C presses Stop.
+  // Ctrl-C presses Stop, and the program says so with the shell's 130.
   writer->Signal(SIGCONT);
   writer->Signal(SIGINT);
-  EXPECT_EQ(writer->WaitForExit(), 0) << writer->Log();
+  EXPECT_EQ(writer->WaitForExit(), 130) << writer->Log();
   EXPECT_TRUE(HoldsThePattern(check_, 4096));
 
   ASSERT_EQ(RunProcess({DISKTEST_CLI, "write", "--size", "64M", "--block", "4K"}, dir_.Path())
@@ -211,7 +211,7 @@ TEST_F(CliTwoTests, WhileOneHoldsTheCheckFileAnotherIsRefusedAndTruncatesNothing
   EXPECT_EQ(fs::file_size(check_), 64u << 20);
   verify->Signal(SIGCONT);
   verify->Signal(SIGINT);
-  EXPECT_EQ(verify->WaitForExit(), 0) << verify->Log();
+  EXPECT_EQ(verify->WaitForExit(), 130) << verify->Log();
   EXPECT_FALSE(Has(verify->Log(), "FileBuff Error")) << verify->Log();
 }
 

@@ -2,12 +2,14 @@
 // made as fake media give them back, beside the list as it always was.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "check_file.h"
+#include "cli/terminal_output.h"
 #include "core/program_version.h"
 #include "process_runner.h"
 #include "scratch_dir.h"
@@ -68,7 +70,8 @@ TEST_F(CliVerdict, AFileWhoseFirstHalfHoldsTheSecondHalfWraps) {
   const auto result = Verify(true);
   EXPECT_EQ(result.exitCode, 1);
   const auto summary = nlohmann::json::parse(result.out);
-  EXPECT_EQ(summary["lines"].size(), half);
+  EXPECT_EQ(summary["line_count"], half);
+  EXPECT_EQ(summary["lines"].size(), std::min<std::size_t>(half, cli::KeptLinesMaximum));
   const auto& damage = summary["damage"];
   EXPECT_EQ(damage["ok_bytes"], halfBytes);
   EXPECT_EQ(damage["lost_bytes"], halfBytes);

@@ -3,8 +3,12 @@
 #include "workers/random_read_worker.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <thread>
 
 #include "core/size_text.h"
@@ -132,13 +136,17 @@ INSTANTIATE_TEST_SUITE_P(Table, RequestLengthTest,
                                            RequestCase{"64K", "4K", 16}));
 
 TEST_F(RandomReadWorkerTest, ARequestOfFourGibibytesLessOneKibibyteEndsAfter65536Reads) {
-  // A drive of 8 GiB by its geometry that reads as /dev/null: the reads cost nothing.
+  // A drive of 8 GiB by its geometry that reads as an empty file: the reads cost nothing. (A
+  // target is a block device or a regular file; /dev/null, which this used, is refused.)
   services_.geometry = win::DISK_GEOMETRY{1044, win::FixedMedia, 255, 63, 512};
-  window_->SetComboText(Control::File_cbox, "\\\\.\\null");
+  const std::string name = "disktest-empty-drive-" + std::to_string(::getpid());
+  std::ofstream{"/dev/shm/" + name};
+  window_->SetComboText(Control::File_cbox, "\\\\.\\shm\\" + name);
   // 4,294,966,272 bytes: negative as a signed 32-bit size, still read to its end.
   SetSizes("64K", "4194303K");
   RunStoppingAt(1);
 
+  std::filesystem::remove("/dev/shm/" + name);
   const auto reads = services_.Reads();
   EXPECT_EQ(reads.size(), 65536u);
   EXPECT_EQ(state_.TotalBytes.load(), std::int64_t{65536} * 65536);
