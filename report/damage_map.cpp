@@ -17,9 +17,14 @@ const QColor verdictColour(0xb00020);
 
 QString Text(const std::string& text) { return QString::fromStdString(text); }
 
+// For a medium that drops, "real_bytes" is the check file's offset: what the medium holds is
+// only "medium_bytes", when the summary knows it.
 QString VerdictText(const CapacityVerdict& verdict) {
+  const std::optional<std::int64_t> holds =
+      verdict.kind == "wraps" ? std::optional(verdict.realBytes) : verdict.mediumBytes;
   return QStringLiteral("medium %1: real capacity %2, data lost from offset %3")
-      .arg(Text(verdict.kind), Text(ShortBytes(static_cast<double>(verdict.realBytes))),
+      .arg(Text(verdict.kind),
+           holds ? Text(ShortBytes(static_cast<double>(*holds))) : QStringLiteral("not known"),
            Text(ShortBytes(static_cast<double>(verdict.lostFromOffset))));
 }
 

@@ -165,7 +165,10 @@ DamageReport ReadDamage(const json& damage) {
     }
     report.capacity = CapacityVerdict{Count(*capacity, "real_bytes", "damage capacity: "),
                                       Count(*capacity, "lost_from_offset", "damage capacity: "),
-                                      kind->get<std::string>()};
+                                      kind->get<std::string>(), std::nullopt};
+    if (capacity->contains("medium_bytes") && !capacity->at("medium_bytes").is_null()) {
+      report.capacity->mediumBytes = Count(*capacity, "medium_bytes", "damage capacity: ");
+    }
   }
   return report;
 }

@@ -22,6 +22,7 @@ struct CapacityVerdict {
   std::int64_t realBytes = 0;
   std::int64_t lostFromOffset = 0;
   std::string kind;  // "wraps" or "drops"
+  std::optional<std::int64_t> mediumBytes;  // what the medium holds, when known
 };
 
 struct DamageReport {

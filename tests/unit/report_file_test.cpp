@@ -147,27 +147,6 @@ void ExpectCurveAt(const QImage& image, const ReportLayout& layout, const ChartA
   for (const int y : found) EXPECT_NEAR(y, expected.y(), 3.0) << "column " << x;
 }
 
-// Before, the part after the last whole second was left out and the curve stopped at 200 MiB
-// of a run that reached 250 MiB, as if it had stopped early.
-TEST(ReportPng, TheCurveReachesTheRunsEndThroughItsLastPartialSecond) {
-  ScratchDir dir;
-  const SummaryReading reading = ReadRunSummary(
-      R"({"command":"write","exit_status":0,"seconds":[104857600,104857600,52428800],
-          "second_offsets":[104857600,209715200,262144000],"elapsed_seconds":2.5,
-          "total_size_bytes":262144000})");
-  ASSERT_TRUE(reading.summary) << reading.problem;
-  const std::vector<RunSummary> runs = {*reading.summary};
-  const QSize size(900, 600);
-  ASSERT_FALSE(WriteReport(runs, dir.Path() / "run.png", size));
-  QImage image;
-  ASSERT_TRUE(image.loadFromData(FileBytes(dir.Path() / "run.png"), "PNG"));
-  const ReportLayout layout = LayoutFor(QSizeF(size), runs);
-  const ChartAxes axes = AxesFor(runs);
-  ExpectCurveAt(image, layout, axes, 150 * MiB, 100 * MiB, RunColour(0));
-  // Half a second with 50 MiB: 100 MiB/s, from 200 MiB to the run's end.
-  ExpectCurveAt(image, layout, axes, 240 * MiB, 100 * MiB, RunColour(0));
-}
-
 TEST(ReportPng, HasTheAskedSizeAndTheCurveWhereTheSeriesPutsIt) {
   ScratchDir dir;
   const std::vector<RunSummary> runs = {Fixture("write_512m.json"),

@@ -158,7 +158,9 @@ TEST(VerdictText, LeadsWithTheBottomLine) {
     const Lines lines = VerdictText(outcome, 16 * block, verdict.medium);
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines.front(), verdict.bottomLine);
-    if (!verdict.sizeLine.empty()) EXPECT_EQ(lines.back(), verdict.sizeLine);
+    if (!verdict.sizeLine.empty()) {
+      EXPECT_EQ(lines.back(), verdict.sizeLine);
+    }
   }
 }
 
