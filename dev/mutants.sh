@@ -155,5 +155,5 @@ fi
 if [ ${#survived[@]} -gt 0 ]; then
   echo "mutants that no test caught: ${survived[*]}"
 fi
-[ ${#stale[@]} -eq 0 ] && [ ${#survived[@]} -eq 0 ]
+if [ ${#stale[@]} -gt 0 ] || [ ${#survived[@]} -gt 0 ]; then exit 1; fi
 echo "=== every mutant was caught"

@@ -115,11 +115,11 @@ TEST_F(CliVerdict, TheJsonCarriesTheRunAsNumbers) {
   EXPECT_EQ(written["total_size_bytes"], 1048576);
   EXPECT_TRUE(written["speed_bytes_per_second"].is_number_integer());
   EXPECT_TRUE(written["elapsed_seconds"].is_number());
-  // The speed is the bytes over the time the run took, whole bytes per second.
+  // The speed is the bytes over the time the run took, whole bytes per second; a write quicker
+  // than a millisecond measured no time and has no speed.
   const double elapsed = written["elapsed_seconds"].get<double>();
-  ASSERT_GT(elapsed, 0.0);
-  EXPECT_NEAR(written["speed_bytes_per_second"].get<double>(), 1048576 / elapsed,
-              1048576 / elapsed / 100 + 1);
+  const double speed = elapsed > 0 ? 1048576 / elapsed : 0;
+  EXPECT_NEAR(written["speed_bytes_per_second"].get<double>(), speed, speed / 100 + 1);
   EXPECT_TRUE(written["intervals"].is_array());
   std::int64_t secondsBytes = 0;
   for (const auto& second : written["seconds"]) secondsBytes += second.get<std::int64_t>();
