@@ -1,6 +1,6 @@
 #include "cli/check_command.h"
 
-#include "platform/host/cached_pages.h"
+#include "platform/host/unbuffered_reads.h"
 #include "workers/block_pattern.h"
 #include "workers/sequential_write_worker.h"
 #include "workers/verify_worker.h"
@@ -19,12 +19,11 @@ RunResult RunCheck(TestState& state, std::shared_ptr<TerminalWindow> window,
   if (linux_host::TakesUnbufferedReads(CheckFileName)) {
     window->SetChecked(Control::NO_BUFFERING);
     output.Note("check: verifying the check file without the system cache");
-  } else if (linux_host::DropCachedPages(CheckFileName)) {
+  } else {
+    // The verify writes the file back and drops its cached pages first, and its verdict says
+    // when they could not be dropped.
     output.Note("check: the medium refuses unbuffered reads; verifying the check file through "
                 "the system cache, its pages dropped first");
-  } else {
-    output.Note("check: the check file's pages could not be dropped; the verify may read the "
-                "system cache, not the medium");
   }
   // Attended: the size only limits the write.
   CycleSettings attended = cycle;
