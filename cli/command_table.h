@@ -29,6 +29,7 @@ struct CommandEntry {
   CommandProcedure procedure = nullptr;    // runs instead of a worker when set
   StandaloneCommand standalone = nullptr;  // runs instead of any test when set
   bool runsInDirectory = true;             // false: names -C's folder and never runs in it
+  bool restartStepCanFollow = false;       // with --size, its test ends in the restart step
 };
 
 // Every command, in the order the help lists them.

@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
       command.procedure != nullptr
           ? command.procedure(state, window, *output, options, cycle)
           : RunTest(state, window, *output, cycle, command.worker, options.seconds.value_or(0));
-  restartStep.NoteHeldBack(cycle, result, *output);
+  if (command.restartStepCanFollow) restartStep.NoteHeldBack(cycle, result, *output);
   const int exitStatus = ExitStatusOf(result);
   for (const std::string& line : VerdictOf(result)) output->Note(line);
   if (const std::string figures =

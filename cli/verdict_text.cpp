@@ -45,14 +45,35 @@ std::string FakeLine(const CapacityVerdict& verdict, const MediumSize& medium) {
   return line + ": use at most " + Grouped(*medium.holdsBytes) + " bytes";
 }
 
+// What the verify could not see, said beside a bottom line of no damage.
+std::string Caveats(const DamageReport& report) {
+  std::string caveats;
+  if (report.MayHaveReadCache()) {
+    caveats += "; but the verify may have read the system's cache, not the medium";
+  }
+  if (report.ZerosOnly()) caveats += "; but a pattern of zeros cannot show data that was zeroed";
+  return caveats;
+}
+
 std::string BottomLine(const DamageReport& report, const MediumSize& medium) {
   if (const auto capacity = report.Capacity()) return FakeLine(*capacity, medium);
   if (report.LostBytes() != 0) {
-    return "bottom line: data lost: " + BytesInUnits(report.LostBytes()) + ": " +
-           LostKinds(report);
+    const std::string lost =
+        report.LostBytesExact() == report.LostBytes()
+            ? BytesInUnits(report.LostBytes())
+            : BytesInUnits(report.LostBytesExact()) + " to the word, in " +
+                  Grouped(report.LostBytes()) + " bytes of damaged blocks";
+    return "bottom line: data lost: " + lost + ": " + LostKinds(report);
   }
-  return "bottom line: no damage: all " + BytesInUnits(report.CheckedBytes()) +
-         " checked came back as written";
+  if (report.ComparedBytes() == 0) {
+    return "bottom line: nothing compared: a block of " + Grouped(report.BlockSize()) +
+           " bytes holds no whole 32-bit word, so no damage could be seen";
+  }
+  const std::string compared =
+      report.ComparedBytes() == report.CheckedBytes()
+          ? BytesInUnits(report.CheckedBytes()) + " checked"
+          : BytesInUnits(report.ComparedBytes()) + " compared";
+  return "bottom line: no damage: all " + compared + " came back as written" + Caveats(report);
 }
 
 std::string CapacityText(const CapacityVerdict& verdict) {

@@ -61,7 +61,8 @@ TEST(CliCheck, DrawsItsRunAndIsInTheHelp) {
   EXPECT_TRUE(Has(help.out, "check")) << help.out;
 }
 
-// Ctrl-C presses Stop: the write ends where it stands and no verify follows.
+// Ctrl-C presses Stop: the write ends where it stands, no verify follows, and the exit status
+// is the shell's for Ctrl-C; no restart step is spoken of, as check has none.
 TEST(CliCheck, CtrlCDuringTheWriteStopsItWithoutAVerify) {
   const ScratchDir dir;
   const fs::path checkFile = dir.Path() / "Chkfl.txt";
@@ -73,10 +74,11 @@ TEST(CliCheck, CtrlCDuringTheWriteStopsItWithoutAVerify) {
     return fs::file_size(checkFile, error) >= 4096 && !error;
   })) << check.Log();
   check.Signal(SIGINT);
-  EXPECT_EQ(check.WaitForExit(), 0) << check.Log();
+  EXPECT_EQ(check.WaitForExit(), 130) << check.Log();
   EXPECT_TRUE(Has(check.Log(), "Disk Write Test: END !")) << check.Log();
   EXPECT_FALSE(Has(check.Log(), "Disk Read Test")) << check.Log();
   EXPECT_FALSE(Has(check.Log(), "bottom line")) << check.Log();
+  EXPECT_FALSE(Has(check.Log(), "restart step")) << check.Log();
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Targets of random and replay that are neither a block device nor a regular file: refused with
 // the open failure, at once, without being opened. Before, a FIFO held the test in a read for
 // good (--seconds and Ctrl-C did nothing), and a character device was read as if it were a disk.
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -45,7 +46,11 @@ TEST_P(CliOddTarget, IsTheOpenFailureForRandomAndReplay) {
         {DISKTEST_CLI, command, "--target", target.string(), "--request", "4K", "--seconds", "1"},
         dir.Path(), 20000);
     EXPECT_EQ(result.exitCode, 1) << result.err;
-    EXPECT_EQ(result.err, "Open File Error !\nEND !\n");
+    // The box, the reason on a line of its own, the end box: nothing else.
+    const std::string opening = "Open File Error !\ndisktest-cli: the file could not be opened: ";
+    EXPECT_EQ(result.err.rfind(opening, 0), 0u) << result.err;
+    EXPECT_TRUE(result.err.ends_with("\nEND !\n")) << result.err;
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 3) << result.err;
   }
 }
 

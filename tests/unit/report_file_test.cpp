@@ -79,7 +79,8 @@ struct VerdictCase {
 
 class ReportSvgVerdict : public ::testing::TestWithParam<VerdictCase> {};
 
-// The picture says what the JSON's capacity verdict says, in words.
+// The picture says what the JSON's capacity verdict says, in words; a drop names no real capacity
+// but the medium's size (before, it named the check file's offset as the capacity).
 TEST_P(ReportSvgVerdict, ThePictureSaysTheCapacityVerdict) {
   ScratchDir dir;
   const SvgContents svg = DrawSvg({Fixture(GetParam().fixture)}, dir.Path() / "verify.svg");
@@ -92,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
     , ReportSvgVerdict,
     ::testing::Values(
         VerdictCase{"verify_512m_second_half_zeroed.json",
-                    "medium drops: real capacity 256 MiB, data lost from offset 256 MiB"},
+                    "medium drops: real capacity not known, data lost from offset 256 MiB"},
         VerdictCase{"verify_256m_four_extents_wraps.json",
                     "medium wraps: real capacity 128 MiB, data lost from offset 0"}));
 

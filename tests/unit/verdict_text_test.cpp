@@ -57,7 +57,9 @@ TEST(VerdictText, SaysWhatItCouldNotSeeAndWhatItLostExactly) {
   tiny.damage->SetWrittenBlocks(10);
   tiny.damage->SetCheckedBytes(30);
   EXPECT_EQ(VerdictText(tiny, 30),
-            (Lines{"verdict: nothing was compared: 30 bytes (10 blocks) read, but a block of 3 "
+            (Lines{"bottom line: nothing compared: a block of 3 bytes holds no whole 32-bit "
+                   "word, so no damage could be seen",
+                   "verdict: nothing was compared: 30 bytes (10 blocks) read, but a block of 3 "
                    "bytes holds no whole 32-bit word",
                    "  exactly: 0 bytes compared, 0 as written, lost 0 bytes (to the word; "
                    "unreadable to the sector)"}));
@@ -68,7 +70,10 @@ TEST(VerdictText, SaysWhatItCouldNotSeeAndWhatItLostExactly) {
   cachedZeros.damage->SetMayHaveReadCache(true);
   cachedZeros.damage->SetZerosOnly(true);
   EXPECT_EQ(VerdictText(cachedZeros, 8192),
-            (Lines{"verdict: 8,192 bytes (2 blocks) checked, 8,192 bytes (2 blocks) OK",
+            (Lines{"bottom line: no damage: all 8,192 bytes (8.00 KiB, 8.19 kB) checked came "
+                   "back as written; but the verify may have read the system's cache, not the "
+                   "medium; but a pattern of zeros cannot show data that was zeroed",
+                   "verdict: 8,192 bytes (2 blocks) checked, 8,192 bytes (2 blocks) OK",
                    "  may have read the system's cache, not the medium: the check file's cached "
                    "pages could not all be dropped",
                    "  the zero class could not be seen: an increment of 0 (mod 2^32) writes only "
@@ -80,7 +85,9 @@ TEST(VerdictText, SaysWhatItCouldNotSeeAndWhatItLostExactly) {
   flipped.damage->AddBlock(0, {DamageClass::Changed}, ExactLoss{12, 3, 4});
   flipped.damage->AddBlock(4096, {DamageClass::Changed}, ExactLoss{4, 1, 1});
   EXPECT_EQ(VerdictText(flipped, 4 * 4096),
-            (Lines{"verdict: 16,384 bytes (4 blocks) checked, 8,192 bytes (2 blocks) OK",
+            (Lines{"bottom line: data lost: 16 bytes to the word, in 8,192 bytes of damaged "
+                   "blocks: changed",
+                   "verdict: 16,384 bytes (4 blocks) checked, 8,192 bytes (2 blocks) OK",
                    "  exactly: 16,384 bytes compared, 16,368 as written, lost 16 bytes (to the "
                    "word; unreadable to the sector)",
                    "  lost 8,192 bytes:", "    changed 8,192 bytes",
