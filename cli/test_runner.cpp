@@ -12,6 +12,7 @@
 #include "core/medium_size.h"
 #include "core/size_text.h"
 #include "platform/win_api.h"
+#include "report/whole_seconds.h"
 
 namespace disktest::cli {
 namespace {
@@ -35,6 +36,21 @@ std::string LeftBehindNote(bool readsWentOn) {
                            " of Stop; leaving without it"
                      : "disktest-cli: the read under way did not return within " + grace +
                            " of Stop; leaving without it";
+}
+
+// A run's per-second series as whole seconds. Its last part, shorter than a second, would stand
+// in the middle of a write-and-verify series as a whole second: always the slowest.
+std::vector<SecondSample> WholeSecondsOf(const RunResult& run) {
+  std::vector<std::int64_t> bytes;
+  std::vector<std::int64_t> offsets;
+  for (const SecondSample& second : run.seconds) {
+    bytes.push_back(second.bytes);
+    offsets.push_back(second.reached);
+  }
+  report::KeepWholeSeconds(bytes, offsets, run.elapsedMs);
+  std::vector<SecondSample> whole;
+  for (std::size_t i = 0; i < bytes.size(); ++i) whole.push_back({bytes[i], offsets[i]});
+  return whole;
 }
 
 }  // namespace
@@ -133,7 +149,8 @@ void PutWriteBefore(RunResult& verify, const RunResult& write) {
                               write.intervalLines.end());
   verify.intervals.insert(verify.intervals.begin(), write.intervals.begin(),
                           write.intervals.end());
-  verify.seconds.insert(verify.seconds.begin(), write.seconds.begin(), write.seconds.end());
+  const std::vector<SecondSample> writeSeconds = WholeSecondsOf(write);
+  verify.seconds.insert(verify.seconds.begin(), writeSeconds.begin(), writeSeconds.end());
   RunOutcome& outcome = verify.outcome;
   outcome.openFailed = outcome.openFailed || write.outcome.openFailed;
   outcome.measureFailed = outcome.measureFailed || write.outcome.measureFailed;
