@@ -216,6 +216,10 @@ void WriteRepeated(const std::filesystem::path& file, const std::string& head,
 // The report run with its data (heap and mappings) limited to 1 GiB: before, a 60 MB hostile
 // file took gigabytes and the program was killed or aborted instead of refusing it.
 TEST(CliReport, AHostileSummaryIsRefusedWithinBoundedMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer's shadow memory cannot be mapped under a data limit; the "
+                  "plain build checks the bound";
+#endif
   ScratchDir dir;
   const std::string run = R"({"command": "write", "exit_status": 0, )";
   WriteRepeated(dir.Path() / "deep.json", run + R"("x": )", "[", 60u << 20, "");
