@@ -72,6 +72,22 @@ mutant unbuffered-open-fails platform/linux/linux_files.cpp \
   'if (flags & FILE_FLAG_NO_BUFFERING) openFlags |= O_DIRECT;' \
   'if (flags & FILE_FLAG_NO_BUFFERING) openFlags |= O_DIRECT | O_DIRECTORY;' \
   unit_tests 'ReadFile.UnbufferedReads|Verify.WithoutTheSystemCache|WriteFile.Unbuffered'
+mutant check-file-link-followed platform/linux/linux_files.cpp \
+  'if (plainOnly) openFlags |= O_NONBLOCK | O_NOFOLLOW;' \
+  'if (plainOnly) openFlags |= O_NONBLOCK;' \
+  e2e_tests 'CliOddCheckFile'
+mutant signal-keeps-the-restart cli/cli_restart_step.cpp \
+  'cycle.RestartWithdrawn = RestartWithdrawnBySignal();' \
+  'cycle.RestartWithdrawn = nullptr;' \
+  e2e_tests 'CliSignalInVerify'
+mutant unopened-check-file-restarts cli/cli_restart_step.cpp \
+  'cycle.RestartWhenNothingChecked = false;' \
+  'cycle.RestartWhenNothingChecked = true;' \
+  e2e_tests 'CliUnopenableCheckFile'
+mutant cached-verify-keeps-the-pages workers/verify_worker.cpp \
+  'report.SetMayHaveReadCache(win::DropCachedPages(file) == win::CachedPages::Kept);' \
+  'report.SetMayHaveReadCache(false);' \
+  fault_tests 'FaultFs.AWrapBehindTheKeptPageCacheIsFound'
 # shellcheck disable=SC2016 # the cmake script's own ${count}
 mutant layering-breaks-only-warn tests/layering/check_layering.cmake \
   'message(FATAL_ERROR "layering: ${count} includes break the rules")' \
