@@ -19,6 +19,7 @@
 #include "cli/test_runner.h"
 #include "core/command_line_size.h"
 #include "core/size_text.h"
+#include "core/test_control.h"
 #include "platform/host/standard_descriptors.h"
 #include "platform/win_api.h"
 #include "workers/next_random.h"
@@ -63,7 +64,7 @@ int main(int argc, char** argv) {
 
   // Said beside the boxes, which stay as they are.
   if (MovesAlongTheFile(options.command) &&
-      static_cast<std::uint32_t>(disktest::ParseSizeText(options.increment)) == 0) {
+      disktest::ValueIncrementOf(options.increment) == 0) {
     std::cerr << "disktest-cli: warning: an increment of 0 (mod 2^32) writes only zeros: a "
                  "medium that gives zeros back passes the verify\n";
   }

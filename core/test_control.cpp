@@ -32,13 +32,17 @@ win::DWORD OpenFlagsFrom(WindowOperations& window) {
 
 std::int32_t BlockSizeOf(std::string_view text) { return Low32(ParseSizeText(text)); }
 
+std::uint32_t ValueIncrementOf(std::string_view text) {
+  return static_cast<std::uint32_t>(ParseSizeText(text));
+}
+
 std::unique_ptr<TestRun> PrepareTest(TestState& state, std::shared_ptr<WindowOperations> window,
                                      const CycleSettings& cycle) {
   RunSettings settings;
   settings.OpenFlags = OpenFlagsFrom(*window);
   settings.BlockSize = BlockSizeOf(window->ReadComboText(Control::KUB_BuffSize, SettingsTextMax));
-  settings.ValueIncrement = static_cast<std::uint32_t>(
-      ParseSizeText(window->ReadComboText(Control::RW_Value_Add, SettingsTextMax)));
+  settings.ValueIncrement =
+      ValueIncrementOf(window->ReadComboText(Control::RW_Value_Add, SettingsTextMax));
   settings.RandomRequestSize =
       Low32(ParseSizeText(window->ReadComboText(Control::Rand_ReqSize, SettingsTextMax)));
   // Read here on the calling thread, so no worker ever waits on the window for it.

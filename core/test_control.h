@@ -25,6 +25,8 @@ inline constexpr std::int32_t BlockSizeMax = std::numeric_limits<std::int32_t>::
 
 // The block size a settings text gives: its size text's low 32 bits, read with their sign.
 std::int32_t BlockSizeOf(std::string_view text);
+// The value increment a size text gives, as the window reads its box: the low 32 bits.
+std::uint32_t ValueIncrementOf(std::string_view text);
 // Whether a test runs with blockSize: from 1 to BlockSizeMax, as a block of 0 bytes would
 // never finish a test.
 constexpr bool BlockSizeAllowed(std::int32_t blockSize) { return blockSize > 0; }
