@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "core/aligned_block.h"
-#include "core/test_control.h"
+#include "core/run_control.h"
 #include "platform/message_box.h"
 #include "workers/block_pattern.h"
 #include "workers/verify_worker.h"
@@ -90,10 +90,10 @@ class CheckFileFolder {
 void BM_CachedVerify(benchmark::State& state, Medium medium) {
   const CheckFileFolder folder(medium);
   win::InstallMessageBoxPresenter(std::make_shared<SilentBoxes>());
-  TestState record;
+  RunRecord record;
   auto window = std::make_shared<DiscardingWindow>();
   for (auto _ : state) {
-    std::unique_ptr<TestRun> run = PrepareTest(record, window);
+    std::unique_ptr<Run> run = PrepareTest(record, window);
     VerifyWorker(*run);
     benchmark::DoNotOptimize(run->Outcome().damage->LostBytes());
   }

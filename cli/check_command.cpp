@@ -7,7 +7,7 @@
 
 namespace disktest::cli {
 
-RunResult RunCheck(TestState& state, std::shared_ptr<TerminalWindow> window,
+RunResult RunCheck(RunRecord& state, std::shared_ptr<TerminalWindow> window,
                    TerminalOutput& output, const CliOptions& options, const CycleSettings& cycle) {
   const unsigned stopAfter = options.seconds.value_or(0);
   RunResult write = RunTest(state, window, output, cycle, SequentialWriteWorker, stopAfter);

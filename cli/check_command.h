@@ -7,8 +7,8 @@
 #include "cli/cli_options.h"
 #include "cli/terminal_output.h"
 #include "cli/terminal_window.h"
-#include "cli/test_runner.h"
-#include "core/test_state.h"
+#include "cli/run_driver.h"
+#include "core/run_record.h"
 #include "core/unattended_cycle.h"
 
 namespace disktest::cli {
@@ -18,7 +18,7 @@ namespace disktest::cli {
 // through the cache after its pages were dropped; the verify is attended (no box per damaged
 // block, no restart step). A Stop ends it where it stands. The result is the verify's, with
 // the write's part before it.
-RunResult RunCheck(TestState& state, std::shared_ptr<TerminalWindow> window,
+RunResult RunCheck(RunRecord& state, std::shared_ptr<TerminalWindow> window,
                    TerminalOutput& output, const CliOptions& options, const CycleSettings& cycle);
 
 }  // namespace disktest::cli

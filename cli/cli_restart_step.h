@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "cli/terminal_output.h"
-#include "cli/test_runner.h"
+#include "cli/run_driver.h"
 #include "core/unattended_cycle.h"
 
 namespace disktest::cli {

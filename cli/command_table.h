@@ -9,14 +9,14 @@
 #include "cli/cli_options.h"
 #include "cli/terminal_output.h"
 #include "cli/terminal_window.h"
-#include "cli/test_runner.h"
-#include "core/test_control.h"
+#include "cli/run_driver.h"
+#include "core/run_control.h"
 #include "core/unattended_cycle.h"
 
 namespace disktest::cli {
 
 // A command that is more than one worker's test, such as the unattended cycle.
-using CommandProcedure = RunResult (*)(TestState& state, std::shared_ptr<TerminalWindow> window,
+using CommandProcedure = RunResult (*)(RunRecord& state, std::shared_ptr<TerminalWindow> window,
                                        TerminalOutput& output, const CliOptions& options,
                                        const CycleSettings& cycle);
 // A command that runs no test; the result is the exit status.

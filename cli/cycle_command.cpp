@@ -8,7 +8,7 @@
 namespace disktest::cli {
 namespace {
 
-RunResult Verify(TestState& state, std::shared_ptr<TerminalWindow> window, TerminalOutput& output,
+RunResult Verify(RunRecord& state, std::shared_ptr<TerminalWindow> window, TerminalOutput& output,
                  const CliOptions& options, const CycleSettings& cycle) {
   output.Note(window->IsChecked(Control::NO_BUFFERING)
                   ? "cycle: verifying the check file without the system cache"
@@ -19,7 +19,7 @@ RunResult Verify(TestState& state, std::shared_ptr<TerminalWindow> window, Termi
 
 }  // namespace
 
-RunResult RunCycle(TestState& state, std::shared_ptr<TerminalWindow> window,
+RunResult RunCycle(RunRecord& state, std::shared_ptr<TerminalWindow> window,
                    TerminalOutput& output, const CliOptions& options, const CycleSettings& cycle) {
   // The options refuse a size of 0, so the cycle starts with the verify or the write.
   if (FirstCycleStep(cycle.SizeLimit, win::FileExists(CheckFileName)) == CycleStep::Verify) {

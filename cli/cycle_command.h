@@ -7,8 +7,8 @@
 #include "cli/cli_options.h"
 #include "cli/terminal_output.h"
 #include "cli/terminal_window.h"
-#include "cli/test_runner.h"
-#include "core/test_state.h"
+#include "cli/run_driver.h"
+#include "core/run_record.h"
 #include "core/unattended_cycle.h"
 
 namespace disktest::cli {
@@ -18,7 +18,7 @@ namespace disktest::cli {
 // with a check file the verify with the check boxes as the options set them. The verify ends
 // with the restart step (cycle's size is not 0). A Stop ends the cycle where it stands. Says on
 // stderr which way it went.
-RunResult RunCycle(TestState& state, std::shared_ptr<TerminalWindow> window,
+RunResult RunCycle(RunRecord& state, std::shared_ptr<TerminalWindow> window,
                    TerminalOutput& output, const CliOptions& options, const CycleSettings& cycle);
 
 }  // namespace disktest::cli

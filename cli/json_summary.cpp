@@ -105,7 +105,7 @@ nlohmann::json DamageJson(const DamageReport& report) {
   };
 }
 
-nlohmann::json JsonSummary(const CliOptions& options, const TestState& state,
+nlohmann::json JsonSummary(const CliOptions& options, const RunRecord& state,
                            const TerminalWindow& window, const TerminalOutput& output,
                            const RunResult& result, int exitStatus) {
   nlohmann::json boxes = nlohmann::json::array();

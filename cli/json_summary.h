@@ -6,9 +6,9 @@
 #include "cli/cli_options.h"
 #include "cli/terminal_output.h"
 #include "cli/terminal_window.h"
-#include "cli/test_runner.h"
+#include "cli/run_driver.h"
 #include "core/damage_report.h"
-#include "core/test_state.h"
+#include "core/run_record.h"
 #include "report/run_figures.h"
 
 namespace disktest::cli {
@@ -29,7 +29,7 @@ nlohmann::json DamageJson(const DamageReport& report);
 // The summary of one command: today's keys (the texts and lines as shown), the program's
 // version, sizes, speed and time as numbers, the seconds and intervals of the run and, after
 // a verify, "damage".
-nlohmann::json JsonSummary(const CliOptions& options, const TestState& state,
+nlohmann::json JsonSummary(const CliOptions& options, const RunRecord& state,
                            const TerminalWindow& window, const TerminalOutput& output,
                            const RunResult& result, int exitStatus);
 

@@ -16,10 +16,10 @@
 #include "cli/program_instance.h"
 #include "cli/report_command.h"
 #include "cli/terminal_window.h"
-#include "cli/test_runner.h"
+#include "cli/run_driver.h"
 #include "core/command_line_size.h"
 #include "core/size_text.h"
-#include "core/test_control.h"
+#include "core/run_control.h"
 #include "platform/host/standard_descriptors.h"
 #include "platform/win_api.h"
 #include "workers/next_random.h"
@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
   auto output = std::make_shared<TerminalOutput>(options.json);
   win::InstallMessageBoxPresenter(std::make_shared<TerminalMessageBoxes>(output));
   auto window = WindowFor(options, output);
-  disktest::TestState& state = disktest::TheTestState();
+  disktest::RunRecord& state = disktest::TheRunRecord();
   InstallEndingSignalHandlers();
   const ProgramInstance instance(options, output);
   if (const std::string problem = instance.CountProblem(); !problem.empty()) {

@@ -4,7 +4,7 @@
 
 namespace disktest {
 
-std::optional<IntervalSample> TakeInterval(TestState& state, std::uint32_t intervalMs) {
+std::optional<IntervalSample> TakeInterval(RunRecord& state, std::uint32_t intervalMs) {
   const std::int64_t total = state.TotalBytes.load();
   if (total == 0) return std::nullopt;
   if (state.PreviousTotal == 0) {
@@ -17,7 +17,7 @@ std::optional<IntervalSample> TakeInterval(TestState& state, std::uint32_t inter
   return IntervalSample{seconds, bytes, bytes / std::int64_t{seconds}};
 }
 
-std::optional<std::string> TakeIntervalSample(TestState& state, std::uint32_t intervalMs) {
+std::optional<std::string> TakeIntervalSample(RunRecord& state, std::uint32_t intervalMs) {
   const auto sample = TakeInterval(state, intervalMs);
   if (!sample) return std::nullopt;
   return Grouped(sample->bytesPerSecond);

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "core/test_state.h"
+#include "core/run_record.h"
 #include "platform/win_types.h"
 
 namespace disktest {
@@ -34,10 +34,10 @@ struct IntervalSample {
 };
 
 // The timer's sample as numbers; the rules of TakeIntervalSample.
-std::optional<IntervalSample> TakeInterval(TestState& state, std::uint32_t intervalMs);
+std::optional<IntervalSample> TakeInterval(RunRecord& state, std::uint32_t intervalMs);
 
 // The timer's sample: nothing while no bytes were moved, a first sample only, then the bytes
 // per second of the last interval as the line to append to the list. Updates PreviousTotal.
-std::optional<std::string> TakeIntervalSample(TestState& state, std::uint32_t intervalMs);
+std::optional<std::string> TakeIntervalSample(RunRecord& state, std::uint32_t intervalMs);
 
 }  // namespace disktest

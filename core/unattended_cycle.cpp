@@ -1,6 +1,6 @@
 #include "core/unattended_cycle.h"
 
-#include "core/test_state.h"
+#include "core/run_record.h"
 
 namespace disktest {
 

@@ -7,7 +7,7 @@
 
 using disktest::shell::QtWindowOperations;
 
-TFm_DT::TFm_DT(disktest::TestState& state, disktest::CycleSettings cycle)
+TFm_DT::TFm_DT(disktest::RunRecord& state, disktest::CycleSettings cycle)
     : rowDelegate_(disktest::shell::LineHeight),
       Rand_Read(this),
       Stop(this),
@@ -87,6 +87,6 @@ void TFm_DT::StartWorker(disktest::Worker worker) {
   ++*runningWorkers_;
   const bool started =
       disktest::StartTest(state_, operations_, cycle_, worker,
-                          [running = runningWorkers_](const disktest::TestRun&) { --*running; });
+                          [running = runningWorkers_](const disktest::Run&) { --*running; });
   if (!started) --*runningWorkers_;
 }

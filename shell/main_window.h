@@ -13,8 +13,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "core/test_control.h"
-#include "core/test_state.h"
+#include "core/run_control.h"
+#include "core/run_record.h"
 #include "core/unattended_cycle.h"
 #include "shell/fixed_row_delegate.h"
 #include "shell/labeled_edit.h"
@@ -30,7 +30,7 @@ class TFm_DT : public QWidget {
   // Lays the window out, binds its events, starts Timer1 and runs FormCreate; hidden until
   // shown. state is the test record the window's tests share; they run in cycle, whose size
   // FormCreate takes from the command line.
-  explicit TFm_DT(disktest::TestState& state, disktest::CycleSettings cycle = {});
+  explicit TFm_DT(disktest::RunRecord& state, disktest::CycleSettings cycle = {});
   // Cuts the running workers off from the window first; they go on without it.
   ~TFm_DT() override;
 
@@ -84,7 +84,7 @@ class TFm_DT : public QWidget {
   void BindEvents();
   void StartWorker(disktest::Worker worker);
 
-  disktest::TestState& state_;
+  disktest::RunRecord& state_;
   // Handed to every test the window starts; the size is settled once, by FormCreate.
   disktest::CycleSettings cycle_;
   std::shared_ptr<disktest::shell::QtWindowOperations> operations_;

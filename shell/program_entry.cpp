@@ -52,7 +52,7 @@ void RunShowingExceptions(const std::function<void()>& steps) {
   }
 }
 
-void RunMainWindow(TestState& state, CycleSettings cycle) {
+void RunMainWindow(RunRecord& state, CycleSettings cycle) {
   InstalledBoxes boxes;
   TFm_DT window(state, std::move(cycle));
   // The quit that Qt posts when the last window closes is taken back when another window opens
@@ -79,7 +79,7 @@ int ProgramEntry(int& argc, char** argv, RestartPolicy restart) {
   }
   RunShowingExceptions([&] {
     application = std::make_unique<Application>(argc, argv);
-    RunMainWindow(TheTestState(), {0, std::move(restart), withdrawn});
+    RunMainWindow(TheRunRecord(), {0, std::move(restart), withdrawn});
   });
   // The window is closed: a worker that still runs ends with the process, never in a restart.
   withdrawn->store(true);

@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "core/restart_step.h"
-#include "core/test_state.h"
+#include "core/run_record.h"
 #include "core/unattended_cycle.h"
 
 namespace disktest::shell {
@@ -27,6 +27,6 @@ void ShowException(const QString& message);
 // Installs the window's message boxes, creates the main window (which runs its FormCreate),
 // shows it and runs the event loop until it is closed. Boxes still open are closed at the end.
 // The window's tests run in cycle, whose size the window takes from the command line.
-void RunMainWindow(TestState& state, CycleSettings cycle = {});
+void RunMainWindow(RunRecord& state, CycleSettings cycle = {});
 
 }  // namespace disktest::shell

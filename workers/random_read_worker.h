@@ -2,12 +2,12 @@
 // offsets of the target in File_cbox, each read as whole blocks of BlockSize, until Stop.
 #pragma once
 
-#include "core/test_run.h"
+#include "core/run.h"
 
 namespace disktest {
 
 // Ends with RunState RandomDone on every way out and the box "END !" (no caption). Stop takes
 // effect after the current request. A target smaller than one request reads nothing.
-void RandomReadWorker(TestRun& run);
+void RandomReadWorker(Run& run);
 
 }  // namespace disktest

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "core/aligned_block.h"
-#include "core/test_run.h"
+#include "core/run.h"
 #include "platform/win_types.h"
 
 namespace disktest {
@@ -15,7 +15,7 @@ class RecordReader {
   // the reader's own, page-aligned and as long as the longest record, but no longer than the
   // target (no read gets more) nor than memoryLimit. A record longer than the buffer in use is
   // read whole as consecutive reads.
-  RecordReader(TestRun& run, std::uint32_t longestRecord, std::int64_t targetSize,
+  RecordReader(Run& run, std::uint32_t longestRecord, std::int64_t targetSize,
                std::uint64_t memoryLimit);
 
   // What reading one record brought.
@@ -29,7 +29,7 @@ class RecordReader {
   Result Read(win::HANDLE target, std::uint32_t byteCount);
 
  private:
-  TestRun& run_;
+  Run& run_;
   AlignedBlock longBuffer_;
 };
 

@@ -2,11 +2,11 @@
 // until the free space or the command line's size is used up, or Stop.
 #pragma once
 
-#include "core/test_run.h"
+#include "core/run.h"
 
 namespace disktest {
 
 // Ends with RunState WriteDone on every way out and the box "END !".
-void SequentialWriteWorker(TestRun& run);
+void SequentialWriteWorker(Run& run);
 
 }  // namespace disktest

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/test_run.h"
+#include "core/run.h"
 #include "platform/win_types.h"
 
 namespace disktest {
@@ -34,7 +34,7 @@ std::optional<std::int64_t> MeasureTarget(win::HANDLE handle, std::string path);
 // fails.
 class OpenedTarget {
  public:
-  explicit OpenedTarget(TestRun& run);
+  explicit OpenedTarget(Run& run);
   ~OpenedTarget();
   OpenedTarget(const OpenedTarget&) = delete;
   OpenedTarget& operator=(const OpenedTarget&) = delete;

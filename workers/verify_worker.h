@@ -2,12 +2,12 @@
 // its own size and lists each block that holds a word other than the pattern's.
 #pragma once
 
-#include "core/test_run.h"
+#include "core/run.h"
 
 namespace disktest {
 
 // Ends with RunState VerifyDone on every way out, then, in unattended mode, the restart step,
 // then the box "END !". Never writes to the check file.
-void VerifyWorker(TestRun& run);
+void VerifyWorker(Run& run);
 
 }  // namespace disktest

@@ -13,8 +13,8 @@
 #include <memory>
 #include <string>
 
-#include "core/test_control.h"
-#include "core/test_state.h"
+#include "core/run_control.h"
+#include "core/run_record.h"
 #include "fuzz_folder.h"
 #include "platform/linux/linux_services.h"
 #include "recorded_boxes.h"
@@ -102,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   services.imageSize = imageSize;
   const win::ScopedServices scoped(services);
   const disktest::testing::RecordedBoxes boxes;
-  disktest::TestState state;
+  disktest::RunRecord state;
   auto window = std::make_shared<disktest::testing::RecordingWindow>();
   window->SetComboText(disktest::Control::KUB_BuffSize, blockSize);
   window->SetComboText(disktest::Control::File_cbox, ImageName);

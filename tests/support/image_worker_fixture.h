@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "core/test_control.h"
-#include "core/test_state.h"
+#include "core/run_control.h"
+#include "core/run_record.h"
 #include "recorded_boxes.h"
 #include "recording_window.h"
 #include "scratch_dir.h"
@@ -29,7 +29,7 @@ class ImageWorkerTest : public ::testing::Test {
   ScratchDir dir_;
   RecordedBoxes boxes_;
   StopAtRead services_;
-  TestState state_;
+  RunRecord state_;
   std::shared_ptr<RecordingWindow> window_ = std::make_shared<RecordingWindow>();
 };
 

@@ -2,7 +2,7 @@
 
 namespace disktest::testing {
 
-RunningTest::RunningTest(TestState& state, std::shared_ptr<RecordingWindow> window, Worker worker)
+RunningTest::RunningTest(RunRecord& state, std::shared_ptr<RecordingWindow> window, Worker worker)
     : state_(state), window_(window), done_(std::make_shared<DoneLatch>()) {
   started_ = StartTest(state, std::move(window), worker, [done = done_] { done->Set(); });
 }

@@ -3,8 +3,8 @@
 
 #include <memory>
 
-#include "core/test_control.h"
-#include "core/test_state.h"
+#include "core/run_control.h"
+#include "core/run_record.h"
 #include "done_latch.h"
 #include "recording_window.h"
 
@@ -13,7 +13,7 @@ namespace disktest::testing {
 class RunningTest {
  public:
   // StartTest(worker); Started() tells whether it began.
-  RunningTest(TestState& state, std::shared_ptr<RecordingWindow> window, Worker worker);
+  RunningTest(RunRecord& state, std::shared_ptr<RecordingWindow> window, Worker worker);
   // Waits for the worker's end, so nothing it uses goes before it.
   ~RunningTest();
   RunningTest(const RunningTest&) = delete;
@@ -26,7 +26,7 @@ class RunningTest {
   bool WaitForEnd(int timeoutMs = 60000);
 
  private:
-  TestState& state_;
+  RunRecord& state_;
   std::shared_ptr<RecordingWindow> window_;
   std::shared_ptr<DoneLatch> done_;
   bool started_;

@@ -4,7 +4,7 @@
 
 namespace disktest::testing {
 
-bool RunToEnd(TestState& state, std::shared_ptr<RecordingWindow> window, Worker worker,
+bool RunToEnd(RunRecord& state, std::shared_ptr<RecordingWindow> window, Worker worker,
               int timeoutMs) {
   auto done = std::make_shared<DoneLatch>();
   if (!StartTest(state, std::move(window), worker, [done] { done->Set(); })) return false;

@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "core/test_control.h"
-#include "core/test_state.h"
+#include "core/run_control.h"
+#include "core/run_record.h"
 #include "fake_services.h"
 #include "platform/named_semaphore.h"
 #include "platform/restart_standin.h"
@@ -22,7 +22,7 @@ namespace disktest::testing {
 
 // StartTest(worker) and waits until it has returned; false if the test did not start or did
 // not end within timeoutMs.
-bool RunToEnd(TestState& state, std::shared_ptr<RecordingWindow> window, Worker worker,
+bool RunToEnd(RunRecord& state, std::shared_ptr<RecordingWindow> window, Worker worker,
               int timeoutMs = 60000);
 
 // Whether the last worker run as NotingRelease<worker> had released its data block on return.
@@ -30,7 +30,7 @@ inline std::atomic<bool> blockReleased{false};
 
 // worker, then notes in blockReleased whether it released its data block.
 template <Worker worker>
-void NotingRelease(TestRun& run) {
+void NotingRelease(Run& run) {
   worker(run);
   blockReleased = run.IoBuffer() == nullptr;
 }
@@ -47,7 +47,7 @@ struct WorkerRun {
 
   // The run the window would prepare with block and increment in its boxes and sizeLimit as
   // the size limit; nullptr when it would not start.
-  std::unique_ptr<TestRun> Prepare(const std::string& block, const std::string& increment,
+  std::unique_ptr<Run> Prepare(const std::string& block, const std::string& increment,
                                    std::int64_t sizeLimit = 0) {
     CycleSettings cycle;
     cycle.SizeLimit = sizeLimit;
@@ -58,7 +58,7 @@ struct WorkerRun {
   }
   // Prepares as above and runs worker to its end; the run, or nullptr (a failure of the
   // running test) when it would not start.
-  std::unique_ptr<TestRun> Run(const std::string& block, const std::string& increment,
+  std::unique_ptr<Run> Run(const std::string& block, const std::string& increment,
                                std::int64_t sizeLimit = 0) {
     auto run = Prepare(block, increment, sizeLimit);
     EXPECT_NE(run, nullptr);
@@ -71,7 +71,7 @@ struct WorkerRun {
   ScratchDir dir;
   RecordedBoxes boxes;
   Services services;
-  TestState state;
+  RunRecord state;
   std::shared_ptr<RecordingWindow> window = std::make_shared<RecordingWindow>();
   int restartsBefore = win::RecordedRestartRequests();
   // The restart policy the prepared run carries.

@@ -117,7 +117,7 @@ TEST_F(LoopDeviceTest, ADriveLetterLeadsToItsDeviceAndItsVolume) {
 
 TEST_F(LoopDeviceTest, TheRandomReadTestReadsItAsADrive) {
   StopAtRead services;
-  TestState state;
+  RunRecord state;
   auto window = std::make_shared<RecordingWindow>();
   services.stop = [&] { Stop(state, *window); };
   services.stopAtRead = 64;
@@ -141,7 +141,7 @@ TEST_F(LoopDeviceTest, TheRandomReadTestReadsItAsADrive) {
 
 TEST_F(LoopDeviceTest, TheTraceReplayTestReadsItAsAFile) {
   testing::FakeServices services;
-  TestState state;
+  RunRecord state;
   auto window = std::make_shared<RecordingWindow>();
   window->SetComboText(Control::File_cbox, loop_->Path());
   window->SetChecked(Control::NO_BUFFERING);

@@ -44,7 +44,7 @@ TEST_P(BadTargetTest, ShowsItsBoxThenEndsAsUsual) {
   const auto& [worker, bad] = GetParam();
   ScratchDir dir;
   RecordedBoxes boxes;
-  TestState state;
+  RunRecord state;
   auto window = std::make_shared<RecordingWindow>();
   fs::create_directory("folder");
   std::ofstream("read-only.img") << std::string(100000, 'x');

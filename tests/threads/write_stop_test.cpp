@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <mutex>
 
-#include "core/test_control.h"
+#include "core/run_control.h"
 #include "platform/linux/linux_services.h"
 #include "poll_until.h"
 #include "recorded_boxes.h"
@@ -19,7 +19,7 @@ namespace {
 TEST(WriteStop, LeavesAFileOfWholeBlocksRunStateOneAndTheControlsEnabled) {
   testing::ScratchDir dir;
   testing::RecordedBoxes boxes;
-  TestState state;
+  RunRecord state;
   CycleSettings cycle;
   cycle.SizeLimit = std::int64_t{1} << 40;  // far more than the test lets it write
   auto window = std::make_shared<testing::RecordingWindow>();
@@ -89,7 +89,7 @@ TEST(WriteStop, ATestStartedRightAfterStopWaitsForTheStoppedWorkersFile) {
   testing::ScratchDir dir;
   testing::RecordedBoxes boxes;
   HeldWrite services;
-  TestState state;
+  RunRecord state;
   CycleSettings cycle;
   cycle.SizeLimit = std::int64_t{1} << 40;
   auto window = std::make_shared<testing::RecordingWindow>();

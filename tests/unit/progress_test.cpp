@@ -6,7 +6,7 @@ namespace disktest {
 namespace {
 
 TEST(IntervalSample, FirstTickOnlySamplesThenEachTickGivesBytesPerSecond) {
-  TestState state;
+  RunRecord state;
   EXPECT_EQ(TakeIntervalSample(state, TimerIntervalMs), std::nullopt);  // nothing moved
   state.TotalBytes = 1000;
   EXPECT_EQ(TakeIntervalSample(state, TimerIntervalMs), std::nullopt);  // first sample
@@ -18,7 +18,7 @@ TEST(IntervalSample, FirstTickOnlySamplesThenEachTickGivesBytesPerSecond) {
 }
 
 TEST(IntervalSample, AfterStopZeroedTheTotalsALateBlockRestartsSampling) {
-  TestState state;
+  RunRecord state;
   state.TotalBytes = 65536;
   state.PreviousTotal = 0;
   EXPECT_EQ(TakeIntervalSample(state, TimerIntervalMs), std::nullopt);
@@ -26,7 +26,7 @@ TEST(IntervalSample, AfterStopZeroedTheTotalsALateBlockRestartsSampling) {
 }
 
 TEST(IntervalSample, TheLineAsNumbers) {
-  TestState state;
+  RunRecord state;
   state.TotalBytes = 1000;
   EXPECT_FALSE(TakeInterval(state, TimerIntervalMs));
   state.TotalBytes = 1000 + 52428803;

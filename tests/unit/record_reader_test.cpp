@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "core/test_control.h"
+#include "core/run_control.h"
 #include "fake_services.h"
 #include "platform/win_api.h"
 #include "recorded_boxes.h"
@@ -44,9 +44,9 @@ class RecordReaderTest : public ::testing::Test {
   ScratchDir dir_;
   RecordedBoxes boxes_;
   FakeServices services_;
-  TestState state_;
+  RunRecord state_;
   std::shared_ptr<RecordingWindow> window_ = std::make_shared<RecordingWindow>();
-  std::unique_ptr<TestRun> run_;
+  std::unique_ptr<Run> run_;
   win::HANDLE target_;
 };
 

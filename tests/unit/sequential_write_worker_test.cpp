@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/size_text.h"
-#include "core/test_control.h"
+#include "core/run_control.h"
 #include "fake_services.h"
 #include "file_contents.h"
 #include "recorded_boxes.h"

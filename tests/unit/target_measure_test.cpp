@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "core/test_control.h"
+#include "core/run_control.h"
 #include "device_folders.h"
 #include "fake_services.h"
 #include "platform/disk_geometry.h"
@@ -177,14 +177,14 @@ TEST_F(MeasureTargetTest, AFileWhoseSizeIsUnknownIsNotMeasured) {
 // Opening a target as the workers do: the path from File_cbox, cut after 255 characters.
 class OpenedTargetTest : public ::testing::Test {
  protected:
-  std::unique_ptr<TestRun> RunFor(const std::string& target) {
+  std::unique_ptr<Run> RunFor(const std::string& target) {
     window_->SetComboText(Control::File_cbox, target);
     return PrepareTest(state_, window_);
   }
 
   ScratchDir dir_;
   RecordedBoxes boxes_;
-  TestState state_;
+  RunRecord state_;
   std::shared_ptr<RecordingWindow> window_ = std::make_shared<RecordingWindow>();
 };
 

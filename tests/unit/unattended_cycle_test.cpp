@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/test_state.h"
+#include "core/run_record.h"
 
 namespace disktest {
 namespace {

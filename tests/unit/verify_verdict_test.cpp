@@ -7,7 +7,7 @@
 #include <random>
 
 #include "check_file.h"
-#include "core/test_control.h"
+#include "core/run_control.h"
 #include "stop_at_read.h"
 #include "worker_harness.h"
 #include "workers/verify_worker.h"
@@ -43,7 +43,7 @@ class VerifyVerdict : public ::testing::Test {
   testing::WorkerRun<VerifyWorker, testing::StopAtRead> verify_;
   testing::StopAtRead& services_ = verify_.services;
   const std::shared_ptr<testing::RecordingWindow>& window_ = verify_.window;
-  std::unique_ptr<TestRun> run_;
+  std::unique_ptr<Run> run_;
 };
 
 TEST_F(VerifyVerdict, ACleanFileIsAllOkAndSaysNothingAboutCapacity) {

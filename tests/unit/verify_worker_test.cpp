@@ -12,7 +12,7 @@
 
 #include "check_file.h"
 #include "core/restart_step.h"
-#include "core/test_control.h"
+#include "core/run_control.h"
 #include "fake_services.h"
 #include "file_contents.h"
 #include "platform/named_semaphore.h"

@@ -66,7 +66,7 @@ TEST(RunMainWindow, ClosingTheMainWindowEndsTheLoopWhileABoxIsStillOpen) {
   ScratchDir dir;
   const char* argv[] = {"/usr/bin/disktest"};
   win::SetCommandLine(1, argv);
-  TestState state;
+  RunRecord state;
   bool closed = false;
   // Inside the loop: a box from the UI thread waits for OK, and meanwhile the window is closed.
   QTimer::singleShot(0, [] { win::MessageBoxA(0, "still open", "Disk Test", win::MB_OK); });
@@ -96,7 +96,7 @@ TEST(RunMainWindow, ABoxThatOpensRightAfterTheCloseCannotKeepTheLoopRunning) {
   ScratchDir dir;
   const char* argv[] = {"/usr/bin/disktest"};
   win::SetCommandLine(1, argv);
-  TestState state;
+  RunRecord state;
   bool hung = false;
   QTimer::singleShot(0, [] {
     for (QWidget* window : QApplication::topLevelWidgets()) {
@@ -130,7 +130,7 @@ TEST(RunMainWindow, ClosingTheWindowWhileATestRunsEndsTheLoopAndTheWorkerGoesOnC
   const char* argv[] = {"/usr/bin/disktest", "/8M"};
   win::SetCommandLine(2, argv);
   // The program's own record: the worker outlives this test, as it would outlive the window.
-  TestState& state = TheTestState();
+  RunRecord& state = TheRunRecord();
   std::int64_t sizeLimit = 0;
   QTimer closer;
   QObject::connect(&closer, &QTimer::timeout, [&state, &sizeLimit] {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "core/test_state.h"
+#include "core/run_record.h"
 #include "fake_services.h"
 #include "scratch_dir.h"
 #include "shell/main_window.h"
@@ -91,7 +91,7 @@ class WindowTest : public ::testing::Test {
 
   ScratchDir dir_;
   OpenRecordingServices services_;
-  TestState state_;
+  RunRecord state_;
   BoxAnswerer boxes_;
   std::unique_ptr<TFm_DT> window_;
   std::shared_ptr<const std::atomic<int>> workers_;

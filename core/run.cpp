@@ -1,4 +1,4 @@
-#include "core/test_run.h"
+#include "core/run.h"
 
 #include "core/progress.h"
 #include "core/size_text.h"
@@ -6,7 +6,7 @@
 
 namespace disktest {
 
-TestRun::TestRun(TestState& state, std::shared_ptr<WindowOperations> window, AlignedBlock block,
+Run::Run(RunRecord& state, std::shared_ptr<WindowOperations> window, AlignedBlock block,
                  std::uint64_t runNumber, RunSettings settings)
     : state_(state),
       window_(std::move(window)),
@@ -14,22 +14,22 @@ TestRun::TestRun(TestState& state, std::shared_ptr<WindowOperations> window, Ali
       runNumber_(runNumber),
       settings_(std::move(settings)) {}
 
-bool TestRun::IsCurrent() const { return state_.CurrentRun.load() == runNumber_; }
+bool Run::IsCurrent() const { return state_.CurrentRun.load() == runNumber_; }
 
-bool TestRun::KeepRunning() const { return state_.RunState.load() == Running && IsCurrent(); }
+bool Run::KeepRunning() const { return state_.RunState.load() == Running && IsCurrent(); }
 
-void TestRun::AddBytes(std::int64_t bytes) {
+void Run::AddBytes(std::int64_t bytes) {
   bytesMoved_ += bytes;
   std::lock_guard gate(state_.RunGate);
   if (IsCurrent()) state_.TotalBytes += bytes;
 }
 
-void TestRun::StartClock() {
+void Run::StartClock() {
   startTick_ = lastReportTick_ = win::GetTickCount();
   clockStarted_ = true;
 }
 
-void TestRun::ReportProgress() {
+void Run::ReportProgress() {
   if (!ProgressDue(win::GetTickCount(), lastReportTick_)) return;
   // Once a second, so the list grows by a few bytes a second and never per block.
   seconds_.push_back({bytesMoved_ - sampledBytes_, bytesMoved_});
@@ -40,7 +40,7 @@ void TestRun::ReportProgress() {
   lastReportTick_ = win::GetTickCount();
 }
 
-void TestRun::Finish(RunStateCode code) {
+void Run::Finish(RunStateCode code) {
   if (clockStarted_) {
     elapsedMs_ = win::GetTickCount() - startTick_;
     if (bytesMoved_ != sampledBytes_) seconds_.push_back({bytesMoved_ - sampledBytes_, bytesMoved_});
@@ -50,18 +50,18 @@ void TestRun::Finish(RunStateCode code) {
   if (IsCurrent()) state_.RunState = code;
 }
 
-void TestRun::ShowTotalSize(std::int64_t bytes) {
+void Run::ShowTotalSize(std::int64_t bytes) {
   totalSize_ = bytes;
   SetText(Control::Total_Size, Grouped(bytes));
 }
 
 // The gate keeps a new test from clearing the screen between the check and the call.
-void TestRun::SetText(Control edit, const std::string& text) {
+void Run::SetText(Control edit, const std::string& text) {
   std::lock_guard gate(state_.RunGate);
   if (IsCurrent()) window_->SetText(edit, text);
 }
 
-void TestRun::AppendLine(const std::string& line) {
+void Run::AppendLine(const std::string& line) {
   std::lock_guard gate(state_.RunGate);
   if (IsCurrent()) window_->AppendLine(line);
 }

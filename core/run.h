@@ -11,7 +11,7 @@
 #include "core/aligned_block.h"
 #include "core/run_outcome.h"
 #include "core/run_settings.h"
-#include "core/test_state.h"
+#include "core/run_record.h"
 #include "core/window_operations.h"
 
 namespace disktest {
@@ -23,9 +23,9 @@ struct SecondSample {
                              // verify, the offset in the check file it had reached
 };
 
-class TestRun {
+class Run {
  public:
-  TestRun(TestState& state, std::shared_ptr<WindowOperations> window, AlignedBlock block,
+  Run(RunRecord& state, std::shared_ptr<WindowOperations> window, AlignedBlock block,
           std::uint64_t runNumber, RunSettings settings);
 
   // The settings this test started with.
@@ -76,7 +76,7 @@ class TestRun {
  private:
   bool IsCurrent() const;
 
-  TestState& state_;
+  RunRecord& state_;
   std::shared_ptr<WindowOperations> window_;
   AlignedBlock block_;
   std::uint64_t runNumber_;

@@ -1,4 +1,4 @@
-#include "cli/test_runner.h"
+#include "cli/run_driver.h"
 
 #include <gtest/gtest.h>
 

@@ -7,15 +7,15 @@
 #include <memory>
 #include <string_view>
 
-#include "core/test_run.h"
-#include "core/test_state.h"
+#include "core/run.h"
+#include "core/run_record.h"
 #include "core/unattended_cycle.h"
 #include "core/window_operations.h"
 
 namespace disktest {
 
 // A worker runs one test on its own thread and owns the run it is given.
-using Worker = void (*)(TestRun&);
+using Worker = void (*)(Run&);
 
 // The longest settings text read from a combo box; a longer one is cut.
 inline constexpr std::size_t SettingsTextMax = 511;
@@ -36,23 +36,23 @@ constexpr bool BlockSizeAllowed(std::int32_t blockSize) { return blockSize > 0; 
 // the settings and cycle. A block size outside 1..2^31-1 or a block that cannot be allocated
 // starts nothing: a box says why (the calling thread waits for OK), the record and the controls
 // stay as they were, and the result is null.
-std::unique_ptr<TestRun> PrepareTest(TestState& state, std::shared_ptr<WindowOperations> window,
+std::unique_ptr<Run> PrepareTest(RunRecord& state, std::shared_ptr<WindowOperations> window,
                                      const CycleSettings& cycle = {});
 
 // PrepareTest, then worker on a new detached thread. finished, if given, runs on that thread
 // once the worker has returned. Returns at once; false when the test did not start.
-bool StartTest(TestState& state, std::shared_ptr<WindowOperations> window, Worker worker,
+bool StartTest(RunRecord& state, std::shared_ptr<WindowOperations> window, Worker worker,
                std::function<void()> finished = {});
 // The same, with finished given the run once its worker has returned: its own count of the bytes
 // it moved survives Stop, which zeroes TotalBytes.
-bool StartTest(TestState& state, std::shared_ptr<WindowOperations> window, Worker worker,
-               std::function<void(const TestRun&)> finished);
+bool StartTest(RunRecord& state, std::shared_ptr<WindowOperations> window, Worker worker,
+               std::function<void(const Run&)> finished);
 // The same, in the program's cycle: its size and restart policy travel with the run.
-bool StartTest(TestState& state, std::shared_ptr<WindowOperations> window,
+bool StartTest(RunRecord& state, std::shared_ptr<WindowOperations> window,
                const CycleSettings& cycle, Worker worker,
-               std::function<void(const TestRun&)> finished = {});
+               std::function<void(const Run&)> finished = {});
 
 // Asks the worker to end and unlocks the controls. Does not wait for the worker.
-void Stop(TestState& state, WindowOperations& window);
+void Stop(RunRecord& state, WindowOperations& window);
 
 }  // namespace disktest

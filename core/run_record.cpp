@@ -1,12 +1,12 @@
-#include "core/test_state.h"
+#include "core/run_record.h"
 
 #include <memory>
 
 namespace disktest {
 
-TestState& TheTestState() {
+RunRecord& TheRunRecord() {
   // Never destroyed: a detached worker may still use it while the process exits.
-  static auto* state = std::make_unique<TestState>().release();
+  static auto* state = std::make_unique<RunRecord>().release();
   return *state;
 }
 

@@ -1,4 +1,4 @@
-#include "cli/test_runner.h"
+#include "cli/run_driver.h"
 
 #include <algorithm>
 #include <chrono>
@@ -60,7 +60,7 @@ int ExitStatusOf(const RunResult& result) {
   return !result.started || result.leftBehind || result.outcome.ReportsFailure() ? 1 : 0;
 }
 
-RunResult RunTest(TestState& state, std::shared_ptr<TerminalWindow> window,
+RunResult RunTest(RunRecord& state, std::shared_ptr<TerminalWindow> window,
                   TerminalOutput& output, const CycleSettings& cycle, Worker worker,
                   unsigned stopAfterSeconds) {
   using Clock = std::chrono::steady_clock;
@@ -72,7 +72,7 @@ RunResult RunTest(TestState& state, std::shared_ptr<TerminalWindow> window,
   auto completion = std::make_shared<Completion>();
   {
     const EndingSignalsHeldBack heldBack;
-    result.started = StartTest(state, window, cycle, worker, [completion](const TestRun& run) {
+    result.started = StartTest(state, window, cycle, worker, [completion](const Run& run) {
       std::lock_guard lock(completion->mutex);
       completion->bytesMoved = run.BytesMoved();
       completion->outcome = run.Outcome();

@@ -1,5 +1,5 @@
 // Start, Stop and a new start at once: each worker keeps its own block, counters and end code.
-#include "core/test_control.h"
+#include "core/run_control.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +22,7 @@ std::atomic<int> releaseSlowWorker{0};
 std::atomic<bool> slowWorkerEnded{false};
 
 // Moves one block per pass until told to go, then adds one more block and ends like a worker.
-void SlowWorker(TestRun& run) {
+void SlowWorker(Run& run) {
   run.StartClock();
   while (run.KeepRunning()) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -36,7 +36,7 @@ void SlowWorker(TestRun& run) {
   slowWorkerEnded.notify_all();
 }
 
-void QuickWorker(TestRun& run) {
+void QuickWorker(Run& run) {
   run.AddBytes(run.BlockSize());
   run.ReleaseBlock();
   run.Finish(VerifyDone);
@@ -44,7 +44,7 @@ void QuickWorker(TestRun& run) {
 
 TEST(TestControlThreads, StopThenImmediateStartKeepsTheOldWorkerOutOfTheNewTest) {
   RecordedBoxes boxes;
-  TestState state;
+  RunRecord state;
   auto window = std::make_shared<RecordingWindow>();
   releaseSlowWorker = 0;
   slowWorkerEnded = false;
@@ -65,7 +65,7 @@ TEST(TestControlThreads, StopThenImmediateStartKeepsTheOldWorkerOutOfTheNewTest)
 
 TEST(TestControlThreads, StopLetsTheCurrentWorkerWriteItsEndCodeOverStopped) {
   RecordedBoxes boxes;
-  TestState state;
+  RunRecord state;
   auto window = std::make_shared<RecordingWindow>();
   releaseSlowWorker = 1;
   slowWorkerEnded = false;

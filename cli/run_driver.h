@@ -12,8 +12,8 @@
 #include "cli/terminal_window.h"
 #include "core/progress.h"
 #include "core/run_outcome.h"
-#include "core/test_control.h"
-#include "core/test_state.h"
+#include "core/run_control.h"
+#include "core/run_record.h"
 #include "core/unattended_cycle.h"
 
 namespace disktest::cli {
@@ -45,7 +45,7 @@ inline constexpr int StopGraceMs = 2000;
 // Stop when it has not (it is then left behind, and the program must leave without destroying
 // what it may still touch). An ending signal, or stopAfterSeconds (0: never), presses
 // Stop. After an ending signal no test starts.
-RunResult RunTest(TestState& state, std::shared_ptr<TerminalWindow> window,
+RunResult RunTest(RunRecord& state, std::shared_ptr<TerminalWindow> window,
                   TerminalOutput& output, const CycleSettings& cycle, Worker worker,
                   unsigned stopAfterSeconds);
 

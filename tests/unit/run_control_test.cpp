@@ -1,4 +1,4 @@
-#include "core/test_control.h"
+#include "core/run_control.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +21,7 @@ constexpr Control lockable[] = {Control::KUB_BuffSize, Control::Rand_ReqSize,
 
 TEST(PrepareTest, ReadsTheSettingsClearsTheOutputsAndLocksTheControls) {
   RecordedBoxes boxes;
-  TestState state;
+  RunRecord state;
   state.RunState = Stopped;
   state.TotalBytes = 5;
   state.PreviousTotal = 7;
@@ -55,7 +55,7 @@ TEST(PrepareTest, ReadsTheSettingsClearsTheOutputsAndLocksTheControls) {
 
 TEST(PrepareTest, ASettingsTextIsCutAfter511Characters) {
   RecordedBoxes boxes;
-  TestState state;
+  RunRecord state;
   auto window = std::make_shared<RecordingWindow>();
   // The 511th character is the unit once the text is cut.
   window->SetComboText(Control::KUB_BuffSize, "2" + std::string(509, ' ') + "kX");
@@ -68,7 +68,7 @@ class BadBlockSize : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(BadBlockSize, StartsNothingSaysWhyAndLeavesTheControlsEnabled) {
   RecordedBoxes boxes;
-  TestState state;
+  RunRecord state;
   state.RunState = WriteDone;
   auto window = std::make_shared<RecordingWindow>();
   window->SetComboText(Control::KUB_BuffSize, GetParam());
@@ -85,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, BadBlockSize,
 
 TEST(Stop, WithNoTestRunningSetsStoppedZeroesTheTotalsAndUnlocks) {
   RecordedBoxes boxes;
-  TestState state;
+  RunRecord state;
   auto window = std::make_shared<RecordingWindow>();
   auto run = PrepareTest(state, window);
   state.TotalBytes = 100;
@@ -99,9 +99,9 @@ TEST(Stop, WithNoTestRunningSetsStoppedZeroesTheTotalsAndUnlocks) {
   EXPECT_EQ(state.RunState.load(), Running);
 }
 
-TEST(TestRun, AnOlderRunIsCutOffFromCountersScreenAndEndCode) {
+TEST(Run, AnOlderRunIsCutOffFromCountersScreenAndEndCode) {
   RecordedBoxes boxes;
-  TestState state;
+  RunRecord state;
   auto window = std::make_shared<RecordingWindow>();
   auto old = PrepareTest(state, window);
   Stop(state, *window);
@@ -132,7 +132,7 @@ TEST_P(ReportProgress, ReportsOnlyAfterMoreThanASecondInWholeSeconds) {
   FakeServices services;
   std::size_t next = 0;
   services.tick = [&] { return c.ticks[std::min(next++, c.ticks.size() - 1)]; };
-  TestState state;
+  RunRecord state;
   auto window = std::make_shared<RecordingWindow>();
   auto run = PrepareTest(state, window);
   run->StartClock();

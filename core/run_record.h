@@ -17,7 +17,7 @@ enum RunStateCode : std::int32_t {
 };
 
 // The settings are not here: each test carries its own (RunSettings).
-struct TestState {
+struct RunRecord {
   std::atomic<std::int32_t> RunState{Running};
   // Bytes moved in this test; shown by the timer.
   std::atomic<std::int64_t> TotalBytes{0};
@@ -32,6 +32,6 @@ struct TestState {
 };
 
 // The process's one test record, for the program entries; everything else is handed it.
-TestState& TheTestState();
+RunRecord& TheRunRecord();
 
 }  // namespace disktest
