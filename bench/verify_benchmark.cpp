@@ -93,7 +93,7 @@ void BM_CachedVerify(benchmark::State& state, Medium medium) {
   RunRecord record;
   auto window = std::make_shared<DiscardingWindow>();
   for (auto _ : state) {
-    std::unique_ptr<Run> run = PrepareTest(record, window);
+    std::unique_ptr<RunContext> run = PrepareTest(record, window);
     VerifyWorker(*run);
     benchmark::DoNotOptimize(run->Outcome().damage->LostBytes());
   }

@@ -72,7 +72,7 @@ RunResult RunTest(RunRecord& state, std::shared_ptr<TerminalWindow> window,
   auto completion = std::make_shared<Completion>();
   {
     const EndingSignalsHeldBack heldBack;
-    result.started = StartTest(state, window, cycle, worker, [completion](const Run& run) {
+    result.started = StartTest(state, window, cycle, worker, [completion](const RunContext& run) {
       std::lock_guard lock(completion->mutex);
       completion->bytesMoved = run.BytesMoved();
       completion->outcome = run.Outcome();

@@ -6,30 +6,30 @@
 
 namespace disktest {
 
-Run::Run(RunRecord& state, std::shared_ptr<WindowOperations> window, AlignedBlock block,
-                 std::uint64_t runNumber, RunSettings settings)
+RunContext::RunContext(RunRecord& state, std::shared_ptr<WindowOperations> window,
+                       AlignedBlock block, std::uint64_t runNumber, RunSettings settings)
     : state_(state),
       window_(std::move(window)),
       block_(std::move(block)),
       runNumber_(runNumber),
       settings_(std::move(settings)) {}
 
-bool Run::IsCurrent() const { return state_.CurrentRun.load() == runNumber_; }
+bool RunContext::IsCurrent() const { return state_.CurrentRun.load() == runNumber_; }
 
-bool Run::KeepRunning() const { return state_.RunState.load() == Running && IsCurrent(); }
+bool RunContext::KeepRunning() const { return state_.RunState.load() == Running && IsCurrent(); }
 
-void Run::AddBytes(std::int64_t bytes) {
+void RunContext::AddBytes(std::int64_t bytes) {
   bytesMoved_ += bytes;
   std::lock_guard gate(state_.RunGate);
   if (IsCurrent()) state_.TotalBytes += bytes;
 }
 
-void Run::StartClock() {
+void RunContext::StartClock() {
   startTick_ = lastReportTick_ = win::GetTickCount();
   clockStarted_ = true;
 }
 
-void Run::ReportProgress() {
+void RunContext::ReportProgress() {
   if (!ProgressDue(win::GetTickCount(), lastReportTick_)) return;
   // Once a second, so the list grows by a few bytes a second and never per block.
   seconds_.push_back({bytesMoved_ - sampledBytes_, bytesMoved_});
@@ -40,7 +40,7 @@ void Run::ReportProgress() {
   lastReportTick_ = win::GetTickCount();
 }
 
-void Run::Finish(RunStateCode code) {
+void RunContext::Finish(RunStateCode code) {
   if (clockStarted_) {
     elapsedMs_ = win::GetTickCount() - startTick_;
     if (bytesMoved_ != sampledBytes_) seconds_.push_back({bytesMoved_ - sampledBytes_, bytesMoved_});
@@ -50,18 +50,18 @@ void Run::Finish(RunStateCode code) {
   if (IsCurrent()) state_.RunState = code;
 }
 
-void Run::ShowTotalSize(std::int64_t bytes) {
+void RunContext::ShowTotalSize(std::int64_t bytes) {
   totalSize_ = bytes;
   SetText(Control::Total_Size, Grouped(bytes));
 }
 
 // The gate keeps a new test from clearing the screen between the check and the call.
-void Run::SetText(Control edit, const std::string& text) {
+void RunContext::SetText(Control edit, const std::string& text) {
   std::lock_guard gate(state_.RunGate);
   if (IsCurrent()) window_->SetText(edit, text);
 }
 
-void Run::AppendLine(const std::string& line) {
+void RunContext::AppendLine(const std::string& line) {
   std::lock_guard gate(state_.RunGate);
   if (IsCurrent()) window_->AppendLine(line);
 }

@@ -23,10 +23,10 @@ struct SecondSample {
                              // verify, the offset in the check file it had reached
 };
 
-class Run {
+class RunContext {
  public:
-  Run(RunRecord& state, std::shared_ptr<WindowOperations> window, AlignedBlock block,
-          std::uint64_t runNumber, RunSettings settings);
+  RunContext(RunRecord& state, std::shared_ptr<WindowOperations> window, AlignedBlock block,
+             std::uint64_t runNumber, RunSettings settings);
 
   // The settings this test started with.
   std::int32_t BlockSize() const { return settings_.BlockSize; }

@@ -36,7 +36,7 @@ std::uint32_t ValueIncrementOf(std::string_view text) {
   return static_cast<std::uint32_t>(ParseSizeText(text));
 }
 
-std::unique_ptr<Run> PrepareTest(RunRecord& state, std::shared_ptr<WindowOperations> window,
+std::unique_ptr<RunContext> PrepareTest(RunRecord& state, std::shared_ptr<WindowOperations> window,
                                      const CycleSettings& cycle) {
   RunSettings settings;
   settings.OpenFlags = OpenFlagsFrom(*window);
@@ -76,27 +76,27 @@ std::unique_ptr<Run> PrepareTest(RunRecord& state, std::shared_ptr<WindowOperati
   window->SetText(Control::Total_Bytes, "");
   window->SetText(Control::Total_Size, "");
   for (Control control : lockedControls) window->SetEnabled(control, false);
-  return std::make_unique<Run>(state, std::move(window), std::move(block), runNumber,
+  return std::make_unique<RunContext>(state, std::move(window), std::move(block), runNumber,
                                    std::move(settings));
 }
 
 bool StartTest(RunRecord& state, std::shared_ptr<WindowOperations> window, Worker worker,
                std::function<void()> finished) {
   return StartTest(state, std::move(window), worker,
-                   [finished = std::move(finished)](const Run&) {
+                   [finished = std::move(finished)](const RunContext&) {
                      if (finished) finished();
                    });
 }
 
 bool StartTest(RunRecord& state, std::shared_ptr<WindowOperations> window, Worker worker,
-               std::function<void(const Run&)> finished) {
+               std::function<void(const RunContext&)> finished) {
   return StartTest(state, std::move(window), CycleSettings{}, worker, std::move(finished));
 }
 
 bool StartTest(RunRecord& state, std::shared_ptr<WindowOperations> window,
                const CycleSettings& cycle, Worker worker,
-               std::function<void(const Run&)> finished) {
-  std::shared_ptr<Run> run = PrepareTest(state, std::move(window), cycle);
+               std::function<void(const RunContext&)> finished) {
+  std::shared_ptr<RunContext> run = PrepareTest(state, std::move(window), cycle);
   if (!run) return false;
   return win::CreateThread([run, worker, finished = std::move(finished)] {
            worker(*run);

@@ -15,7 +15,7 @@
 namespace disktest {
 
 // A worker runs one test on its own thread and owns the run it is given.
-using Worker = void (*)(Run&);
+using Worker = void (*)(RunContext&);
 
 // The longest settings text read from a combo box; a longer one is cut.
 inline constexpr std::size_t SettingsTextMax = 511;
@@ -36,7 +36,7 @@ constexpr bool BlockSizeAllowed(std::int32_t blockSize) { return blockSize > 0; 
 // the settings and cycle. A block size outside 1..2^31-1 or a block that cannot be allocated
 // starts nothing: a box says why (the calling thread waits for OK), the record and the controls
 // stay as they were, and the result is null.
-std::unique_ptr<Run> PrepareTest(RunRecord& state, std::shared_ptr<WindowOperations> window,
+std::unique_ptr<RunContext> PrepareTest(RunRecord& state, std::shared_ptr<WindowOperations> window,
                                      const CycleSettings& cycle = {});
 
 // PrepareTest, then worker on a new detached thread. finished, if given, runs on that thread
@@ -46,11 +46,11 @@ bool StartTest(RunRecord& state, std::shared_ptr<WindowOperations> window, Worke
 // The same, with finished given the run once its worker has returned: its own count of the bytes
 // it moved survives Stop, which zeroes TotalBytes.
 bool StartTest(RunRecord& state, std::shared_ptr<WindowOperations> window, Worker worker,
-               std::function<void(const Run&)> finished);
+               std::function<void(const RunContext&)> finished);
 // The same, in the program's cycle: its size and restart policy travel with the run.
 bool StartTest(RunRecord& state, std::shared_ptr<WindowOperations> window,
                const CycleSettings& cycle, Worker worker,
-               std::function<void(const Run&)> finished = {});
+               std::function<void(const RunContext&)> finished = {});
 
 // Asks the worker to end and unlocks the controls. Does not wait for the worker.
 void Stop(RunRecord& state, WindowOperations& window);

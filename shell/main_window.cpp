@@ -87,6 +87,6 @@ void TFm_DT::StartWorker(disktest::Worker worker) {
   ++*runningWorkers_;
   const bool started =
       disktest::StartTest(state_, operations_, cycle_, worker,
-                          [running = runningWorkers_](const disktest::Run&) { --*running; });
+                          [running = runningWorkers_](const disktest::RunContext&) { --*running; });
   if (!started) --*runningWorkers_;
 }

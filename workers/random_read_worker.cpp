@@ -13,7 +13,7 @@ namespace {
 
 // The reads of one request: as many whole blocks as cover it. The request's length is taken
 // unsigned and done counts in 64 bits, so a request just below 4 GiB ends like any other.
-void ReadRequest(Run& run, win::HANDLE target, std::uint32_t requestLength) {
+void ReadRequest(RunContext& run, win::HANDLE target, std::uint32_t requestLength) {
   const auto blockSize = static_cast<std::uint64_t>(run.BlockSize());
   for (std::uint64_t done = 0; done < requestLength; done += blockSize) {
     win::DWORD read = 0;
@@ -27,7 +27,7 @@ void ReadRequest(Run& run, win::HANDLE target, std::uint32_t requestLength) {
   }
 }
 
-void ReadRequests(Run& run, win::HANDLE target, std::int64_t size) {
+void ReadRequests(RunContext& run, win::HANDLE target, std::int64_t size) {
   const auto requestLength = static_cast<std::uint32_t>(run.RandomRequestSize());
   run.StartClock();
   while (run.KeepRunning()) {
@@ -41,7 +41,7 @@ void ReadRequests(Run& run, win::HANDLE target, std::int64_t size) {
 }
 
 // A request longer than the target would start before its beginning.
-bool HoldsOneRequest(Run& run, std::int64_t size) {
+bool HoldsOneRequest(RunContext& run, std::int64_t size) {
   const auto requestLength = static_cast<std::uint32_t>(run.RandomRequestSize());
   if (size >= static_cast<std::int64_t>(requestLength)) return true;
   const std::string text = "The target of " + Grouped(size) +
@@ -54,7 +54,7 @@ bool HoldsOneRequest(Run& run, std::int64_t size) {
 
 }  // namespace
 
-void RandomReadWorker(Run& run) {
+void RandomReadWorker(RunContext& run) {
   {
     OpenedTarget target(run);
     if (!target.IsOpen()) {

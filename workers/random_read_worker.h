@@ -8,6 +8,6 @@ namespace disktest {
 
 // Ends with RunState RandomDone on every way out and the box "END !" (no caption). Stop takes
 // effect after the current request. A target smaller than one request reads nothing.
-void RandomReadWorker(Run& run);
+void RandomReadWorker(RunContext& run);
 
 }  // namespace disktest

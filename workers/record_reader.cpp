@@ -16,7 +16,7 @@ std::uint64_t RoundUp(std::uint64_t value, std::uint64_t unit) {
 
 }  // namespace
 
-RecordReader::RecordReader(Run& run, std::uint32_t longestRecord, std::int64_t targetSize,
+RecordReader::RecordReader(RunContext& run, std::uint32_t longestRecord, std::int64_t targetSize,
                            std::uint64_t memoryLimit)
     : run_(run) {
   const auto blockSize = static_cast<std::uint64_t>(run.BlockSize());

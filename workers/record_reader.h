@@ -15,7 +15,7 @@ class RecordReader {
   // the reader's own, page-aligned and as long as the longest record, but no longer than the
   // target (no read gets more) nor than memoryLimit. A record longer than the buffer in use is
   // read whole as consecutive reads.
-  RecordReader(Run& run, std::uint32_t longestRecord, std::int64_t targetSize,
+  RecordReader(RunContext& run, std::uint32_t longestRecord, std::int64_t targetSize,
                std::uint64_t memoryLimit);
 
   // What reading one record brought.
@@ -29,7 +29,7 @@ class RecordReader {
   Result Read(win::HANDLE target, std::uint32_t byteCount);
 
  private:
-  Run& run_;
+  RunContext& run_;
   AlignedBlock longBuffer_;
 };
 

@@ -11,7 +11,7 @@ constexpr const char* endCaption = "Disk Write Test";
 
 // Free bytes for the check file, cut to the command line's size. A failed query gives 0: the
 // test then writes nothing rather than run on an unknown size.
-std::int64_t Capacity(Run& run) {
+std::int64_t Capacity(RunContext& run) {
   win::ULARGE_INTEGER freeToCaller;
   win::ULARGE_INTEGER total;
   if (!win::GetDiskFreeSpaceExA(nullptr, &freeToCaller, &total, nullptr)) {
@@ -29,7 +29,7 @@ std::int64_t Capacity(Run& run) {
   return capacity;
 }
 
-void WriteBlocks(Run& run, win::HANDLE file, std::int64_t capacity) {
+void WriteBlocks(RunContext& run, win::HANDLE file, std::int64_t capacity) {
   const std::int32_t blockSize = run.BlockSize();
   // An unbuffered write hands the block to the device, which reads it from memory: caching it
   // gains nothing, and a plain fill would first read back each line the transfer left cold.
@@ -58,7 +58,7 @@ void WriteBlocks(Run& run, win::HANDLE file, std::int64_t capacity) {
 
 }  // namespace
 
-void SequentialWriteWorker(Run& run) {
+void SequentialWriteWorker(RunContext& run) {
   const win::HANDLE file = win::CreateFileA(
       CheckFileName, win::GENERIC_READ | win::GENERIC_WRITE,
       win::FILE_SHARE_READ | win::FILE_SHARE_WRITE, nullptr, win::CREATE_ALWAYS,

@@ -7,6 +7,6 @@
 namespace disktest {
 
 // Ends with RunState WriteDone on every way out and the box "END !".
-void SequentialWriteWorker(Run& run);
+void SequentialWriteWorker(RunContext& run);
 
 }  // namespace disktest

@@ -73,7 +73,7 @@ std::optional<std::int64_t> MeasureTarget(win::HANDLE handle, std::string path) 
   return std::nullopt;
 }
 
-OpenedTarget::OpenedTarget(Run& run)
+OpenedTarget::OpenedTarget(RunContext& run)
     : path_(run.TargetPath()),
       handle_(win::CreateFileA(path_.c_str(), win::GENERIC_READ | win::GENERIC_WRITE,
                                win::FILE_SHARE_READ | win::FILE_SHARE_WRITE, nullptr,

@@ -34,7 +34,7 @@ std::optional<std::int64_t> MeasureTarget(win::HANDLE handle, std::string path);
 // fails.
 class OpenedTarget {
  public:
-  explicit OpenedTarget(Run& run);
+  explicit OpenedTarget(RunContext& run);
   ~OpenedTarget();
   OpenedTarget(const OpenedTarget&) = delete;
   OpenedTarget& operator=(const OpenedTarget&) = delete;

@@ -9,7 +9,7 @@
 namespace disktest {
 namespace {
 
-void Replay(Run& run, win::HANDLE target, const TraceLog& log, std::int64_t size) {
+void Replay(RunContext& run, win::HANDLE target, const TraceLog& log, std::int64_t size) {
   const std::int64_t span = ReplaySpan(size);
   RecordReader reader(run, log.LongestByteCount(), size, ReplayMemoryLimit());
   run.StartClock();
@@ -33,7 +33,7 @@ void Replay(Run& run, win::HANDLE target, const TraceLog& log, std::int64_t size
 
 }  // namespace
 
-void TraceReplayWorker(Run& run) {
+void TraceReplayWorker(RunContext& run) {
   std::optional<TraceLog> log = TraceLog::Load(TraceLogName, ReplayMemoryLimit());
   if (!log) {
     win::MessageBoxA(0, "Open Log File Error !", nullptr, win::MB_OK);

@@ -9,6 +9,6 @@ namespace disktest {
 // Ends with RunState ReplayDone and the box "END !" (no caption), except when the log cannot
 // be opened or loaded: then the one box "Open Log File Error !", the data block is released and
 // RunState is left as it is. Stop takes effect between records.
-void TraceReplayWorker(Run& run);
+void TraceReplayWorker(RunContext& run);
 
 }  // namespace disktest

@@ -24,7 +24,7 @@ constexpr std::int64_t pieceBytes = 4096;
 constexpr std::int64_t sectorBytes = 512;
 constexpr std::int64_t reReadLimit = 16384;
 
-void ReportDamagedBlock(Run& run, std::int64_t blockOffset, std::uint32_t expected,
+void ReportDamagedBlock(RunContext& run, std::int64_t blockOffset, std::uint32_t expected,
                         std::size_t wordIndex, std::uint32_t found) {
   GroupedText blockText;
   GroupedText wordText;
@@ -96,7 +96,7 @@ ExactLoss WrongDataOf(const BlockDamage& damage, std::span<const std::byte> word
 // The list's line comes from the block check as ever; the class, only for a damaged block,
 // from the words as they were read. A short read means the file ended under the verify: the
 // words after it are stale, so the block is missing whatever they hold.
-void VerifyBlocks(Run& run, win::HANDLE file, std::int64_t size, DamageReport& report) {
+void VerifyBlocks(RunContext& run, win::HANDLE file, std::int64_t size, DamageReport& report) {
   const std::int32_t blockSize = run.BlockSize();
   std::byte* const block = run.IoBuffer();
   const std::span<const std::byte> words(block, static_cast<std::size_t>(blockSize));
@@ -134,7 +134,7 @@ void VerifyBlocks(Run& run, win::HANDLE file, std::int64_t size, DamageReport& r
   report.SetCheckedBytes(run.BytesMoved());
 }
 
-void VerifyFile(Run& run, win::HANDLE file, DamageReport& report) {
+void VerifyFile(RunContext& run, win::HANDLE file, DamageReport& report) {
   win::LARGE_INTEGER size;
   if (!win::GetFileSizeEx(file, &size)) {
     win::MessageBoxA(0, "Size of the check file unknown: nothing is verified.", verifyCaption,
@@ -158,7 +158,7 @@ void VerifyFile(Run& run, win::HANDLE file, DamageReport& report) {
 
 }  // namespace
 
-void VerifyWorker(Run& run) {
+void VerifyWorker(RunContext& run) {
   DamageReport& report = run.Outcome().damage.emplace(run.BlockSize());
   const win::HANDLE file = win::CreateFileA(
       CheckFileName, win::GENERIC_READ | win::GENERIC_WRITE,

@@ -8,6 +8,6 @@ namespace disktest {
 
 // Ends with RunState VerifyDone on every way out, then, in unattended mode, the restart step,
 // then the box "END !". Never writes to the check file.
-void VerifyWorker(Run& run);
+void VerifyWorker(RunContext& run);
 
 }  // namespace disktest

@@ -30,7 +30,7 @@ inline std::atomic<bool> blockReleased{false};
 
 // worker, then notes in blockReleased whether it released its data block.
 template <Worker worker>
-void NotingRelease(Run& run) {
+void NotingRelease(RunContext& run) {
   worker(run);
   blockReleased = run.IoBuffer() == nullptr;
 }
@@ -47,7 +47,7 @@ struct WorkerRun {
 
   // The run the window would prepare with block and increment in its boxes and sizeLimit as
   // the size limit; nullptr when it would not start.
-  std::unique_ptr<Run> Prepare(const std::string& block, const std::string& increment,
+  std::unique_ptr<RunContext> Prepare(const std::string& block, const std::string& increment,
                                    std::int64_t sizeLimit = 0) {
     CycleSettings cycle;
     cycle.SizeLimit = sizeLimit;
@@ -58,7 +58,7 @@ struct WorkerRun {
   }
   // Prepares as above and runs worker to its end; the run, or nullptr (a failure of the
   // running test) when it would not start.
-  std::unique_ptr<Run> Run(const std::string& block, const std::string& increment,
+  std::unique_ptr<RunContext> Run(const std::string& block, const std::string& increment,
                                std::int64_t sizeLimit = 0) {
     auto run = Prepare(block, increment, sizeLimit);
     EXPECT_NE(run, nullptr);

@@ -22,7 +22,7 @@ std::atomic<int> releaseSlowWorker{0};
 std::atomic<bool> slowWorkerEnded{false};
 
 // Moves one block per pass until told to go, then adds one more block and ends like a worker.
-void SlowWorker(Run& run) {
+void SlowWorker(RunContext& run) {
   run.StartClock();
   while (run.KeepRunning()) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -36,7 +36,7 @@ void SlowWorker(Run& run) {
   slowWorkerEnded.notify_all();
 }
 
-void QuickWorker(Run& run) {
+void QuickWorker(RunContext& run) {
   run.AddBytes(run.BlockSize());
   run.ReleaseBlock();
   run.Finish(VerifyDone);

@@ -46,7 +46,7 @@ class RecordReaderTest : public ::testing::Test {
   FakeServices services_;
   RunRecord state_;
   std::shared_ptr<RecordingWindow> window_ = std::make_shared<RecordingWindow>();
-  std::unique_ptr<Run> run_;
+  std::unique_ptr<RunContext> run_;
   win::HANDLE target_;
 };
 

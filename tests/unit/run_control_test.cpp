@@ -99,7 +99,7 @@ TEST(Stop, WithNoTestRunningSetsStoppedZeroesTheTotalsAndUnlocks) {
   EXPECT_EQ(state.RunState.load(), Running);
 }
 
-TEST(Run, AnOlderRunIsCutOffFromCountersScreenAndEndCode) {
+TEST(RunContext, AnOlderRunIsCutOffFromCountersScreenAndEndCode) {
   RecordedBoxes boxes;
   RunRecord state;
   auto window = std::make_shared<RecordingWindow>();

@@ -177,7 +177,7 @@ TEST_F(MeasureTargetTest, AFileWhoseSizeIsUnknownIsNotMeasured) {
 // Opening a target as the workers do: the path from File_cbox, cut after 255 characters.
 class OpenedTargetTest : public ::testing::Test {
  protected:
-  std::unique_ptr<Run> RunFor(const std::string& target) {
+  std::unique_ptr<RunContext> RunFor(const std::string& target) {
     window_->SetComboText(Control::File_cbox, target);
     return PrepareTest(state_, window_);
   }

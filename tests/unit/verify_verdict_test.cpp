@@ -43,7 +43,7 @@ class VerifyVerdict : public ::testing::Test {
   testing::WorkerRun<VerifyWorker, testing::StopAtRead> verify_;
   testing::StopAtRead& services_ = verify_.services;
   const std::shared_ptr<testing::RecordingWindow>& window_ = verify_.window;
-  std::unique_ptr<Run> run_;
+  std::unique_ptr<RunContext> run_;
 };
 
 TEST_F(VerifyVerdict, ACleanFileIsAllOkAndSaysNothingAboutCapacity) {
