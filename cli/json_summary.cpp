@@ -17,7 +17,7 @@ nlohmann::json CapacityJson(const std::optional<CapacityVerdict>& verdict) {
   return {
       {"real_bytes", verdict->realBytes},
       {"lost_from_offset", verdict->lostFromOffset},
-      {"kind", verdict->kind == CapacityVerdict::Kind::Wraps ? "wraps" : "drops"},
+      {"kind", CapacityKindName(verdict->kind)},
   };
 }
 
@@ -39,28 +39,31 @@ void AddMediumSize(nlohmann::json& capacity, const MediumSize& medium) {
   capacity["medium_bytes"] = Optional(medium.holdsBytes);
 }
 
-// In whole numbers, saturating, so no speed can overflow; 0 when no time was measured.
-std::int64_t BytesPerSecond(std::int64_t bytes, std::int64_t elapsedMs) {
-  if (elapsedMs <= 0 || bytes <= 0) return 0;
-  const std::int64_t whole = bytes / elapsedMs;
-  if (whole >= INT64_MAX / 1000) return INT64_MAX;
-  return whole * 1000 + bytes % elapsedMs * 1000 / elapsedMs;
+nlohmann::json BoxesJson(const std::vector<CountedBox>& boxes) {
+  nlohmann::json list = nlohmann::json::array();
+  for (const CountedBox& box : boxes) list.push_back({{"caption", box.caption}, {"text", box.text}});
+  return list;
+}
+
+nlohmann::json BoxCountsJson(const std::vector<CountedBox>& boxes) {
+  nlohmann::json list = nlohmann::json::array();
+  for (const CountedBox& box : boxes) {
+    list.push_back({{"caption", box.caption}, {"text", box.text}, {"count", box.count}});
+  }
+  return list;
 }
 
 }  // namespace
 
-bool MovesAlongTheFile(const std::string& command) {
-  return command == "write" || command == "verify" || command == "cycle" || command == "check";
-}
-
-report::RunFigures FiguresOf(const RunResult& result, bool alongTheFile) {
+report::RunFigures FiguresOf(const RunReport& run) {
+  const bool alongTheFile = MovesAlongTheFile(run.command);
   std::vector<std::int64_t> bytes;
   std::vector<std::int64_t> offsets;
-  for (const SecondSample& second : result.seconds) {
+  for (const SecondSample& second : run.seconds) {
     bytes.push_back(second.bytes);
     if (alongTheFile) offsets.push_back(second.reached);
   }
-  report::KeepWholeSeconds(bytes, offsets, result.elapsedMs);
+  report::KeepWholeSeconds(bytes, offsets, run.elapsedMs);
   return report::ComputeRunFigures(bytes, offsets);
 }
 
@@ -105,67 +108,55 @@ nlohmann::json DamageJson(const DamageReport& report) {
   };
 }
 
-nlohmann::json JsonSummary(const CliOptions& options, const RunRecord& state,
-                           const TerminalWindow& window, const TerminalOutput& output,
-                           const RunResult& result, int exitStatus) {
-  nlohmann::json boxes = nlohmann::json::array();
-  for (const ShownBox& box : output.Boxes()) {
-    boxes.push_back({{"caption", box.caption}, {"text", box.text}});
-  }
-  nlohmann::json boxCounts = nlohmann::json::array();
-  for (const BoxCount& counted : output.BoxCounts()) {
-    boxCounts.push_back(
-        {{"caption", counted.box.caption}, {"text", counted.box.text}, {"count", counted.count}});
-  }
+nlohmann::json JsonSummary(const RunReport& run, int exitStatus) {
   nlohmann::json seconds = nlohmann::json::array();
   nlohmann::json offsets = nlohmann::json::array();
-  for (const SecondSample& second : result.seconds) {
+  for (const SecondSample& second : run.seconds) {
     seconds.push_back(second.bytes);
     offsets.push_back(second.reached);
   }
-  const bool alongTheFile = MovesAlongTheFile(options.command);
   nlohmann::json intervals = nlohmann::json::array();
-  for (const IntervalSample& interval : result.intervals) {
+  for (const IntervalSample& interval : run.intervals) {
     intervals.push_back({
         {"seconds", interval.seconds},
         {"bytes", interval.bytes},
         {"bytes_per_second", interval.bytesPerSecond},
     });
   }
-  const double elapsedSeconds = static_cast<double>(result.elapsedMs) / 1000.0;
+  const double elapsedSeconds = static_cast<double>(run.elapsedMs) / 1000.0;
   nlohmann::json summary = {
-      {"command", options.command},
+      {"command", run.command},
       {"version", ProgramVersion},
       {"exit_status", exitStatus},
-      {"stopped", result.stopped},
-      {"signal", result.signal != 0 ? nlohmann::json(SignalName(result.signal)) : nullptr},
-      {"left_behind", result.leftBehind},
-      {"run_state", state.RunState.load()},
-      {"total_bytes", state.TotalBytes.load()},
-      {"bytes_moved", result.bytesMoved},
-      {"total_size", window.Text(Control::Total_Size)},
-      {"total_size_bytes", result.totalSize ? nlohmann::json(*result.totalSize) : nullptr},
-      {"speed", window.Text(Control::Speed)},
-      {"speed_bytes_per_second", BytesPerSecond(result.bytesMoved, result.elapsedMs)},
+      {"stopped", run.stopped},
+      {"signal", run.signal != 0 ? nlohmann::json(SignalName(run.signal)) : nullptr},
+      {"left_behind", run.leftBehind},
+      {"run_state", run.shown.runState},
+      {"total_bytes", run.shown.totalBytes},
+      {"bytes_moved", run.bytesMoved},
+      {"total_size", run.shown.totalSize},
+      {"total_size_bytes", run.totalSize ? nlohmann::json(*run.totalSize) : nullptr},
+      {"speed", run.shown.speed},
+      {"speed_bytes_per_second", BytesPerSecond(run.bytesMoved, run.elapsedMs)},
       {"elapsed_seconds", elapsedSeconds},
       {"seconds", std::move(seconds)},
       {"intervals", std::move(intervals)},
-      {"interval_lines", result.intervalLines},
-      {"lines", output.Lines()},
-      {"line_count", output.LineCount()},
-      {"boxes", std::move(boxes)},
-      {"box_counts", std::move(boxCounts)},
-      {"settings", RunSettingsJson(options)},
+      {"interval_lines", run.intervalLines},
+      {"lines", run.shown.lines},
+      {"line_count", run.shown.lineCount},
+      {"boxes", BoxesJson(run.shown.boxes)},
+      {"box_counts", BoxCountsJson(run.shown.boxCounts)},
+      {"settings", RunSettingsJson(run.settings)},
   };
-  if (alongTheFile) summary["second_offsets"] = std::move(offsets);
+  if (MovesAlongTheFile(run.command)) summary["second_offsets"] = std::move(offsets);
   // How the verify read: the cycle and check decide it as they run, so the options cannot say.
-  if (result.outcome.damage) {
-    summary["settings"]["verify_reads"] = result.unbuffered ? "unbuffered" : "cached";
+  if (run.outcome.damage) {
+    summary["settings"]["verify_reads"] = run.unbuffered ? "unbuffered" : "cached";
   }
-  summary.update(report::FiguresJson(FiguresOf(result, alongTheFile)));
-  if (result.outcome.damage) {
-    summary["damage"] = DamageJson(*result.outcome.damage);
-    const MediumSize medium = MediumSizeOf(result.outcome, result.announcedBytes);
+  summary.update(report::FiguresJson(FiguresOf(run)));
+  if (run.outcome.damage) {
+    summary["damage"] = DamageJson(*run.outcome.damage);
+    const MediumSize medium = MediumSizeOf(run.outcome, run.announcedBytes);
     AddMediumSize(summary["damage"]["capacity"], medium);
     summary["medium"] = MediumJson(medium);
   }

@@ -2,16 +2,23 @@
 
 namespace disktest::cli {
 
-nlohmann::json RunSettingsJson(const CliOptions& options) {
-  return {{"block", options.block},
-          {"increment", options.increment},
-          {"request", options.request},
-          {"target", options.target},
-          {"size", options.size ? nlohmann::json(*options.size) : nlohmann::json(nullptr)},
-          {"unbuffered", options.unbuffered},
-          {"write_through", options.writeThrough},
-          {"random_access", options.randomAccess},
-          {"seconds", options.seconds ? nlohmann::json(*options.seconds) : nlohmann::json(nullptr)}};
+SettingsAsGiven SettingsAsGivenOf(const CliOptions& options) {
+  return {options.block,        options.increment,    options.request,
+          options.target,       options.size,         options.unbuffered,
+          options.writeThrough, options.randomAccess, options.seconds};
+}
+
+nlohmann::json RunSettingsJson(const SettingsAsGiven& settings) {
+  return {{"block", settings.block},
+          {"increment", settings.increment},
+          {"request", settings.request},
+          {"target", settings.target},
+          {"size", settings.size ? nlohmann::json(*settings.size) : nlohmann::json(nullptr)},
+          {"unbuffered", settings.unbuffered},
+          {"write_through", settings.writeThrough},
+          {"random_access", settings.randomAccess},
+          {"seconds",
+           settings.seconds ? nlohmann::json(*settings.seconds) : nlohmann::json(nullptr)}};
 }
 
 }  // namespace disktest::cli
