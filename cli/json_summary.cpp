@@ -7,17 +7,20 @@
 #include "core/medium_size.h"
 #include "core/program_version.h"
 #include "report/run_figures.h"
+#include "report/summary_keys.h"
 #include "report/whole_seconds.h"
 
 namespace disktest::cli {
 namespace {
 
+namespace key = report::key;
+
 nlohmann::json CapacityJson(const std::optional<CapacityVerdict>& verdict) {
   if (!verdict) return nullptr;
   return {
-      {"real_bytes", verdict->realBytes},
-      {"lost_from_offset", verdict->lostFromOffset},
-      {"kind", CapacityKindName(verdict->kind)},
+      {key::RealBytes, verdict->realBytes},
+      {key::LostFromOffset, verdict->lostFromOffset},
+      {key::Kind, CapacityKindName(verdict->kind)},
   };
 }
 
@@ -26,29 +29,31 @@ nlohmann::json Optional(const std::optional<std::int64_t>& bytes) {
 }
 
 nlohmann::json MediumJson(const MediumSize& medium) {
-  return {{"announced_bytes", Optional(medium.announcedBytes)},
-          {"in_use_beside_at_write", Optional(medium.besideAtWrite)},
-          {"holds_bytes", Optional(medium.holdsBytes)}};
+  return {{key::AnnouncedBytes, Optional(medium.announcedBytes)},
+          {key::InUseBesideAtWrite, Optional(medium.besideAtWrite)},
+          {key::HoldsBytes, Optional(medium.holdsBytes)}};
 }
 
 // Beside "real_bytes", whose meaning depends on the kind (a wrap's period, or for a medium that
 // drops the check file's offset), keys that say what each figure is.
 void AddMediumSize(nlohmann::json& capacity, const MediumSize& medium) {
   if (capacity.is_null()) return;
-  capacity["lost_from_check_file_offset"] = capacity["lost_from_offset"];
-  capacity["medium_bytes"] = Optional(medium.holdsBytes);
+  capacity[key::LostFromCheckFileOffset] = capacity[key::LostFromOffset];
+  capacity[key::MediumBytes] = Optional(medium.holdsBytes);
 }
 
 nlohmann::json BoxesJson(const std::vector<CountedBox>& boxes) {
   nlohmann::json list = nlohmann::json::array();
-  for (const CountedBox& box : boxes) list.push_back({{"caption", box.caption}, {"text", box.text}});
+  for (const CountedBox& box : boxes) {
+    list.push_back({{key::Caption, box.caption}, {key::Text, box.text}});
+  }
   return list;
 }
 
 nlohmann::json BoxCountsJson(const std::vector<CountedBox>& boxes) {
   nlohmann::json list = nlohmann::json::array();
   for (const CountedBox& box : boxes) {
-    list.push_back({{"caption", box.caption}, {"text", box.text}, {"count", box.count}});
+    list.push_back({{key::Caption, box.caption}, {key::Text, box.text}, {key::Count, box.count}});
   }
   return list;
 }
@@ -75,11 +80,11 @@ nlohmann::json DamageJson(const DamageReport& report) {
   nlohmann::json extents = nlohmann::json::array();
   for (const DamageExtent& extent : report.Extents()) {
     nlohmann::json entry = {
-        {"offset", extent.offset},
-        {"bytes", extent.bytes},
-        {"class", DamageClassName(extent.kind)},
+        {key::Offset, extent.offset},
+        {key::Bytes, extent.bytes},
+        {key::Class, DamageClassName(extent.kind)},
     };
-    if (extent.sourceOffset) entry["source_offset"] = *extent.sourceOffset;
+    if (extent.sourceOffset) entry[key::SourceOffset] = *extent.sourceOffset;
     extents.push_back(std::move(entry));
   }
   nlohmann::json byClassExact = nlohmann::json::object();
@@ -87,24 +92,24 @@ nlohmann::json DamageJson(const DamageReport& report) {
     byClassExact[std::string(DamageClassName(kind))] = report.ClassBytesExact(kind);
   }
   nlohmann::json exact = {
-      {"compared_bytes", report.ComparedBytes()},
-      {"good_bytes", report.GoodBytesExact()},
-      {"lost_bytes", report.LostBytesExact()},
-      {"classes", std::move(byClassExact)},
-      {"changed_words", report.ChangedWords()},
-      {"changed_bits", report.ChangedBits()},
+      {key::ComparedBytes, report.ComparedBytes()},
+      {key::GoodBytes, report.GoodBytesExact()},
+      {key::LostBytes, report.LostBytesExact()},
+      {key::Classes, std::move(byClassExact)},
+      {key::ChangedWords, report.ChangedWords()},
+      {key::ChangedBits, report.ChangedBits()},
   };
   return {
-      {"exact", std::move(exact)},
-      {"may_have_read_cache", report.MayHaveReadCache()},
-      {"zeros_visible", !report.ZerosOnly()},
-      {"ok_bytes", report.OkBytes()},
-      {"lost_bytes", report.LostBytes()},
-      {"checked_bytes", report.CheckedBytes()},
-      {"classes", std::move(byClass)},
-      {"extents", std::move(extents)},
-      {"extents_dropped", report.ExtentsDropped()},
-      {"capacity", CapacityJson(report.Capacity())},
+      {key::Exact, std::move(exact)},
+      {key::MayHaveReadCache, report.MayHaveReadCache()},
+      {key::ZerosVisible, !report.ZerosOnly()},
+      {key::OkBytes, report.OkBytes()},
+      {key::LostBytes, report.LostBytes()},
+      {key::CheckedBytes, report.CheckedBytes()},
+      {key::Classes, std::move(byClass)},
+      {key::Extents, std::move(extents)},
+      {key::ExtentsDropped, report.ExtentsDropped()},
+      {key::Capacity, CapacityJson(report.Capacity())},
   };
 }
 
@@ -118,47 +123,47 @@ nlohmann::json JsonSummary(const RunReport& run, int exitStatus) {
   nlohmann::json intervals = nlohmann::json::array();
   for (const IntervalSample& interval : run.intervals) {
     intervals.push_back({
-        {"seconds", interval.seconds},
-        {"bytes", interval.bytes},
-        {"bytes_per_second", interval.bytesPerSecond},
+        {key::Seconds, interval.seconds},
+        {key::Bytes, interval.bytes},
+        {key::BytesPerSecond, interval.bytesPerSecond},
     });
   }
   const double elapsedSeconds = static_cast<double>(run.elapsedMs) / 1000.0;
   nlohmann::json summary = {
-      {"command", run.command},
-      {"version", ProgramVersion},
-      {"exit_status", exitStatus},
-      {"stopped", run.stopped},
-      {"signal", run.signal != 0 ? nlohmann::json(SignalName(run.signal)) : nullptr},
-      {"left_behind", run.leftBehind},
-      {"run_state", run.shown.runState},
-      {"total_bytes", run.shown.totalBytes},
-      {"bytes_moved", run.bytesMoved},
-      {"total_size", run.shown.totalSize},
-      {"total_size_bytes", run.totalSize ? nlohmann::json(*run.totalSize) : nullptr},
-      {"speed", run.shown.speed},
-      {"speed_bytes_per_second", BytesPerSecond(run.bytesMoved, run.elapsedMs)},
-      {"elapsed_seconds", elapsedSeconds},
-      {"seconds", std::move(seconds)},
-      {"intervals", std::move(intervals)},
-      {"interval_lines", run.intervalLines},
-      {"lines", run.shown.lines},
-      {"line_count", run.shown.lineCount},
-      {"boxes", BoxesJson(run.shown.boxes)},
-      {"box_counts", BoxCountsJson(run.shown.boxCounts)},
-      {"settings", RunSettingsJson(run.settings)},
+      {key::Command, run.command},
+      {key::Version, ProgramVersion},
+      {key::ExitStatus, exitStatus},
+      {key::Stopped, run.stopped},
+      {key::Signal, run.signal != 0 ? nlohmann::json(SignalName(run.signal)) : nullptr},
+      {key::LeftBehind, run.leftBehind},
+      {key::RunState, run.shown.runState},
+      {key::TotalBytes, run.shown.totalBytes},
+      {key::BytesMoved, run.bytesMoved},
+      {key::TotalSize, run.shown.totalSize},
+      {key::TotalSizeBytes, run.totalSize ? nlohmann::json(*run.totalSize) : nullptr},
+      {key::Speed, run.shown.speed},
+      {key::SpeedBytesPerSecond, BytesPerSecond(run.bytesMoved, run.elapsedMs)},
+      {key::ElapsedSeconds, elapsedSeconds},
+      {key::Seconds, std::move(seconds)},
+      {key::Intervals, std::move(intervals)},
+      {key::IntervalLines, run.intervalLines},
+      {key::Lines, run.shown.lines},
+      {key::LineCount, run.shown.lineCount},
+      {key::Boxes, BoxesJson(run.shown.boxes)},
+      {key::BoxCounts, BoxCountsJson(run.shown.boxCounts)},
+      {key::Settings, RunSettingsJson(run.settings)},
   };
-  if (MovesAlongTheFile(run.command)) summary["second_offsets"] = std::move(offsets);
+  if (MovesAlongTheFile(run.command)) summary[key::SecondOffsets] = std::move(offsets);
   // How the verify read: the cycle and check decide it as they run, so the options cannot say.
   if (run.outcome.damage) {
-    summary["settings"]["verify_reads"] = run.unbuffered ? "unbuffered" : "cached";
+    summary[key::Settings][key::VerifyReads] = run.unbuffered ? "unbuffered" : "cached";
   }
   summary.update(report::FiguresJson(FiguresOf(run)));
   if (run.outcome.damage) {
-    summary["damage"] = DamageJson(*run.outcome.damage);
+    summary[key::Damage] = DamageJson(*run.outcome.damage);
     const MediumSize medium = MediumSizeOf(run.outcome, run.announcedBytes);
-    AddMediumSize(summary["damage"]["capacity"], medium);
-    summary["medium"] = MediumJson(medium);
+    AddMediumSize(summary[key::Damage][key::Capacity], medium);
+    summary[key::Medium] = MediumJson(medium);
   }
   return summary;
 }

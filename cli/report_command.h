@@ -17,9 +17,9 @@ std::optional<std::string> PictureOptionsProblem(const CliOptions& options);
 // read or is not a run summary (said on err); 1 when the picture cannot be written.
 int RunReportCommand(const CliOptions& options, std::ostream& err);
 
-// Draws the run that just ended, from its report in memory, into *options.report. Says on err why not
-// (the system's reason when the file cannot be written), if it could not, and returns false
-// then.
+// Draws the run that just ended, from its report in memory, into *options.report. Says on err
+// why not (the system's reason when the file cannot be written), if it could not, and returns
+// false then.
 bool WriteRunPicture(const RunReport& run, const CliOptions& options, std::ostream& err);
 
 }  // namespace disktest::cli

@@ -1,6 +1,10 @@
 #include "cli/run_settings_json.h"
 
+#include "report/summary_keys.h"
+
 namespace disktest::cli {
+
+namespace key = report::key;
 
 SettingsAsGiven SettingsAsGivenOf(const CliOptions& options) {
   return {options.block,        options.increment,    options.request,
@@ -9,15 +13,15 @@ SettingsAsGiven SettingsAsGivenOf(const CliOptions& options) {
 }
 
 nlohmann::json RunSettingsJson(const SettingsAsGiven& settings) {
-  return {{"block", settings.block},
-          {"increment", settings.increment},
-          {"request", settings.request},
-          {"target", settings.target},
-          {"size", settings.size ? nlohmann::json(*settings.size) : nlohmann::json(nullptr)},
-          {"unbuffered", settings.unbuffered},
-          {"write_through", settings.writeThrough},
-          {"random_access", settings.randomAccess},
-          {"seconds",
+  return {{key::Block, settings.block},
+          {key::Increment, settings.increment},
+          {key::Request, settings.request},
+          {key::Target, settings.target},
+          {key::Size, settings.size ? nlohmann::json(*settings.size) : nlohmann::json(nullptr)},
+          {key::Unbuffered, settings.unbuffered},
+          {key::WriteThrough, settings.writeThrough},
+          {key::RandomAccess, settings.randomAccess},
+          {key::Seconds,
            settings.seconds ? nlohmann::json(*settings.seconds) : nlohmann::json(nullptr)}};
 }
 

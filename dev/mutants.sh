@@ -61,8 +61,8 @@ mutant json-without-intervals cli/json_summary.cpp \
   'for (const IntervalSample& interval : decltype(run.intervals){}) {' \
   e2e_tests 'CliRandom.TheJsonsSpeedAndIntervalsAreWhatTheRunDid'
 mutant json-speed-a-thousand-times-off cli/json_summary.cpp \
-  '{"speed_bytes_per_second", BytesPerSecond(run.bytesMoved, run.elapsedMs)},' \
-  '{"speed_bytes_per_second", BytesPerSecond(run.bytesMoved, run.elapsedMs * 1000)},' \
+  '{key::SpeedBytesPerSecond, BytesPerSecond(run.bytesMoved, run.elapsedMs)},' \
+  '{key::SpeedBytesPerSecond, BytesPerSecond(run.bytesMoved, run.elapsedMs * 1000)},' \
   e2e_tests 'CliVerdict.TheJsonCarriesTheRunAsNumbers|CliRandom.TheJsonsSpeed'
 mutant picture-without-capacity-verdict report/damage_map.cpp \
   '  if (const auto capacity = damage.Capacity()) {' \

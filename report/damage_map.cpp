@@ -32,9 +32,10 @@ QString VerdictText(const CapacityVerdict& verdict, std::optional<std::int64_t> 
 
 void PaintHeading(QPainter& painter, const QRectF& bar, double scale, const RunSummary& run) {
   const DamageReport& damage = *run.damage;
-  QString heading = QStringLiteral("%1: the check file — verified OK %2, lost %3")
-                        .arg(Text(run.command), Text(ShortBytes(static_cast<double>(damage.OkBytes()))),
-                             Text(ShortBytes(static_cast<double>(damage.LostBytes()))));
+  QString heading =
+      QStringLiteral("%1: the check file — verified OK %2, lost %3")
+          .arg(Text(run.command), Text(ShortBytes(static_cast<double>(damage.OkBytes()))),
+               Text(ShortBytes(static_cast<double>(damage.LostBytes()))));
   if (damage.Extents().empty() && damage.LostBytes() == 0) heading += QStringLiteral(", no damage");
   painter.setPen(labelColour);
   painter.setFont(ReportFont(TextRole::Normal, scale));
@@ -100,8 +101,9 @@ void PaintClassLegend(QPainter& painter, const QRectF& bar, double scale, const 
   }
   if (run.damage->ExtentsDropped() > 0) {
     painter.setPen(labelColour);
-    painter.drawText(QPointF(x, y + 12.5 * scale),
-                     QStringLiteral("(%1 more extents not listed)").arg(run.damage->ExtentsDropped()));
+    painter.drawText(
+        QPointF(x, y + 12.5 * scale),
+        QStringLiteral("(%1 more extents not listed)").arg(run.damage->ExtentsDropped()));
   }
 }
 

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "core/medium_size.h"
+#include "report/summary_keys.h"
 #include "report/whole_seconds.h"
 
 namespace disktest::report {
@@ -120,19 +121,19 @@ std::string SettingsText(const std::string& command, const SettingsAsGiven& give
 
 // A saved summary's settings caption; none without its settings.
 std::string SavedSettingsText(const std::string& command, const json& summary) {
-  const auto found = summary.find("settings");
+  const auto found = summary.find(key::Settings);
   if (found == summary.end() || !found->is_object()) return {};
   const json& settings = *found;
   SettingsAsGiven given;
-  given.block = Text(settings, "block");
-  given.increment = Text(settings, "increment");
-  given.request = Text(settings, "request");
-  given.target = Text(settings, "target");
-  given.size = Text(settings, "size");
-  given.unbuffered = Flag(settings, "unbuffered");
-  given.writeThrough = Flag(settings, "write_through");
-  given.randomAccess = Flag(settings, "random_access");
-  return SettingsText(command, given, Text(settings, "verify_reads"));
+  given.block = Text(settings, key::Block);
+  given.increment = Text(settings, key::Increment);
+  given.request = Text(settings, key::Request);
+  given.target = Text(settings, key::Target);
+  given.size = Text(settings, key::Size);
+  given.unbuffered = Flag(settings, key::Unbuffered);
+  given.writeThrough = Flag(settings, key::WriteThrough);
+  given.randomAccess = Flag(settings, key::RandomAccess);
+  return SettingsText(command, given, Text(settings, key::VerifyReads));
 }
 
 // The part after the last whole second, when KeepWholeSeconds will leave it out: each report
@@ -166,13 +167,13 @@ struct ReadDamageReport {
 ReadDamageReport ReadDamage(const json& damage) {
   if (!damage.is_object()) throw Problem{"\"damage\" is not an object"};
   SavedDamage saved;
-  saved.checkedBytes = Count(damage, "checked_bytes", "damage: ");
-  saved.okBytes = Count(damage, "ok_bytes", "damage: ");
-  saved.lostBytes = Count(damage, "lost_bytes", "damage: ");
-  if (damage.contains("extents_dropped")) {
-    saved.extentsDropped = Count(damage, "extents_dropped", "damage: ");
+  saved.checkedBytes = Count(damage, key::CheckedBytes, "damage: ");
+  saved.okBytes = Count(damage, key::OkBytes, "damage: ");
+  saved.lostBytes = Count(damage, key::LostBytes, "damage: ");
+  if (damage.contains(key::ExtentsDropped)) {
+    saved.extentsDropped = Count(damage, key::ExtentsDropped, "damage: ");
   }
-  const auto extents = damage.find("extents");
+  const auto extents = damage.find(key::Extents);
   if (extents == damage.end() || !extents->is_array()) {
     throw Problem{"damage: \"extents\" is not a list"};
   }
@@ -183,33 +184,33 @@ ReadDamageReport ReadDamage(const json& damage) {
     const std::string where = "damage extent " + std::to_string(i) + ": ";
     if (!entry.is_object()) throw Problem{where + "not an object"};
     DamageExtent extent;
-    extent.offset = Count(entry, "offset", where);
-    extent.bytes = Count(entry, "bytes", where);
-    const auto kind = entry.find("class");
+    extent.offset = Count(entry, key::Offset, where);
+    extent.bytes = Count(entry, key::Bytes, where);
+    const auto kind = entry.find(key::Class);
     if (kind == entry.end() || !kind->is_string()) throw Problem{where + "\"class\" is not a text"};
     const std::optional<DamageClass> named = DamageClassNamed(kind->get<std::string>());
     if (!named) throw Problem{where + "\"class\" is not a class of damage"};
     extent.kind = *named;
-    if (entry.contains("source_offset") && !entry.at("source_offset").is_null()) {
-      extent.sourceOffset = Count(entry, "source_offset", where);
+    if (entry.contains(key::SourceOffset) && !entry.at(key::SourceOffset).is_null()) {
+      extent.sourceOffset = Count(entry, key::SourceOffset, where);
     }
     saved.extents.push_back(extent);
   }
   std::optional<std::int64_t> mediumBytes;
-  const auto capacity = damage.find("capacity");
+  const auto capacity = damage.find(key::Capacity);
   if (capacity != damage.end() && !capacity->is_null()) {
     if (!capacity->is_object()) throw Problem{"damage: \"capacity\" is neither null nor an object"};
-    const auto kind = capacity->find("kind");
+    const auto kind = capacity->find(key::Kind);
     if (kind == capacity->end() || !kind->is_string()) {
       throw Problem{"damage capacity: \"kind\" is not a text"};
     }
     const std::optional<CapacityVerdict::Kind> named =
         CapacityKindNamed(kind->get<std::string>());
     if (!named) throw Problem{"damage capacity: \"kind\" is neither \"wraps\" nor \"drops\""};
-    saved.capacity = CapacityVerdict{*named, Count(*capacity, "real_bytes", "damage capacity: "),
-                                     Count(*capacity, "lost_from_offset", "damage capacity: ")};
-    if (capacity->contains("medium_bytes") && !capacity->at("medium_bytes").is_null()) {
-      mediumBytes = Count(*capacity, "medium_bytes", "damage capacity: ");
+    saved.capacity = CapacityVerdict{*named, Count(*capacity, key::RealBytes, "damage capacity: "),
+                                     Count(*capacity, key::LostFromOffset, "damage capacity: ")};
+    if (capacity->contains(key::MediumBytes) && !capacity->at(key::MediumBytes).is_null()) {
+      mediumBytes = Count(*capacity, key::MediumBytes, "damage capacity: ");
     }
   }
   return {DamageReport::Restored(std::move(saved)), mediumBytes};
@@ -217,7 +218,7 @@ ReadDamageReport ReadDamage(const json& damage) {
 
 RunSummary ReadRun(const json& summary) {
   if (!summary.is_object()) throw Problem{"it is not a JSON object"};
-  const auto command = summary.find("command");
+  const auto command = summary.find(key::Command);
   if (command == summary.end() || !command->is_string()) {
     throw Problem{"it has no \"command\""};
   }
@@ -226,34 +227,34 @@ RunSummary ReadRun(const json& summary) {
   bool known = false;
   for (const std::string_view name : runCommands) known = known || name == run.command;
   if (!known) throw Problem{"its \"command\" \"" + run.command + "\" is not a test"};
-  if (!summary.contains("exit_status") || !summary.at("exit_status").is_number_integer()) {
+  if (!summary.contains(key::ExitStatus) || !summary.at(key::ExitStatus).is_number_integer()) {
     throw Problem{"it has no \"exit_status\""};
   }
   run.settings = SavedSettingsText(run.command, summary);
-  if (summary.contains("seconds")) run.seconds = Counts(summary, "seconds");
-  if (summary.contains("second_offsets")) {
-    run.secondOffsets = Counts(summary, "second_offsets");
+  if (summary.contains(key::Seconds)) run.seconds = Counts(summary, key::Seconds);
+  if (summary.contains(key::SecondOffsets)) {
+    run.secondOffsets = Counts(summary, key::SecondOffsets);
     if (run.secondOffsets.size() != run.seconds.size()) {
       throw Problem{"\"second_offsets\" has " + std::to_string(run.secondOffsets.size()) +
                     " entries and \"seconds\" " + std::to_string(run.seconds.size())};
     }
   }
-  if (summary.contains("elapsed_seconds")) {
-    const json& elapsed = summary.at("elapsed_seconds");
+  if (summary.contains(key::ElapsedSeconds)) {
+    const json& elapsed = summary.at(key::ElapsedSeconds);
     if (!elapsed.is_number() || elapsed.get<double>() < 0 || elapsed.get<double>() > 4e15) {
       throw Problem{"\"elapsed_seconds\" is not a number of seconds"};
     }
     KeepWholeSecondsOf(run, std::llround(elapsed.get<double>() * 1000));
   }
-  if (summary.contains("speed_bytes_per_second")) {
+  if (summary.contains(key::SpeedBytesPerSecond)) {
     run.averageBytesPerSecond =
-        static_cast<double>(Count(summary, "speed_bytes_per_second", ""));
+        static_cast<double>(Count(summary, key::SpeedBytesPerSecond, ""));
   }
-  if (summary.contains("total_size_bytes")) {
-    run.totalSizeBytes = Count(summary, "total_size_bytes", "");
+  if (summary.contains(key::TotalSizeBytes)) {
+    run.totalSizeBytes = Count(summary, key::TotalSizeBytes, "");
   }
-  if (summary.contains("damage") && !summary.at("damage").is_null()) {
-    ReadDamageReport read = ReadDamage(summary.at("damage"));
+  if (summary.contains(key::Damage) && !summary.at(key::Damage).is_null()) {
+    ReadDamageReport read = ReadDamage(summary.at(key::Damage));
     run.damage = std::move(read.damage);
     run.mediumBytes = read.mediumBytes;
   }
@@ -265,7 +266,7 @@ RunSummary ReadRun(const json& summary) {
 SummaryReading ReadRunReport(const RunReport& report) {
   // A run that measured no size saves "total_size_bytes" as null, which a saved summary may
   // not hold: its picture is refused alike, whichever way it is read.
-  if (!report.totalSize) return {std::nullopt, NotARunSummary(NotACount("", "total_size_bytes"))};
+  if (!report.totalSize) return {std::nullopt, NotARunSummary(NotACount("", key::TotalSizeBytes))};
   RunSummary run;
   run.command = report.command;
   const std::string verifyReads =
