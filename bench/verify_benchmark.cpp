@@ -2,7 +2,7 @@
 // plain read of the same file: the verdict classifies only the blocks the block check found
 // damaged, one pass each, so a damaged file should verify at no less than 0.8x the clean one,
 // and the clean one within 5 % of the plain read. Bytes per second count the whole file; the
-// window drops its lines, so only the worker's own work is timed. The file lies in memory
+// events are dropped, so only the worker's own work is timed. The file lies in memory
 // (/dev/shm where there is one): a verify through the cache drops the file's pages first, which
 // a file system in memory cannot, so the loop is timed at memory speed, not the disk's.
 #include <benchmark/benchmark.h>
@@ -17,7 +17,6 @@
 
 #include "core/aligned_block.h"
 #include "core/run_control.h"
-#include "platform/message_box.h"
 #include "workers/block_pattern.h"
 #include "workers/verify_worker.h"
 
@@ -52,9 +51,14 @@ class DiscardingWindow : public WindowOperations {
   void SetCaption(const std::string&) override {}
 };
 
-class SilentBoxes : public win::MessageBoxPresenter {
+class DiscardingEvents : public RunEvents {
  public:
-  void Show(const char*, const char*) override {}
+  void SizeMeasured(std::int64_t) override {}
+  void ProgressMade(const ProgressReport&) override {}
+  void BlockDamaged(const DamagedBlock&) override {}
+  void Failed(const RunFailure&) override {}
+  void ShowBox(const RunBox&) override {}
+  void Finished(RunStateCode) override {}
 };
 
 // A folder of its own holding the check file, made the current directory while it lives.
@@ -89,15 +93,14 @@ class CheckFileFolder {
 
 void BM_CachedVerify(benchmark::State& state, Medium medium) {
   const CheckFileFolder folder(medium);
-  win::InstallMessageBoxPresenter(std::make_shared<SilentBoxes>());
   RunRecord record;
   auto window = std::make_shared<DiscardingWindow>();
+  auto events = std::make_shared<DiscardingEvents>();
   for (auto _ : state) {
-    std::unique_ptr<RunContext> run = PrepareTest(record, window);
+    std::unique_ptr<RunContext> run = PrepareTest(record, window, events);
     VerifyWorker(*run);
     benchmark::DoNotOptimize(run->Outcome().damage->LostBytes());
   }
-  win::InstallMessageBoxPresenter(nullptr);
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(blockBytes * fileBlocks));
 }
 

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "cli/ending_signals.h"
+#include "cli/terminal_events.h"
 #include "cli/verdict_text.h"
 #include "core/progress.h"
 #include "core/medium_size.h"
@@ -72,7 +73,7 @@ RunResult RunTest(RunRecord& state, std::shared_ptr<TerminalWindow> window,
   auto completion = std::make_shared<Completion>();
   {
     const EndingSignalsHeldBack heldBack;
-    result.started = StartTest(state, window, cycle, worker, [completion](const RunContext& run) {
+    const auto complete = [completion](const RunContext& run) {
       std::lock_guard lock(completion->mutex);
       completion->bytesMoved = run.BytesMoved();
       completion->outcome = run.Outcome();
@@ -81,7 +82,9 @@ RunResult RunTest(RunRecord& state, std::shared_ptr<TerminalWindow> window,
       completion->elapsedMs = run.ElapsedMs();
       completion->done = true;
       completion->changed.notify_all();
-    });
+    };
+    auto events = std::make_shared<TerminalEvents>(window, window->Output());
+    result.started = StartTest(state, window, std::move(events), cycle, worker, complete);
   }
   if (!result.started) return result;
   result.unbuffered = window->IsChecked(Control::NO_BUFFERING);

@@ -1,5 +1,5 @@
 // The window operations on the terminal: the settings come from the options, the list's lines
-// and the counters go to the terminal.
+// go to the terminal, the counters' texts are kept for the summary.
 #pragma once
 
 #include <map>
@@ -29,7 +29,10 @@ class TerminalWindow : public WindowOperations {
   void SetChecked(Control checkBox) override;
   void SetCaption(const std::string& caption) override;
 
+  // The last text of Total_Size, Total_Bytes or Speed.
   std::string Text(Control edit) const;
+  // Where the list's lines go; the tests' events go there too.
+  const std::shared_ptr<TerminalOutput>& Output() const { return output_; }
 
  private:
   std::shared_ptr<TerminalOutput> output_;
@@ -38,12 +41,11 @@ class TerminalWindow : public WindowOperations {
   std::map<Control, bool> checked_;
 };
 
-// Message boxes on the terminal: shown on stderr, answered at once.
+// The restart step's message boxes on the terminal: shown on stderr, answered at once.
 class TerminalMessageBoxes : public win::MessageBoxPresenter {
  public:
   explicit TerminalMessageBoxes(std::shared_ptr<TerminalOutput> output)
       : output_(std::move(output)) {}
-  // The box; after "Open File Error !" also why, from the failed open's code.
   void Show(const char* text, const char* caption) override;
 
  private:

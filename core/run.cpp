@@ -1,15 +1,14 @@
 #include "core/run.h"
 
 #include "core/progress.h"
-#include "core/size_text.h"
 #include "platform/win_api.h"
 
 namespace disktest {
 
-RunContext::RunContext(RunRecord& state, std::shared_ptr<WindowOperations> window,
+RunContext::RunContext(RunRecord& state, std::shared_ptr<RunEvents> events,
                        AlignedBlock block, std::uint64_t runNumber, RunSettings settings)
     : state_(state),
-      window_(std::move(window)),
+      events_(std::move(events)),
       block_(std::move(block)),
       runNumber_(runNumber),
       settings_(std::move(settings)) {}
@@ -34,9 +33,13 @@ void RunContext::ReportProgress() {
   // Once a second, so the list grows by a few bytes a second and never per block.
   seconds_.push_back({bytesMoved_ - sampledBytes_, bytesMoved_});
   sampledBytes_ = bytesMoved_;
-  const std::int64_t total = state_.TotalBytes.load();
-  SetText(Control::Total_Bytes, Grouped(total));
-  SetText(Control::Speed, Grouped(AverageSpeed(total, startTick_, win::GetTickCount())));
+  {
+    const std::int64_t total = state_.TotalBytes.load();
+    std::lock_guard gate(state_.RunGate);
+    if (IsCurrent()) {
+      events_->ProgressMade({total, AverageSpeed(total, startTick_, win::GetTickCount())});
+    }
+  }
   lastReportTick_ = win::GetTickCount();
 }
 
@@ -47,23 +50,29 @@ void RunContext::Finish(RunStateCode code) {
     sampledBytes_ = bytesMoved_;
   }
   std::lock_guard gate(state_.RunGate);
-  if (IsCurrent()) state_.RunState = code;
+  if (!IsCurrent()) return;
+  state_.RunState = code;
+  events_->Finished(code);
 }
 
 void RunContext::ShowTotalSize(std::int64_t bytes) {
   totalSize_ = bytes;
-  SetText(Control::Total_Size, Grouped(bytes));
+  std::lock_guard gate(state_.RunGate);
+  if (IsCurrent()) events_->SizeMeasured(bytes);
 }
 
-// The gate keeps a new test from clearing the screen between the check and the call.
-void RunContext::SetText(Control edit, const std::string& text) {
+// The gate keeps a new test from clearing the screen between the check and the event.
+void RunContext::ReportDamage(const DamagedBlock& block) {
   std::lock_guard gate(state_.RunGate);
-  if (IsCurrent()) window_->SetText(edit, text);
+  if (IsCurrent()) events_->BlockDamaged(block);
 }
 
-void RunContext::AppendLine(const std::string& line) {
-  std::lock_guard gate(state_.RunGate);
-  if (IsCurrent()) window_->AppendLine(line);
+void RunContext::ShowBox(const char* caption, const std::string& text) {
+  events_->ShowBox({caption != nullptr ? caption : "", text});
+}
+
+void RunContext::ReportFailure(FailureKind kind, std::uint32_t systemError) {
+  events_->Failed({kind, systemError});
 }
 
 }  // namespace disktest

@@ -1,5 +1,5 @@
-// One test as its worker sees it: its own data block and settings, its run number, and the
-// shared record and window it reports to while its run is the current one.
+// One test as its worker sees it: its own data block and settings, its run number, the shared
+// record it counts in and the events it tells its face, while its run is the current one.
 #pragma once
 
 #include <cstdint>
@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "core/aligned_block.h"
+#include "core/run_events.h"
 #include "core/run_outcome.h"
 #include "core/run_settings.h"
 #include "core/run_record.h"
-#include "core/window_operations.h"
 
 namespace disktest {
 
@@ -25,7 +25,7 @@ struct SecondSample {
 
 class RunContext {
  public:
-  RunContext(RunRecord& state, std::shared_ptr<WindowOperations> window, AlignedBlock block,
+  RunContext(RunRecord& state, std::shared_ptr<RunEvents> events, AlignedBlock block,
              std::uint64_t runNumber, RunSettings settings);
 
   // The settings this test started with.
@@ -52,7 +52,8 @@ class RunContext {
   void AddBytes(std::int64_t bytes);
   // Starts the timed span: StartTick and LastReportTick from one reading of the tick.
   void StartClock();
-  // Shows Total_Bytes and Speed when more than a second has passed since the last report.
+  // Tells the bytes moved and the speed when more than a second has passed since the last
+  // report.
   void ReportProgress();
   // Writes the end code, unless a newer test has started; ends the timed span.
   void Finish(RunStateCode code);
@@ -60,7 +61,7 @@ class RunContext {
   // What the worker reported, filled as it goes; read once the worker has returned.
   RunOutcome& Outcome() { return outcome_; }
   const RunOutcome& Outcome() const { return outcome_; }
-  // Shows the size the test runs against in Total_Size and keeps it as a number.
+  // Tells the size the test runs against and keeps it.
   void ShowTotalSize(std::int64_t bytes);
   std::optional<std::int64_t> TotalSize() const { return totalSize_; }
   // The bytes of each progress report's second (the reports come a little over a second
@@ -69,15 +70,20 @@ class RunContext {
   // Milliseconds from StartClock to Finish; 0 when the clock never started.
   win::DWORD ElapsedMs() const { return elapsedMs_; }
 
-  // Window operations, carried out only while this run is current.
-  void SetText(Control edit, const std::string& text);
-  void AppendLine(const std::string& line);
+  // Tells a damaged block, only while this run is current.
+  void ReportDamage(const DamagedBlock& block);
+  // A box and a failure are told whether or not this run is still current, as a box is shown
+  // whoever asks for it. ShowBox returns once the box is answered.
+  void ShowBox(const char* caption, const std::string& text);
+  void ReportFailure(FailureKind kind, std::uint32_t systemError = 0);
+  // The events this run tells, for helpers that only show boxes and tell failures.
+  RunEvents& Events() const { return *events_; }
 
  private:
   bool IsCurrent() const;
 
   RunRecord& state_;
-  std::shared_ptr<WindowOperations> window_;
+  std::shared_ptr<RunEvents> events_;
   AlignedBlock block_;
   std::uint64_t runNumber_;
   RunSettings settings_;

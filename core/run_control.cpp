@@ -37,6 +37,7 @@ std::uint32_t ValueIncrementOf(std::string_view text) {
 }
 
 std::unique_ptr<RunContext> PrepareTest(RunRecord& state, std::shared_ptr<WindowOperations> window,
+                                     std::shared_ptr<RunEvents> events,
                                      const CycleSettings& cycle) {
   RunSettings settings;
   settings.OpenFlags = OpenFlagsFrom(*window);
@@ -50,15 +51,14 @@ std::unique_ptr<RunContext> PrepareTest(RunRecord& state, std::shared_ptr<Window
   settings.Cycle = cycle;
 
   if (!BlockSizeAllowed(settings.BlockSize)) {
-    const std::string text = "Block size must be from 1 to " + Grouped(BlockSizeMax) + " bytes.";
-    win::MessageBoxA(0, text.c_str(), settingsCaption, win::MB_OK);
+    events->ShowBox({settingsCaption,
+                     "Block size must be from 1 to " + Grouped(BlockSizeMax) + " bytes."});
     return nullptr;
   }
   AlignedBlock block = AlignedBlock::Allocate(static_cast<std::size_t>(settings.BlockSize));
   if (!block) {
-    const std::string text =
-        "Not enough memory for a data block of " + Grouped(settings.BlockSize) + " bytes.";
-    win::MessageBoxA(0, text.c_str(), settingsCaption, win::MB_OK);
+    events->ShowBox({settingsCaption, "Not enough memory for a data block of " +
+                                          Grouped(settings.BlockSize) + " bytes."});
     return nullptr;
   }
 
@@ -76,27 +76,30 @@ std::unique_ptr<RunContext> PrepareTest(RunRecord& state, std::shared_ptr<Window
   window->SetText(Control::Total_Bytes, "");
   window->SetText(Control::Total_Size, "");
   for (Control control : lockedControls) window->SetEnabled(control, false);
-  return std::make_unique<RunContext>(state, std::move(window), std::move(block), runNumber,
+  return std::make_unique<RunContext>(state, std::move(events), std::move(block), runNumber,
                                    std::move(settings));
 }
 
-bool StartTest(RunRecord& state, std::shared_ptr<WindowOperations> window, Worker worker,
+bool StartTest(RunRecord& state, std::shared_ptr<WindowOperations> window,
+               std::shared_ptr<RunEvents> events, Worker worker,
                std::function<void()> finished) {
-  return StartTest(state, std::move(window), worker,
+  return StartTest(state, std::move(window), std::move(events), worker,
                    [finished = std::move(finished)](const RunContext&) {
                      if (finished) finished();
                    });
 }
 
-bool StartTest(RunRecord& state, std::shared_ptr<WindowOperations> window, Worker worker,
+bool StartTest(RunRecord& state, std::shared_ptr<WindowOperations> window,
+               std::shared_ptr<RunEvents> events, Worker worker,
                std::function<void(const RunContext&)> finished) {
-  return StartTest(state, std::move(window), CycleSettings{}, worker, std::move(finished));
+  return StartTest(state, std::move(window), std::move(events), CycleSettings{}, worker,
+                   std::move(finished));
 }
 
 bool StartTest(RunRecord& state, std::shared_ptr<WindowOperations> window,
-               const CycleSettings& cycle, Worker worker,
+               std::shared_ptr<RunEvents> events, const CycleSettings& cycle, Worker worker,
                std::function<void(const RunContext&)> finished) {
-  std::shared_ptr<RunContext> run = PrepareTest(state, std::move(window), cycle);
+  std::shared_ptr<RunContext> run = PrepareTest(state, std::move(window), std::move(events), cycle);
   if (!run) return false;
   return win::CreateThread([run, worker, finished = std::move(finished)] {
            worker(*run);

@@ -1,5 +1,6 @@
-// MessageBoxA and the presenter behind it. Each running program installs its own presenter:
-// the window's, the terminal's, or a test's.
+// MessageBoxA and the presenter behind it, for the restart step's boxes (a test shows its own
+// through its events). Each running program installs its own presenter: the window's, the
+// terminal's, or a test's.
 #pragma once
 
 #include <memory>

@@ -2,12 +2,15 @@
 
 #include <utility>
 
+#include "shell/qt_run_events.h"
 #include "shell/qt_window_operations.h"
 #include "shell/window_layout.h"
 
 using disktest::shell::QtWindowOperations;
 
-TFm_DT::TFm_DT(disktest::RunRecord& state, disktest::CycleSettings cycle)
+TFm_DT::TFm_DT(disktest::RunRecord& state,
+               std::shared_ptr<disktest::shell::QtMessageBoxes> boxes,
+               disktest::CycleSettings cycle)
     : rowDelegate_(disktest::shell::LineHeight),
       Rand_Read(this),
       Stop(this),
@@ -32,6 +35,7 @@ TFm_DT::TFm_DT(disktest::RunRecord& state, disktest::CycleSettings cycle)
       state_(state),
       cycle_(std::move(cycle)),
       operations_(std::make_shared<QtWindowOperations>(*this)),
+      events_(std::make_shared<disktest::shell::QtRunEvents>(operations_, std::move(boxes))),
       runningWorkers_(std::make_shared<std::atomic<int>>(0)) {
   const std::pair<QObject*, const char*> names[] = {
       {&Rand_Read, "Rand_Read"},         {&Stop, "Stop"},
@@ -86,7 +90,7 @@ std::shared_ptr<disktest::WindowOperations> TFm_DT::Operations() const { return 
 void TFm_DT::StartWorker(disktest::Worker worker) {
   ++*runningWorkers_;
   const bool started =
-      disktest::StartTest(state_, operations_, cycle_, worker,
+      disktest::StartTest(state_, operations_, events_, cycle_, worker,
                           [running = runningWorkers_](const disktest::RunContext&) { --*running; });
   if (!started) --*runningWorkers_;
 }

@@ -20,6 +20,8 @@
 #include "shell/labeled_edit.h"
 
 namespace disktest::shell {
+class QtMessageBoxes;
+class QtRunEvents;
 class QtWindowOperations;
 }
 
@@ -29,8 +31,9 @@ class TFm_DT : public QWidget {
  public:
   // Lays the window out, binds its events, starts Timer1 and runs FormCreate; hidden until
   // shown. state is the test record the window's tests share; they run in cycle, whose size
-  // FormCreate takes from the command line.
-  explicit TFm_DT(disktest::RunRecord& state, disktest::CycleSettings cycle = {});
+  // FormCreate takes from the command line, and show their boxes in boxes.
+  TFm_DT(disktest::RunRecord& state, std::shared_ptr<disktest::shell::QtMessageBoxes> boxes,
+         disktest::CycleSettings cycle = {});
   // Cuts the running workers off from the window first; they go on without it.
   ~TFm_DT() override;
 
@@ -88,6 +91,8 @@ class TFm_DT : public QWidget {
   // Handed to every test the window starts; the size is settled once, by FormCreate.
   disktest::CycleSettings cycle_;
   std::shared_ptr<disktest::shell::QtWindowOperations> operations_;
+  // What the window's tests tell it.
+  std::shared_ptr<disktest::shell::QtRunEvents> events_;
   // Shared with the workers' ends, which may come after the window is gone.
   std::shared_ptr<std::atomic<int>> runningWorkers_;
 };

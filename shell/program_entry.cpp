@@ -17,14 +17,15 @@
 namespace disktest::shell {
 namespace {
 
-// The window's boxes for as long as it lives. At the end, workers that wait on a box, or show
-// one later, keep waiting: the process ends around them.
+// The window's boxes for as long as it lives, also the restart step's. At the end, workers that
+// wait on a box, or show one later, keep waiting: the process ends around them.
 class InstalledBoxes {
  public:
   InstalledBoxes() : boxes_(std::make_shared<QtMessageBoxes>()) {
     win::InstallMessageBoxPresenter(boxes_);
   }
   ~InstalledBoxes() { boxes_->Shutdown(); }
+  const std::shared_ptr<QtMessageBoxes>& Boxes() const { return boxes_; }
   InstalledBoxes(const InstalledBoxes&) = delete;
   InstalledBoxes& operator=(const InstalledBoxes&) = delete;
 
@@ -54,7 +55,7 @@ void RunShowingExceptions(const std::function<void()>& steps) {
 
 void RunMainWindow(RunRecord& state, CycleSettings cycle) {
   InstalledBoxes boxes;
-  TFm_DT window(state, std::move(cycle));
+  TFm_DT window(state, boxes.Boxes(), std::move(cycle));
   // The quit that Qt posts when the last window closes is taken back when another window opens
   // before it is delivered, as a worker's box may: the closing ends the loop itself.
   const QMetaObject::Connection closing = QObject::connect(

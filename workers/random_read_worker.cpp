@@ -19,7 +19,9 @@ void ReadRequest(RunContext& run, win::HANDLE target, std::uint32_t requestLengt
     win::DWORD read = 0;
     if (!win::ReadFile(target, run.IoBuffer(), static_cast<win::DWORD>(blockSize), &read,
                        nullptr)) {
-      win::MessageBoxA(0, "Read Error", nullptr, win::MB_OK);
+      const win::DWORD code = win::GetLastError();
+      run.ShowBox(nullptr, "Read Error");
+      run.ReportFailure(FailureKind::Read, code);
       ++run.Outcome().failedReads;
     }
     run.AddBytes(run.BlockSize());
@@ -47,7 +49,8 @@ bool HoldsOneRequest(RunContext& run, std::int64_t size) {
   const std::string text = "The target of " + Grouped(size) +
                            " bytes is smaller than one request of " + Grouped(requestLength) +
                            " bytes: nothing is read.";
-  win::MessageBoxA(0, text.c_str(), nullptr, win::MB_OK);
+  run.ShowBox(nullptr, text);
+  run.ReportFailure(FailureKind::Measure);
   run.Outcome().measureFailed = true;
   return false;
 }
@@ -59,7 +62,7 @@ void RandomReadWorker(RunContext& run) {
     OpenedTarget target(run);
     if (!target.IsOpen()) {
       run.Outcome().openFailed = true;
-    } else if (const auto size = MeasureTarget(target.Handle(), target.Path())) {
+    } else if (const auto size = MeasureTarget(target.Handle(), target.Path(), run.Events())) {
       run.ShowTotalSize(*size);
       if (HoldsOneRequest(run, *size)) ReadRequests(run, target.Handle(), *size);
     } else {
@@ -68,7 +71,7 @@ void RandomReadWorker(RunContext& run) {
   }
   run.ReleaseBlock();
   run.Finish(RandomDone);
-  win::MessageBoxA(0, "END !", nullptr, win::MB_OK);
+  run.ShowBox(nullptr, "END !");
 }
 
 }  // namespace disktest

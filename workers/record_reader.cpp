@@ -42,6 +42,7 @@ RecordReader::Result RecordReader::Read(win::HANDLE target, std::uint32_t byteCo
     const auto ask = static_cast<win::DWORD>(std::min(left, capacity));
     win::DWORD got = 0;
     result.failed = !win::ReadFile(target, buffer, ask, &got, nullptr);
+    if (result.failed) result.systemError = win::GetLastError();
     result.bytes += got;
     if (result.failed || got < ask) break;  // a failure, or the end of the target
     left -= ask;

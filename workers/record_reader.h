@@ -22,6 +22,7 @@ class RecordReader {
   struct Result {
     std::uint64_t bytes = 0;  // what the reads returned: fewer than asked at the end of the target
     bool failed = false;      // a read failed, which ends the record
+    std::uint32_t systemError = 0;  // the failed read's error code
   };
 
   // Reads byteCount bytes at the target's current position; stops early at the end of the

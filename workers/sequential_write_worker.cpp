@@ -15,8 +15,9 @@ std::int64_t Capacity(RunContext& run) {
   win::ULARGE_INTEGER freeToCaller;
   win::ULARGE_INTEGER total;
   if (!win::GetDiskFreeSpaceExA(nullptr, &freeToCaller, &total, nullptr)) {
-    win::MessageBoxA(0, "Free space of the current directory unknown: nothing is written.",
-                     writeCaption, win::MB_OK);
+    const win::DWORD code = win::GetLastError();
+    run.ShowBox(writeCaption, "Free space of the current directory unknown: nothing is written.");
+    run.ReportFailure(FailureKind::Measure, code);
     run.Outcome().measureFailed = true;
     return 0;
   }
@@ -44,7 +45,9 @@ void WriteBlocks(RunContext& run, win::HANDLE file, std::int64_t capacity) {
     win::DWORD written = 0;
     if (!win::WriteFile(file, run.IoBuffer(), static_cast<win::DWORD>(blockSize), &written,
                         nullptr)) {
-      win::MessageBoxA(0, "Write Error", writeCaption, win::MB_OK);
+      const win::DWORD code = win::GetLastError();
+      run.ShowBox(writeCaption, "Write Error");
+      run.ReportFailure(FailureKind::Write, code);
       ++run.Outcome().failedWrites;
       // The failed write left the position anywhere; the next block goes where its number
       // says, so the verify blames only the block that failed.
@@ -64,7 +67,9 @@ void SequentialWriteWorker(RunContext& run) {
       win::FILE_SHARE_READ | win::FILE_SHARE_WRITE, nullptr, win::CREATE_ALWAYS,
       run.OpenFlags() | CheckFileFlags, 0);
   if (file == win::INVALID_HANDLE_VALUE) {
-    win::MessageBoxA(0, "Open File Error !", writeCaption, win::MB_OK);
+    const win::DWORD code = win::GetLastError();
+    run.ShowBox(writeCaption, "Open File Error !");
+    run.ReportFailure(FailureKind::OpenFile, code);
     run.Outcome().openFailed = true;
   } else {
     const std::int64_t capacity = Capacity(run);
@@ -77,7 +82,7 @@ void SequentialWriteWorker(RunContext& run) {
   }
   run.ReleaseBlock();
   run.Finish(WriteDone);
-  win::MessageBoxA(0, "END !", endCaption, win::MB_OK);
+  run.ShowBox(endCaption, "END !");
 }
 
 }  // namespace disktest

@@ -8,32 +8,39 @@ namespace {
 constexpr std::string_view deviceNamespace = "\\\\.\\";
 constexpr std::size_t volumeRootLength = 3;  // "P:\"
 
-std::optional<std::int64_t> FileSize(win::HANDLE handle) {
+// A box without a caption, then the failure with the code the failed call left.
+void TellMeasureFailure(RunEvents& events, const char* text) {
+  const win::DWORD code = win::GetLastError();
+  events.ShowBox({"", text});
+  events.Failed({FailureKind::Measure, code});
+}
+
+std::optional<std::int64_t> FileSize(win::HANDLE handle, RunEvents& events) {
   win::LARGE_INTEGER size;
   // A size the platform layer cannot give would be undefined; nothing runs on it.
   if (!win::GetFileSizeEx(handle, &size)) {
-    win::MessageBoxA(0, "Size of the target unknown: nothing is read.", nullptr, win::MB_OK);
+    TellMeasureFailure(events, "Size of the target unknown: nothing is read.");
     return std::nullopt;
   }
   return size.QuadPart;
 }
 
-std::optional<std::int64_t> VolumeSize(std::string path) {
+std::optional<std::int64_t> VolumeSize(std::string path, RunEvents& events) {
   path += '\\';
   const auto total = VolumeTotalBytes(path.substr(path.size() - volumeRootLength));
   if (!total) {
-    win::MessageBoxA(0, "Get PHYSICALVOLUME Size Error!", nullptr, win::MB_OK);
+    TellMeasureFailure(events, "Get PHYSICALVOLUME Size Error!");
     return std::nullopt;
   }
   return static_cast<std::int64_t>(*total);
 }
 
-std::optional<std::int64_t> DriveSize(win::HANDLE handle) {
+std::optional<std::int64_t> DriveSize(win::HANDLE handle, RunEvents& events) {
   win::DISK_GEOMETRY geometry{};
   win::DWORD returned = 0;
   if (!win::DeviceIoControl(handle, win::IOCTL_DISK_GET_DRIVE_GEOMETRY, nullptr, 0, &geometry,
                             sizeof geometry, &returned, nullptr)) {
-    win::MessageBoxA(0, "Get PHYSICALDRIVE Size Error!", nullptr, win::MB_OK);
+    TellMeasureFailure(events, "Get PHYSICALDRIVE Size Error!");
     return std::nullopt;
   }
   return GeometryBytes(geometry);
@@ -61,14 +68,15 @@ std::int64_t GeometryBytes(const win::DISK_GEOMETRY& geometry) {
   return static_cast<std::int64_t>(bytes);
 }
 
-std::optional<std::int64_t> MeasureTarget(win::HANDLE handle, std::string path) {
+std::optional<std::int64_t> MeasureTarget(win::HANDLE handle, std::string path,
+                                          RunEvents& events) {
   switch (KindOfTarget(path)) {
     case TargetKind::File:
-      return FileSize(handle);
+      return FileSize(handle, events);
     case TargetKind::Volume:
-      return VolumeSize(std::move(path));
+      return VolumeSize(std::move(path), events);
     case TargetKind::PhysicalDrive:
-      return DriveSize(handle);
+      return DriveSize(handle, events);
   }
   return std::nullopt;
 }
@@ -79,7 +87,10 @@ OpenedTarget::OpenedTarget(RunContext& run)
                                win::FILE_SHARE_READ | win::FILE_SHARE_WRITE, nullptr,
                                win::OPEN_EXISTING,
                                run.OpenFlags() | win::FILE_FLAG_DEVICE_OR_FILE, 0)) {
-  if (!IsOpen()) win::MessageBoxA(0, "Open File Error !", nullptr, win::MB_OK);
+  if (IsOpen()) return;
+  const win::DWORD code = win::GetLastError();
+  run.ShowBox(nullptr, "Open File Error !");
+  run.ReportFailure(FailureKind::OpenFile, code);
 }
 
 OpenedTarget::~OpenedTarget() { Close(); }

@@ -24,14 +24,15 @@ std::optional<std::uint64_t> VolumeTotalBytes(const std::string& root);
 std::int64_t GeometryBytes(const win::DISK_GEOMETRY& geometry);
 
 // The size in bytes of the target open as handle under path, by its kind: a file's size, a
-// volume's total bytes, or a drive's geometry product. On failure a box (no caption) has been
-// shown and the result is none.
-std::optional<std::int64_t> MeasureTarget(win::HANDLE handle, std::string path);
+// volume's total bytes, or a drive's geometry product. On failure events has shown a box (no
+// caption) and heard a Measure failure, and the result is none.
+std::optional<std::int64_t> MeasureTarget(win::HANDLE handle, std::string path,
+                                          RunEvents& events);
 
 // The run's target (File_cbox's text when the test was prepared), open for reading and writing
 // with the run's open flags; closed when it goes. Only a block device or a regular file is
 // opened, never waiting on the open. Opening shows "Open File Error !" (no caption) when it
-// fails.
+// fails, then tells the OpenFile failure with the open's error code.
 class OpenedTarget {
  public:
   explicit OpenedTarget(RunContext& run);

@@ -21,7 +21,8 @@ void Replay(RunContext& run, win::HANDLE target, const TraceLog& log, std::int64
     win::SetFilePointerEx(target, position, nullptr, win::FILE_BEGIN);
     const RecordReader::Result read = reader.Read(target, record.ByteCount);
     if (read.failed) {
-      win::MessageBoxA(0, "Read Error", nullptr, win::MB_OK);
+      run.ShowBox(nullptr, "Read Error");
+      run.ReportFailure(FailureKind::Read, read.systemError);
       ++run.Outcome().failedReads;
     }
     // Only what the reads returned: a record that reaches past the end of the target, or a log
@@ -36,7 +37,8 @@ void Replay(RunContext& run, win::HANDLE target, const TraceLog& log, std::int64
 void TraceReplayWorker(RunContext& run) {
   std::optional<TraceLog> log = TraceLog::Load(TraceLogName, ReplayMemoryLimit());
   if (!log) {
-    win::MessageBoxA(0, "Open Log File Error !", nullptr, win::MB_OK);
+    run.ShowBox(nullptr, "Open Log File Error !");
+    run.ReportFailure(FailureKind::OpenLog);
     run.Outcome().openFailed = true;
     run.ReleaseBlock();
     return;
@@ -45,7 +47,7 @@ void TraceReplayWorker(RunContext& run) {
     OpenedTarget target(run);
     if (!target.IsOpen()) {
       run.Outcome().openFailed = true;
-    } else if (const auto size = MeasureTarget(target.Handle(), target.Path())) {
+    } else if (const auto size = MeasureTarget(target.Handle(), target.Path(), run.Events())) {
       run.ShowTotalSize(*size);
       Replay(run, target.Handle(), *log, *size);
     } else {
@@ -55,7 +57,7 @@ void TraceReplayWorker(RunContext& run) {
   run.ReleaseBlock();
   log->Release();
   run.Finish(ReplayDone);
-  win::MessageBoxA(0, "END !", nullptr, win::MB_OK);
+  run.ShowBox(nullptr, "END !");
 }
 
 }  // namespace disktest

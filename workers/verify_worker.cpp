@@ -1,9 +1,6 @@
 #include "workers/verify_worker.h"
 
-#include <cstdio>
-
 #include "core/restart_step.h"
-#include "core/size_text.h"
 #include "core/unattended_cycle.h"
 #include "platform/win_api.h"
 #include "workers/block_check.h"
@@ -15,8 +12,6 @@ namespace {
 
 constexpr const char* verifyCaption = "Disk Test";
 constexpr const char* endCaption = "Disk Read Test";
-// Two grouped numbers, two eight-digit values and the fixed text fit with room to spare.
-constexpr std::size_t mismatchLineSize = 128;
 // A block whose read failed is read again in pieces of a page, and a piece that fails in
 // sectors, to find which sectors fail; at most this many reads again in one verify, so a dying
 // medium cannot hold the verify for ever.
@@ -24,18 +19,10 @@ constexpr std::int64_t pieceBytes = 4096;
 constexpr std::int64_t sectorBytes = 512;
 constexpr std::int64_t reReadLimit = 16384;
 
-void ReportDamagedBlock(RunContext& run, std::int64_t blockOffset, std::uint32_t expected,
-                        std::size_t wordIndex, std::uint32_t found) {
-  GroupedText blockText;
-  GroupedText wordText;
-  char line[mismatchLineSize];
-  std::snprintf(line, sizeof line, "FileBuff Error At: %s(%08X) %s(%08X)",
-                FormatGrouped(blockOffset, blockText.data()), expected,
-                FormatGrouped(blockOffset + 4 * static_cast<std::int64_t>(wordIndex),
-                              wordText.data()),
-                found);
-  run.AppendLine(line);
-  if (run.SizeLimit() != 0) win::MessageBoxA(0, "Test Read Error", verifyCaption, win::MB_OK);
+// A box for each damaged block only in the program's cycle, where nobody watches the list.
+void ReportDamagedBlock(RunContext& run, const DamagedBlock& block) {
+  run.ReportDamage(block);
+  if (run.SizeLimit() != 0) run.ShowBox(verifyCaption, "Test Read Error");
 }
 
 // After a failed read the position is wherever the platform layer left it; putting it at the next
@@ -111,22 +98,31 @@ void VerifyBlocks(RunContext& run, win::HANDLE file, std::int64_t size, DamageRe
     const bool readFailed =
         !win::ReadFile(file, block, static_cast<win::DWORD>(blockSize), &read, nullptr);
     if (readFailed) {
-      win::MessageBoxA(0, "Read Error", verifyCaption, win::MB_OK);
+      const win::DWORD code = win::GetLastError();
+      run.ShowBox(verifyCaption, "Read Error");
+      run.ReportFailure(FailureKind::Read, code);
       ++run.Outcome().failedReads;
     }
     pattern += run.ValueIncrement();
     ++facts.number;
     const auto word = FirstDifferentWord(block, static_cast<std::size_t>(blockSize), pattern);
-    if (word) ReportDamagedBlock(run, offset, pattern, *word, WordAt(block, *word));
+    // The word as read: the re-read of a failed block fills the block again.
+    const std::uint32_t found = word ? WordAt(block, *word) : 0;
+    BlockDamage damage{DamageClass::Unreadable};
     if (readFailed) {
-      report.AddBlock(offset, {DamageClass::Unreadable},
+      report.AddBlock(offset, damage,
                       ReReadFailedBlock(file, offset, block, blockSize, pattern, reReadBudget));
       MoveToBlock(file, offset + blockSize);
     } else if (read < static_cast<win::DWORD>(blockSize)) {
-      report.AddBlock(offset, {DamageClass::Missing});
+      damage = {DamageClass::Missing};
+      report.AddBlock(offset, damage);
     } else if (word) {
-      const BlockDamage damage = ClassifyBlock(facts, words);
+      damage = ClassifyBlock(facts, words);
       report.AddBlock(offset, damage, WrongDataOf(damage, words, pattern));
+    }
+    if (word) {
+      ReportDamagedBlock(run, {offset, pattern, offset + 4 * static_cast<std::int64_t>(*word),
+                               found, damage.kind});
     }
     run.AddBytes(blockSize);
     run.ReportProgress();
@@ -137,8 +133,9 @@ void VerifyBlocks(RunContext& run, win::HANDLE file, std::int64_t size, DamageRe
 void VerifyFile(RunContext& run, win::HANDLE file, DamageReport& report) {
   win::LARGE_INTEGER size;
   if (!win::GetFileSizeEx(file, &size)) {
-    win::MessageBoxA(0, "Size of the check file unknown: nothing is verified.", verifyCaption,
-                     win::MB_OK);
+    const win::DWORD code = win::GetLastError();
+    run.ShowBox(verifyCaption, "Size of the check file unknown: nothing is verified.");
+    run.ReportFailure(FailureKind::Measure, code);
     run.Outcome().measureFailed = true;
     return;
   }
@@ -165,7 +162,9 @@ void VerifyWorker(RunContext& run) {
       win::FILE_SHARE_READ | win::FILE_SHARE_WRITE, nullptr, win::OPEN_EXISTING,
       run.OpenFlags() | CheckFileFlags, 0);
   if (file == win::INVALID_HANDLE_VALUE) {
-    win::MessageBoxA(0, "Open File Error !", nullptr, win::MB_OK);
+    const win::DWORD code = win::GetLastError();
+    run.ShowBox(nullptr, "Open File Error !");
+    run.ReportFailure(FailureKind::OpenFile, code);
     run.Outcome().openFailed = true;
   } else {
     VerifyFile(run, file, report);
@@ -178,7 +177,7 @@ void VerifyWorker(RunContext& run) {
       RestartStepFollows(run.Cycle(), run.Outcome()) && !RestartIfSoleInstance(run.Restart())) {
     run.Outcome().restartFailed = true;
   }
-  win::MessageBoxA(0, "END !", endCaption, win::MB_OK);
+  run.ShowBox(endCaption, "END !");
 }
 
 }  // namespace disktest

@@ -17,7 +17,7 @@
 #include "core/run_record.h"
 #include "fuzz_folder.h"
 #include "platform/linux/linux_services.h"
-#include "recorded_boxes.h"
+#include "recording_events.h"
 #include "recording_window.h"
 #include "workers/replay_position.h"
 #include "workers/trace_log.h"
@@ -101,19 +101,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CheckingServices services;
   services.imageSize = imageSize;
   const win::ScopedServices scoped(services);
-  const disktest::testing::RecordedBoxes boxes;
   disktest::RunRecord state;
   auto window = std::make_shared<disktest::testing::RecordingWindow>();
   window->SetComboText(disktest::Control::KUB_BuffSize, blockSize);
   window->SetComboText(disktest::Control::File_cbox, ImageName);
-  auto run = disktest::PrepareTest(state, window);
+  auto events = std::make_shared<disktest::testing::RecordingEvents>();
+  auto run = disktest::PrepareTest(state, window, events);
   if (!run) std::abort();
   disktest::TraceReplayWorker(*run);
 
   if (state.RunState.load() != disktest::ReplayDone) std::abort();
   const auto total = static_cast<std::uint64_t>(state.TotalBytes.load());
   if (total != services.returnedBytes || total > askedTotal) std::abort();
-  const auto shown = boxes.Boxes();
+  const auto shown = events->Boxes();
   if (shown.empty() || shown.back().text != "END !" || run->IoBuffer() != nullptr) std::abort();
   for (const auto& box : shown) {
     if (box.text == "Read Error" || box.text == "Open File Error !") std::abort();

@@ -17,7 +17,7 @@ void ImageWorkerTest::MakeImage(std::int64_t size) {
 }
 
 void ImageWorkerTest::RunToItsEnd(Worker worker) {
-  RunningTest run(state_, window_, worker);
+  RunningTest run(state_, window_, events_, worker);
   ASSERT_TRUE(run.Started());
   ASSERT_TRUE(run.WaitForEnd());
 }

@@ -1,5 +1,5 @@
 // A worker's test on a sparse image file in a scratch directory: every read recorded, Stop
-// pressed during a chosen read, every box recorded.
+// pressed during a chosen read, every event recorded.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,7 +9,7 @@
 
 #include "core/run_control.h"
 #include "core/run_record.h"
-#include "recorded_boxes.h"
+#include "recording_events.h"
 #include "recording_window.h"
 #include "scratch_dir.h"
 #include "stop_at_read.h"
@@ -27,10 +27,10 @@ class ImageWorkerTest : public ::testing::Test {
   void RunToItsEnd(Worker worker);
 
   ScratchDir dir_;
-  RecordedBoxes boxes_;
   StopAtRead services_;
   RunRecord state_;
   std::shared_ptr<RecordingWindow> window_ = std::make_shared<RecordingWindow>();
+  std::shared_ptr<RecordingEvents> events_ = std::make_shared<RecordingEvents>();
 };
 
 }  // namespace disktest::testing

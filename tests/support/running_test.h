@@ -6,6 +6,7 @@
 #include "core/run_control.h"
 #include "core/run_record.h"
 #include "done_latch.h"
+#include "recording_events.h"
 #include "recording_window.h"
 
 namespace disktest::testing {
@@ -13,7 +14,8 @@ namespace disktest::testing {
 class RunningTest {
  public:
   // StartTest(worker); Started() tells whether it began.
-  RunningTest(RunRecord& state, std::shared_ptr<RecordingWindow> window, Worker worker);
+  RunningTest(RunRecord& state, std::shared_ptr<RecordingWindow> window,
+              std::shared_ptr<RecordingEvents> events, Worker worker);
   // Waits for the worker's end, so nothing it uses goes before it.
   ~RunningTest();
   RunningTest(const RunningTest&) = delete;

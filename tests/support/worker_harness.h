@@ -15,6 +15,7 @@
 #include "platform/named_semaphore.h"
 #include "platform/restart_standin.h"
 #include "recorded_boxes.h"
+#include "recording_events.h"
 #include "recording_window.h"
 #include "scratch_dir.h"
 
@@ -22,8 +23,8 @@ namespace disktest::testing {
 
 // StartTest(worker) and waits until it has returned; false if the test did not start or did
 // not end within timeoutMs.
-bool RunToEnd(RunRecord& state, std::shared_ptr<RecordingWindow> window, Worker worker,
-              int timeoutMs = 60000);
+bool RunToEnd(RunRecord& state, std::shared_ptr<RecordingWindow> window,
+              std::shared_ptr<RecordingEvents> events, Worker worker, int timeoutMs = 60000);
 
 // Whether the last worker run as NotingRelease<worker> had released its data block on return.
 inline std::atomic<bool> blockReleased{false};
@@ -36,8 +37,8 @@ void NotingRelease(RunContext& run) {
 }
 
 // worker (a write or a verify) on the test's own thread, in a scratch directory (the current
-// directory meanwhile) that also holds its instance semaphores; every box recorded, restart
-// requests counted from the start.
+// directory meanwhile) that also holds its instance semaphores; every event and box recorded,
+// restart requests counted from the start.
 template <Worker worker, class Services = FakeServices>
 struct WorkerRun {
   WorkerRun() { win::SetSemaphoreFolder(dir.Path()); }
@@ -54,7 +55,7 @@ struct WorkerRun {
     cycle.Restart = restart;
     window->SetComboText(Control::KUB_BuffSize, block);
     window->SetComboText(Control::RW_Value_Add, increment);
-    return PrepareTest(state, window, cycle);
+    return PrepareTest(state, window, events, cycle);
   }
   // Prepares as above and runs worker to its end; the run, or nullptr (a failure of the
   // running test) when it would not start.
@@ -73,6 +74,7 @@ struct WorkerRun {
   Services services;
   RunRecord state;
   std::shared_ptr<RecordingWindow> window = std::make_shared<RecordingWindow>();
+  std::shared_ptr<RecordingEvents> events = std::make_shared<RecordingEvents>();
   int restartsBefore = win::RecordedRestartRequests();
   // The restart policy the prepared run carries.
   RestartPolicy restart;

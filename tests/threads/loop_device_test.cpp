@@ -10,7 +10,7 @@
 #include "device_folders.h"
 #include "platform/host/device_listing.h"
 #include "platform/win_api.h"
-#include "recorded_boxes.h"
+#include "recording_events.h"
 #include "recording_window.h"
 #include "running_test.h"
 #include "scratch_dir.h"
@@ -29,7 +29,7 @@ namespace fs = std::filesystem;
 using testing::LoopDevice;
 using testing::NoCaption;
 using testing::RecordedBox;
-using testing::RecordedBoxes;
+using testing::RecordingEvents;
 using testing::RecordingWindow;
 using testing::RunningTest;
 using testing::ScratchDir;
@@ -54,20 +54,20 @@ class LoopDeviceTest : public ::testing::Test {
         win::CreateFileA(name.c_str(), win::GENERIC_READ, 0, nullptr, win::OPEN_EXISTING, 0, 0);
     EXPECT_NE(handle, win::INVALID_HANDLE_VALUE) << name;
     if (handle == win::INVALID_HANDLE_VALUE) return std::nullopt;
-    const auto size = MeasureTarget(handle, name);
+    const auto size = MeasureTarget(handle, name, *events_);
     win::CloseHandle(handle);
     return size;
   }
 
   ScratchDir dir_;
-  RecordedBoxes boxes_;
+  std::shared_ptr<RecordingEvents> events_ = std::make_shared<RecordingEvents>();
   std::unique_ptr<LoopDevice> loop_;
 };
 
 TEST_F(LoopDeviceTest, IsMeasuredByItsSizeAsAFileAndByItsGeometryAsADrive) {
   EXPECT_EQ(Measure(loop_->Path()), imageBytes);
   EXPECT_EQ(Measure("\\\\.\\" + loop_->Name()), imageGeometryBytes);
-  EXPECT_TRUE(boxes_.Boxes().empty());
+  EXPECT_TRUE(events_->Boxes().empty());
 
   const win::HANDLE handle = win::CreateFileA(loop_->Path().c_str(), win::GENERIC_READ, 0, nullptr,
                                               win::OPEN_EXISTING, 0, 0);
@@ -107,8 +107,9 @@ TEST_F(LoopDeviceTest, ADriveLetterLeadsToItsDeviceAndItsVolume) {
       win::CreateFileA("\\\\.\\L:", win::GENERIC_READ, 0, nullptr, win::OPEN_EXISTING, 0, 0);
   ASSERT_NE(handle, win::INVALID_HANDLE_VALUE);
   // As a volume by its letter's mount folder; the same handle as a drive by its geometry.
-  EXPECT_EQ(MeasureTarget(handle, "\\\\.\\L:"), static_cast<std::int64_t>(total.QuadPart));
-  EXPECT_EQ(MeasureTarget(handle, "\\\\.\\L:drive"), imageGeometryBytes);
+  EXPECT_EQ(MeasureTarget(handle, "\\\\.\\L:", *events_),
+            static_cast<std::int64_t>(total.QuadPart));
+  EXPECT_EQ(MeasureTarget(handle, "\\\\.\\L:drive", *events_), imageGeometryBytes);
   win::LARGE_INTEGER size;
   ASSERT_TRUE(win::GetFileSizeEx(handle, &size));
   EXPECT_EQ(size.QuadPart, imageBytes);
@@ -124,7 +125,7 @@ TEST_F(LoopDeviceTest, TheRandomReadTestReadsItAsADrive) {
   window->SetComboText(Control::File_cbox, "\\\\.\\" + loop_->Name());
   window->SetComboText(Control::Rand_ReqSize, "64K");
   {
-    RunningTest run(state, window, RandomReadWorker);
+    RunningTest run(state, window, events_, RandomReadWorker);
     ASSERT_TRUE(run.WaitForEnd());
   }
   const auto reads = services.Reads();
@@ -134,9 +135,9 @@ TEST_F(LoopDeviceTest, TheRandomReadTestReadsItAsADrive) {
     EXPECT_LT(read.position, 32768);
     EXPECT_EQ(read.position % 512, 0);
   }
-  EXPECT_EQ(window->Text(Control::Total_Size), "65,802,240");
+  EXPECT_EQ(events_->Text(Control::Total_Size), "65,802,240");
   EXPECT_EQ(state.RunState.load(), RandomDone);
-  EXPECT_EQ(boxes_.Boxes(), (std::vector<RecordedBox>{{"END !", NoCaption}}));
+  EXPECT_EQ(events_->Boxes(), (std::vector<RecordedBox>{{"END !", NoCaption}}));
 }
 
 TEST_F(LoopDeviceTest, TheTraceReplayTestReadsItAsAFile) {
@@ -147,17 +148,17 @@ TEST_F(LoopDeviceTest, TheTraceReplayTestReadsItAsAFile) {
   window->SetChecked(Control::NO_BUFFERING);
   // Span (64 MiB - 8 KiB) / 512 = 131,056: sector 3,000,000 folds to 116,768.
   testing::WriteTraceLog(TraceLogName, {{3000000, 4096}, {131056, 8192}});
-  ASSERT_TRUE(testing::RunToEnd(state, window, TraceReplayWorker));
+  ASSERT_TRUE(testing::RunToEnd(state, window, events_, TraceReplayWorker));
 
   const auto reads = services.Reads();
   ASSERT_EQ(reads.size(), 3u);  // the log, then two records
   EXPECT_EQ(reads[1].position, std::int64_t{116768} * 512);
   EXPECT_EQ(reads[2].position, std::int64_t{131056} * 512);
-  EXPECT_EQ(window->Text(Control::Total_Size), "67,108,864");
+  EXPECT_EQ(events_->Text(Control::Total_Size), "67,108,864");
   EXPECT_EQ(state.TotalBytes.load(), 12288);
   EXPECT_EQ(state.RunState.load(), ReplayDone);
   // Unbuffered reads of whole sectors into page-aligned buffers all succeed.
-  EXPECT_EQ(boxes_.Boxes(), (std::vector<RecordedBox>{{"END !", NoCaption}}));
+  EXPECT_EQ(events_->Boxes(), (std::vector<RecordedBox>{{"END !", NoCaption}}));
 }
 
 }  // namespace

@@ -58,11 +58,9 @@ class RandomReadWorkerTest : public ImageWorkerTest {
     RunToItsEnd(RandomReadAndNote);
   }
 
-  // The Total_Bytes texts of the progress reports, without the clearing at the start.
+  // The Total_Bytes texts of the progress reports.
   std::vector<std::string> ShownTotals() const {
-    std::vector<std::string> shown = window_->TextHistory(Control::Total_Bytes);
-    std::erase(shown, "");
-    return shown;
+    return events_->TextHistory(Control::Total_Bytes);
   }
 };
 
@@ -97,8 +95,8 @@ TEST_F(RandomReadWorkerTest, AKnownSeedReadsAtTheOffsetsOfItsDraws) {
   for (std::size_t i = 0; i < 198; ++i) ASSERT_EQ(shown[i], Grouped((i + 1) * 65536));
   EXPECT_EQ(state_.TotalBytes.load(), 131072);
   EXPECT_EQ(state_.RunState.load(), RandomDone);
-  EXPECT_EQ(window_->Text(Control::Total_Size), "68,720,525,312");
-  EXPECT_EQ(boxes_.Boxes(), endBoxOnly);
+  EXPECT_EQ(events_->Text(Control::Total_Size), "68,720,525,312");
+  EXPECT_EQ(events_->Boxes(), endBoxOnly);
   EXPECT_TRUE(blockReleased);
 }
 
@@ -126,7 +124,7 @@ TEST_P(RequestLengthTest, ARequestIsWholeBlocksAndIsReadToItsEndAfterStop) {
   }
   EXPECT_EQ(state_.TotalBytes.load(), static_cast<std::int64_t>(c.readsPerRequest) * block);
   EXPECT_EQ(state_.RunState.load(), RandomDone);
-  EXPECT_EQ(boxes_.Boxes(), endBoxOnly);
+  EXPECT_EQ(events_->Boxes(), endBoxOnly);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RequestLengthTest,
@@ -151,7 +149,7 @@ TEST_F(RandomReadWorkerTest, ARequestOfFourGibibytesLessOneKibibyteEndsAfter6553
   EXPECT_EQ(reads.size(), 65536u);
   EXPECT_EQ(state_.TotalBytes.load(), std::int64_t{65536} * 65536);
   EXPECT_EQ(state_.RunState.load(), RandomDone);
-  EXPECT_EQ(boxes_.Boxes(), endBoxOnly);
+  EXPECT_EQ(events_->Boxes(), endBoxOnly);
 }
 
 TEST_F(RandomReadWorkerTest, AFailedReadShowsReadErrorAndIsStillCounted) {
@@ -165,7 +163,7 @@ TEST_F(RandomReadWorkerTest, AFailedReadShowsReadErrorAndIsStillCounted) {
   const auto shown = ShownTotals();
   ASSERT_GE(shown.size(), 3u);
   EXPECT_EQ(shown[2], "196,608");
-  EXPECT_EQ(boxes_.Boxes(),
+  EXPECT_EQ(events_->Boxes(),
             (std::vector<RecordedBox>{{"Read Error", NoCaption}, {"END !", NoCaption}}));
 }
 
@@ -190,7 +188,7 @@ TEST_P(ZeroHalfTest, EveryRequestLiesInsideTheTarget) {
     ASSERT_LT(read.position % (4 * GiB), 32768) << read.position;
   }
   EXPECT_EQ(state_.RunState.load(), RandomDone);
-  EXPECT_EQ(boxes_.Boxes(), endBoxOnly);
+  EXPECT_EQ(events_->Boxes(), endBoxOnly);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, ZeroHalfTest,
@@ -208,9 +206,9 @@ TEST_P(TooSmallTargetTest, ATargetSmallerThanARequestReadsNothing) {
   const std::string expected = "The target of " + Grouped(GetParam()) +
                                " bytes is smaller than one request of 8,388,608 bytes: nothing "
                                "is read.";
-  EXPECT_EQ(boxes_.Boxes(),
+  EXPECT_EQ(events_->Boxes(),
             (std::vector<RecordedBox>{{expected, NoCaption}, {"END !", NoCaption}}));
-  EXPECT_EQ(window_->Text(Control::Total_Size), Grouped(GetParam()));
+  EXPECT_EQ(events_->Text(Control::Total_Size), Grouped(GetParam()));
   EXPECT_EQ(state_.RunState.load(), RandomDone);
   EXPECT_TRUE(blockReleased);
 }
@@ -220,7 +218,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, TooSmallTargetTest, ::testing::Values(0, 4096, 8
 TEST_F(RandomReadWorkerTest, ARequestOfNothingDrawsUntilStop) {
   MakeImage(MiB);
   SetSizes("64K", "0");
-  RunningTest run(state_, window_, RandomReadAndNote);
+  RunningTest run(state_, window_, events_, RandomReadAndNote);
   ASSERT_TRUE(run.Started());
   // Many requests placed, none of them read.
   testing::PollUntil([this] { return services_.Seeks() >= 100; });
@@ -232,7 +230,7 @@ TEST_F(RandomReadWorkerTest, ARequestOfNothingDrawsUntilStop) {
   EXPECT_EQ(state_.TotalBytes.load(), 0);
   EXPECT_TRUE(ShownTotals().empty());
   EXPECT_EQ(state_.RunState.load(), RandomDone);
-  EXPECT_EQ(boxes_.Boxes(), endBoxOnly);
+  EXPECT_EQ(events_->Boxes(), endBoxOnly);
 }
 
 }  // namespace

@@ -8,14 +8,14 @@
 #include <thread>
 
 #include "poll_until.h"
-#include "recorded_boxes.h"
+#include "recording_events.h"
 #include "recording_window.h"
 #include "worker_harness.h"
 
 namespace disktest {
 namespace {
 
-using testing::RecordedBoxes;
+using testing::RecordingEvents;
 using testing::RecordingWindow;
 
 std::atomic<int> releaseSlowWorker{0};
@@ -43,18 +43,18 @@ void QuickWorker(RunContext& run) {
 }
 
 TEST(TestControlThreads, StopThenImmediateStartKeepsTheOldWorkerOutOfTheNewTest) {
-  RecordedBoxes boxes;
+  auto events = std::make_shared<RecordingEvents>();
   RunRecord state;
   auto window = std::make_shared<RecordingWindow>();
   releaseSlowWorker = 0;
   slowWorkerEnded = false;
-  ASSERT_TRUE(StartTest(state, window, SlowWorker));
+  ASSERT_TRUE(StartTest(state, window, events, SlowWorker));
   ASSERT_TRUE(testing::PollUntil([&] { return state.TotalBytes.load() != 0; }));
   Stop(state, *window);
   EXPECT_TRUE(window->Enabled(Control::Seq_Write));
 
   window->SetComboText(Control::KUB_BuffSize, "4K");
-  ASSERT_TRUE(testing::RunToEnd(state, window, QuickWorker));
+  ASSERT_TRUE(testing::RunToEnd(state, window, events, QuickWorker));
   releaseSlowWorker = 1;
   slowWorkerEnded.wait(false);
 
@@ -64,12 +64,12 @@ TEST(TestControlThreads, StopThenImmediateStartKeepsTheOldWorkerOutOfTheNewTest)
 }
 
 TEST(TestControlThreads, StopLetsTheCurrentWorkerWriteItsEndCodeOverStopped) {
-  RecordedBoxes boxes;
+  auto events = std::make_shared<RecordingEvents>();
   RunRecord state;
   auto window = std::make_shared<RecordingWindow>();
   releaseSlowWorker = 1;
   slowWorkerEnded = false;
-  ASSERT_TRUE(StartTest(state, window, SlowWorker));
+  ASSERT_TRUE(StartTest(state, window, events, SlowWorker));
   ASSERT_TRUE(testing::PollUntil([&] { return state.TotalBytes.load() != 0; }));
   Stop(state, *window);
   slowWorkerEnded.wait(false);

@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "device_folders.h"
-#include "recorded_boxes.h"
+#include "recording_events.h"
 #include "recording_window.h"
 #include "scratch_dir.h"
 #include "worker_harness.h"
@@ -21,7 +21,7 @@ using testing::blockReleased;
 using testing::NoCaption;
 using testing::NotingRelease;
 using testing::RecordedBox;
-using testing::RecordedBoxes;
+using testing::RecordingEvents;
 using testing::RecordingWindow;
 using testing::ScopedDriveLetters;
 using testing::ScratchDir;
@@ -43,7 +43,7 @@ class BadTargetTest : public ::testing::TestWithParam<std::tuple<WorkerCase, Bad
 TEST_P(BadTargetTest, ShowsItsBoxThenEndsAsUsual) {
   const auto& [worker, bad] = GetParam();
   ScratchDir dir;
-  RecordedBoxes boxes;
+  auto events = std::make_shared<RecordingEvents>();
   RunRecord state;
   auto window = std::make_shared<RecordingWindow>();
   fs::create_directory("folder");
@@ -61,8 +61,8 @@ TEST_P(BadTargetTest, ShowsItsBoxThenEndsAsUsual) {
   window->SetComboText(Control::Rand_ReqSize, "4K");
   blockReleased = false;
 
-  ASSERT_TRUE(testing::RunToEnd(state, window, worker.worker));
-  EXPECT_EQ(boxes.Boxes(), (std::vector<RecordedBox>{{bad.box, NoCaption}, {"END !", NoCaption}}))
+  ASSERT_TRUE(testing::RunToEnd(state, window, events, worker.worker));
+  EXPECT_EQ(events->Boxes(), (std::vector<RecordedBox>{{bad.box, NoCaption}, {"END !", NoCaption}}))
       << worker.name << ", " << bad.what;
   EXPECT_EQ(state.RunState.load(), worker.endCode);
   EXPECT_TRUE(blockReleased);

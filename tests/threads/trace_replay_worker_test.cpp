@@ -60,9 +60,9 @@ TEST_F(TraceReplayWorkerTest, SectorsBeyondTheSpanOfAOneGibibyteTargetAreFolded)
   EXPECT_EQ(reads[1].position, std::int64_t{2097136} * 512);  // the last 8 KiB
   EXPECT_EQ(reads[0].length, 4096u);
   EXPECT_EQ(state_.TotalBytes.load(), 8192);
-  EXPECT_EQ(window_->Text(Control::Total_Size), "1,073,741,824");
+  EXPECT_EQ(events_->Text(Control::Total_Size), "1,073,741,824");
   EXPECT_EQ(state_.RunState.load(), ReplayDone);
-  EXPECT_EQ(boxes_.Boxes(), endBoxOnly);
+  EXPECT_EQ(events_->Boxes(), endBoxOnly);
   EXPECT_TRUE(blockReleased);
 }
 
@@ -88,7 +88,7 @@ TEST_P(UnusableLogTest, ShowsOneBoxAndEndsWithoutTouchingTheTargetOrRunState) {
   }
   Run();
 
-  EXPECT_EQ(boxes_.Boxes(), (std::vector<RecordedBox>{{"Open Log File Error !", NoCaption}}));
+  EXPECT_EQ(events_->Boxes(), (std::vector<RecordedBox>{{"Open Log File Error !", NoCaption}}));
   EXPECT_EQ(state_.RunState.load(), Running);
   EXPECT_TRUE(blockReleased);
   EXPECT_TRUE(services_.Reads().empty());
@@ -104,9 +104,9 @@ TEST_F(TraceReplayWorkerTest, AnEmptyLogMeasuresTheTargetAndEnds) {
   Run();
 
   EXPECT_TRUE(TargetReads().empty());
-  EXPECT_EQ(window_->Text(Control::Total_Size), "1,073,741,824");
+  EXPECT_EQ(events_->Text(Control::Total_Size), "1,073,741,824");
   EXPECT_EQ(state_.RunState.load(), ReplayDone);
-  EXPECT_EQ(boxes_.Boxes(), endBoxOnly);
+  EXPECT_EQ(events_->Boxes(), endBoxOnly);
 }
 
 TEST_F(TraceReplayWorkerTest, ATwentyByteLogReplaysTwoRecords) {
@@ -116,7 +116,7 @@ TEST_F(TraceReplayWorkerTest, ATwentyByteLogReplaysTwoRecords) {
 
   EXPECT_EQ(Positions(), (std::vector<std::int64_t>{512, 1024}));
   EXPECT_EQ(state_.TotalBytes.load(), 1536);
-  EXPECT_EQ(boxes_.Boxes(), endBoxOnly);
+  EXPECT_EQ(events_->Boxes(), endBoxOnly);
 }
 
 TEST_F(TraceReplayWorkerTest, HugeSectorsAndByteCountsNeverReadPastABuffer) {
@@ -141,7 +141,7 @@ TEST_F(TraceReplayWorkerTest, HugeSectorsAndByteCountsNeverReadPastABuffer) {
   // record's byte count did, 4 GiB for the first one.
   EXPECT_EQ(state_.TotalBytes.load(), (MiB - 15 * 512) + 512 + 8192);
   EXPECT_EQ(state_.RunState.load(), ReplayDone);
-  EXPECT_EQ(boxes_.Boxes(), endBoxOnly);
+  EXPECT_EQ(events_->Boxes(), endBoxOnly);
 }
 
 TEST_F(TraceReplayWorkerTest, ARecordLongerThanTheBlockIsReadWholeInOneRead) {
@@ -156,7 +156,7 @@ TEST_F(TraceReplayWorkerTest, ARecordLongerThanTheBlockIsReadWholeInOneRead) {
   EXPECT_EQ(reads[0].length, 100000u);
   EXPECT_EQ(reads[1].position, 10240);
   EXPECT_EQ(reads[1].length, 4096u);
-  EXPECT_EQ(boxes_.Boxes(), endBoxOnly);
+  EXPECT_EQ(events_->Boxes(), endBoxOnly);
 }
 
 class SmallTargetTest : public TraceReplayWorkerTest,
@@ -173,7 +173,7 @@ TEST_P(SmallTargetTest, ATargetWithNoRoomToFoldIntoReadsEveryRecordAtSectorZero)
   EXPECT_EQ(state_.TotalBytes.load(),
             2 * std::min<std::int64_t>(512, size) + std::min<std::int64_t>(8192, size));
   EXPECT_EQ(state_.RunState.load(), ReplayDone);
-  EXPECT_EQ(boxes_.Boxes(), endBoxOnly);
+  EXPECT_EQ(events_->Boxes(), endBoxOnly);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, SmallTargetTest, ::testing::Values(8703, 8000, 7680, 100, 0));
@@ -187,7 +187,7 @@ TEST_F(TraceReplayWorkerTest, StopEndsTheReplayAfterTheRecordInProgress) {
   EXPECT_EQ(TargetReads().size(), 100u);
   EXPECT_EQ(state_.TotalBytes.load(), 512);  // zeroed by Stop, then the record in progress
   EXPECT_EQ(state_.RunState.load(), ReplayDone);
-  EXPECT_EQ(boxes_.Boxes(), endBoxOnly);
+  EXPECT_EQ(events_->Boxes(), endBoxOnly);
 }
 
 // Before, the failed record's bytes were counted as read.
@@ -199,7 +199,7 @@ TEST_F(TraceReplayWorkerTest, AFailedReadShowsReadErrorAndCountsNothing) {
 
   EXPECT_EQ(TargetReads().size(), 3u);
   EXPECT_EQ(state_.TotalBytes.load(), 1024);
-  EXPECT_EQ(boxes_.Boxes(),
+  EXPECT_EQ(events_->Boxes(),
             (std::vector<RecordedBox>{{"Read Error", NoCaption}, {"END !", NoCaption}}));
 }
 

@@ -8,7 +8,7 @@
 #include "core/run_control.h"
 #include "platform/linux/linux_services.h"
 #include "poll_until.h"
-#include "recorded_boxes.h"
+#include "recording_events.h"
 #include "recording_window.h"
 #include "scratch_dir.h"
 #include "workers/sequential_write_worker.h"
@@ -18,16 +18,16 @@ namespace {
 
 TEST(WriteStop, LeavesAFileOfWholeBlocksRunStateOneAndTheControlsEnabled) {
   testing::ScratchDir dir;
-  testing::RecordedBoxes boxes;
+  auto events = std::make_shared<testing::RecordingEvents>();
   RunRecord state;
   CycleSettings cycle;
   cycle.SizeLimit = std::int64_t{1} << 40;  // far more than the test lets it write
   auto window = std::make_shared<testing::RecordingWindow>();
   window->SetComboText(Control::KUB_BuffSize, "4000");
-  ASSERT_TRUE(StartTest(state, window, cycle, SequentialWriteWorker));
+  ASSERT_TRUE(StartTest(state, window, events, cycle, SequentialWriteWorker));
   ASSERT_TRUE(testing::PollUntil([&] { return state.TotalBytes.load() >= 4000 * 50; }));
   Stop(state, *window);
-  ASSERT_TRUE(boxes.WaitFor("END !"));
+  ASSERT_TRUE(events->WaitForBox("END !"));
   EXPECT_EQ(state.RunState.load(), WriteDone);
   EXPECT_EQ(std::filesystem::file_size(dir.Path() / "Chkfl.txt") % 4000, 0u);
   EXPECT_TRUE(window->Enabled(Control::Seq_Write));
@@ -87,23 +87,23 @@ class HeldWrite : public linux_host::LinuxServices {
 // to let go of it instead of failing to open it.
 TEST(WriteStop, ATestStartedRightAfterStopWaitsForTheStoppedWorkersFile) {
   testing::ScratchDir dir;
-  testing::RecordedBoxes boxes;
+  auto events = std::make_shared<testing::RecordingEvents>();
   HeldWrite services;
   RunRecord state;
   CycleSettings cycle;
   cycle.SizeLimit = std::int64_t{1} << 40;
   auto window = std::make_shared<testing::RecordingWindow>();
   window->SetComboText(Control::KUB_BuffSize, "4096");
-  ASSERT_TRUE(StartTest(state, window, cycle, SequentialWriteWorker));
+  ASSERT_TRUE(StartTest(state, window, events, cycle, SequentialWriteWorker));
   services.Hold();  // the first worker now waits inside a write, holding the file
   Stop(state, *window);
-  ASSERT_TRUE(StartTest(state, window, cycle, SequentialWriteWorker));
+  ASSERT_TRUE(StartTest(state, window, events, cycle, SequentialWriteWorker));
   services.WaitForOpens(2);
   services.Release();
   ASSERT_TRUE(testing::PollUntil([&] { return state.TotalBytes.load() > 0; }));
   Stop(state, *window);
-  ASSERT_TRUE(testing::PollUntil([&] { return boxes.Boxes().size() == 2; }));
-  for (const testing::RecordedBox& box : boxes.Boxes()) EXPECT_EQ(box.text, "END !");
+  ASSERT_TRUE(testing::PollUntil([&] { return events->Boxes().size() == 2; }));
+  for (const testing::RecordedBox& box : events->Boxes()) EXPECT_EQ(box.text, "END !");
   EXPECT_EQ(std::filesystem::file_size(dir.Path() / "Chkfl.txt") % 4096, 0u);
 }
 

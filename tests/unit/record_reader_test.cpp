@@ -9,7 +9,7 @@
 #include "core/run_control.h"
 #include "fake_services.h"
 #include "platform/win_api.h"
-#include "recorded_boxes.h"
+#include "recording_events.h"
 #include "recording_window.h"
 #include "scratch_dir.h"
 #include "target_files.h"
@@ -18,7 +18,7 @@ namespace disktest {
 namespace {
 
 using testing::FakeServices;
-using testing::RecordedBoxes;
+using testing::RecordingEvents;
 using testing::RecordingWindow;
 using testing::ScratchDir;
 
@@ -31,7 +31,7 @@ class RecordReaderTest : public ::testing::Test {
     target_ =
         win::CreateFileA("image.img", win::GENERIC_READ, 0, nullptr, win::OPEN_EXISTING, 0, 0);
     window_->SetComboText(Control::KUB_BuffSize, "4K");
-    run_ = PrepareTest(state_, window_);
+    run_ = PrepareTest(state_, window_, events_);
   }
   ~RecordReaderTest() override { win::CloseHandle(target_); }
 
@@ -42,10 +42,10 @@ class RecordReaderTest : public ::testing::Test {
   }
 
   ScratchDir dir_;
-  RecordedBoxes boxes_;
   FakeServices services_;
   RunRecord state_;
   std::shared_ptr<RecordingWindow> window_ = std::make_shared<RecordingWindow>();
+  std::shared_ptr<RecordingEvents> events_ = std::make_shared<RecordingEvents>();
   std::unique_ptr<RunContext> run_;
   win::HANDLE target_;
 };

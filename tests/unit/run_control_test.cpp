@@ -3,14 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "fake_services.h"
-#include "recorded_boxes.h"
+#include "recording_events.h"
 #include "recording_window.h"
 
 namespace disktest {
 namespace {
 
 using testing::FakeServices;
-using testing::RecordedBoxes;
+using testing::RecordingEvents;
 using testing::RecordingWindow;
 
 constexpr Control lockable[] = {Control::KUB_BuffSize, Control::Rand_ReqSize,
@@ -20,7 +20,7 @@ constexpr Control lockable[] = {Control::KUB_BuffSize, Control::Rand_ReqSize,
                                 Control::Direct_Stream};
 
 TEST(PrepareTest, ReadsTheSettingsClearsTheOutputsAndLocksTheControls) {
-  RecordedBoxes boxes;
+  auto events = std::make_shared<RecordingEvents>();
   RunRecord state;
   state.RunState = Stopped;
   state.TotalBytes = 5;
@@ -31,7 +31,7 @@ TEST(PrepareTest, ReadsTheSettingsClearsTheOutputsAndLocksTheControls) {
   window->SetChecked(Control::NO_BUFFERING);
   window->SetChecked(Control::RANDOM_ACCESS);
   window->AppendLine("old");
-  auto run = PrepareTest(state, window);
+  auto run = PrepareTest(state, window, events);
   ASSERT_NE(run, nullptr);
   EXPECT_EQ(state.RunState.load(), Running);
   EXPECT_EQ(state.TotalBytes.load(), 0);
@@ -50,16 +50,16 @@ TEST(PrepareTest, ReadsTheSettingsClearsTheOutputsAndLocksTheControls) {
   EXPECT_TRUE(window->Enabled(Control::Stop));
   EXPECT_TRUE(window->Enabled(Control::RW_Value_Add));
   EXPECT_TRUE(window->Enabled(Control::File_cbox));
-  EXPECT_TRUE(boxes.Boxes().empty());
+  EXPECT_TRUE(events->Boxes().empty());
 }
 
 TEST(PrepareTest, ASettingsTextIsCutAfter511Characters) {
-  RecordedBoxes boxes;
+  auto events = std::make_shared<RecordingEvents>();
   RunRecord state;
   auto window = std::make_shared<RecordingWindow>();
   // The 511th character is the unit once the text is cut.
   window->SetComboText(Control::KUB_BuffSize, "2" + std::string(509, ' ') + "kX");
-  auto run = PrepareTest(state, window);
+  auto run = PrepareTest(state, window, events);
   ASSERT_NE(run, nullptr);
   EXPECT_EQ(run->BlockSize(), 2048);
 }
@@ -67,15 +67,15 @@ TEST(PrepareTest, ASettingsTextIsCutAfter511Characters) {
 class BadBlockSize : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(BadBlockSize, StartsNothingSaysWhyAndLeavesTheControlsEnabled) {
-  RecordedBoxes boxes;
+  auto events = std::make_shared<RecordingEvents>();
   RunRecord state;
   state.RunState = WriteDone;
   auto window = std::make_shared<RecordingWindow>();
   window->SetComboText(Control::KUB_BuffSize, GetParam());
-  EXPECT_EQ(PrepareTest(state, window), nullptr);
+  EXPECT_EQ(PrepareTest(state, window, events), nullptr);
   EXPECT_EQ(state.RunState.load(), WriteDone);
-  ASSERT_EQ(boxes.Boxes().size(), 1u);
-  EXPECT_EQ(boxes.Boxes()[0].text, "Block size must be from 1 to 2,147,483,647 bytes.");
+  ASSERT_EQ(events->Boxes().size(), 1u);
+  EXPECT_EQ(events->Boxes()[0].text, "Block size must be from 1 to 2,147,483,647 bytes.");
   for (Control control : lockable) EXPECT_TRUE(window->Enabled(control));
 }
 
@@ -84,10 +84,10 @@ INSTANTIATE_TEST_SUITE_P(Texts, BadBlockSize,
                                            "99999999999999t", "8t"));
 
 TEST(Stop, WithNoTestRunningSetsStoppedZeroesTheTotalsAndUnlocks) {
-  RecordedBoxes boxes;
+  auto events = std::make_shared<RecordingEvents>();
   RunRecord state;
   auto window = std::make_shared<RecordingWindow>();
-  auto run = PrepareTest(state, window);
+  auto run = PrepareTest(state, window, events);
   state.TotalBytes = 100;
   state.PreviousTotal = 50;
   Stop(state, *window);
@@ -95,24 +95,27 @@ TEST(Stop, WithNoTestRunningSetsStoppedZeroesTheTotalsAndUnlocks) {
   EXPECT_EQ(state.TotalBytes.load(), 0);
   EXPECT_EQ(state.PreviousTotal, 0);
   for (Control control : lockable) EXPECT_TRUE(window->Enabled(control));
-  EXPECT_NE(PrepareTest(state, window), nullptr);
+  EXPECT_NE(PrepareTest(state, window, events), nullptr);
   EXPECT_EQ(state.RunState.load(), Running);
 }
 
 TEST(RunContext, AnOlderRunIsCutOffFromCountersScreenAndEndCode) {
-  RecordedBoxes boxes;
+  auto events = std::make_shared<RecordingEvents>();
   RunRecord state;
   auto window = std::make_shared<RecordingWindow>();
-  auto old = PrepareTest(state, window);
+  auto old = PrepareTest(state, window, events);
   Stop(state, *window);
-  auto current = PrepareTest(state, window);
+  auto current = PrepareTest(state, window, events);
   old->AddBytes(1000);
-  old->AppendLine("stale");
+  old->ShowTotalSize(4096);
+  old->ReportDamage({0, 1, 0, 0, DamageClass::Zeroed});
   old->Finish(WriteDone);
   EXPECT_FALSE(old->KeepRunning());
   EXPECT_EQ(old->BytesMoved(), 1000);
   EXPECT_EQ(state.TotalBytes.load(), 0);
-  EXPECT_TRUE(window->Lines().empty());
+  EXPECT_TRUE(events->Lines().empty());
+  EXPECT_TRUE(events->Sizes().empty());
+  EXPECT_TRUE(events->Ends().empty());
   EXPECT_EQ(state.RunState.load(), Running);
   EXPECT_TRUE(current->KeepRunning());
 }
@@ -128,18 +131,18 @@ class ReportProgress : public ::testing::TestWithParam<ProgressCase> {};
 
 TEST_P(ReportProgress, ReportsOnlyAfterMoreThanASecondInWholeSeconds) {
   const ProgressCase& c = GetParam();
-  RecordedBoxes boxes;
+  auto events = std::make_shared<RecordingEvents>();
   FakeServices services;
   std::size_t next = 0;
   services.tick = [&] { return c.ticks[std::min(next++, c.ticks.size() - 1)]; };
   RunRecord state;
   auto window = std::make_shared<RecordingWindow>();
-  auto run = PrepareTest(state, window);
+  auto run = PrepareTest(state, window, events);
   run->StartClock();
   run->AddBytes(c.bytes);
   run->ReportProgress();
-  EXPECT_EQ(window->Text(Control::Total_Bytes), c.totalBytes);
-  EXPECT_EQ(window->Text(Control::Speed), c.speed);
+  EXPECT_EQ(events->Text(Control::Total_Bytes), c.totalBytes);
+  EXPECT_EQ(events->Text(Control::Speed), c.speed);
 }
 
 INSTANTIATE_TEST_SUITE_P(

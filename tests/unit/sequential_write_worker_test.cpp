@@ -51,9 +51,9 @@ TEST_P(WriteCapacity, WritesWholeBlocksUpToTheCapacity) {
   const auto blockSize = static_cast<std::size_t>(ParseSizeText(c.block));
   EXPECT_EQ(BytesOf("Chkfl.txt").size(), c.expectedBlocks * blockSize);
   EXPECT_EQ(write.state.TotalBytes.load(), static_cast<std::int64_t>(c.expectedBlocks * blockSize));
-  EXPECT_EQ(write.window->Text(Control::Total_Size), c.expectedTotalSize);
+  EXPECT_EQ(write.events->Text(Control::Total_Size), c.expectedTotalSize);
   EXPECT_EQ(write.state.RunState.load(), WriteDone);
-  EXPECT_EQ(write.boxes.Boxes(), (std::vector<RecordedBox>{{"END !", "Disk Write Test"}}));
+  EXPECT_EQ(write.events->Boxes(), (std::vector<RecordedBox>{{"END !", "Disk Write Test"}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -108,7 +108,7 @@ TEST(WriteFailures, AFailedWriteIsReportedCountedAndTheLoopGoesOn) {
   write.Run("4K", "1", 4 * 4096);
   EXPECT_EQ(write.state.TotalBytes.load(), 4 * 4096);
   EXPECT_EQ(write.services.Writes(), 4);
-  EXPECT_EQ(write.boxes.Boxes(), (std::vector<RecordedBox>{{"Write Error", "Disk Test"},
+  EXPECT_EQ(write.events->Boxes(), (std::vector<RecordedBox>{{"Write Error", "Disk Test"},
                                                            {"END !", "Disk Write Test"}}));
   // Before, the blocks after a failed write slid back into its place and all read as damaged.
   const auto bytes = BytesOf("Chkfl.txt");
@@ -124,7 +124,7 @@ TEST(WriteFailures, AnUnknownFreeSpaceWritesNothing) {
   write.services.failFreeSpace = true;
   write.Run("4K", "1", 0);
   EXPECT_EQ(BytesOf("Chkfl.txt").size(), 0u);
-  const auto boxes = write.boxes.Boxes();
+  const auto boxes = write.events->Boxes();
   ASSERT_EQ(boxes.size(), 2u);
   EXPECT_EQ(boxes[0].caption, "Disk Test");
   EXPECT_EQ(boxes[1], (RecordedBox{"END !", "Disk Write Test"}));
@@ -153,9 +153,14 @@ TEST_P(WriteOpenFailure, ShowsTwoBoxesLeavesTotalSizeEmptyAndTouchesNothing) {
       break;
   }
   write.Run("64K", "1", 1000000);
-  EXPECT_EQ(write.boxes.Boxes(), (std::vector<RecordedBox>{{"Open File Error !", "Disk Test"},
-                                                           {"END !", "Disk Write Test"}}));
+  EXPECT_EQ(write.events->Boxes(), (std::vector<RecordedBox>{{"Open File Error !", "Disk Test"},
+                                                            {"END !", "Disk Write Test"}}));
   EXPECT_TRUE(write.window->TextHistory(Control::Total_Size) == std::vector<std::string>{""});
+  EXPECT_TRUE(write.events->Sizes().empty());
+  const std::vector<RunFailure> failures = write.events->Failures();
+  ASSERT_EQ(failures.size(), 1u);
+  EXPECT_EQ(failures[0].kind, FailureKind::OpenFile);
+  EXPECT_NE(failures[0].systemError, 0u);
   EXPECT_EQ(write.state.RunState.load(), WriteDone);
   EXPECT_EQ(BytesOf(outside).size(), 8u);
   EXPECT_FALSE(std::filesystem::exists(write.dir.Path() / "planted.txt"));
@@ -184,7 +189,7 @@ TEST(WriteFile, UnbufferedAndWriteThroughWritesGiveTheSameFile) {
   write.window->SetChecked(Control::NO_BUFFERING);
   write.window->SetChecked(Control::WRITE_THROUGH);
   write.Run("64K", "1", 3 * 65536);
-  const auto boxes = write.boxes.Boxes();
+  const auto boxes = write.events->Boxes();
   EXPECT_EQ(boxes.size(), 1u) << "only the end box";
   const auto bytes = BytesOf("Chkfl.txt");
   ASSERT_EQ(bytes.size(), 3u * 65536);

@@ -11,7 +11,7 @@
 #include "platform/disk_geometry.h"
 #include "platform/linux/last_error.h"
 #include "platform/win_api.h"
-#include "recorded_boxes.h"
+#include "recording_events.h"
 #include "recording_window.h"
 #include "scratch_dir.h"
 #include "target_files.h"
@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 using testing::FakeServices;
 using testing::NoCaption;
 using testing::RecordedBox;
-using testing::RecordedBoxes;
+using testing::RecordingEvents;
 using testing::RecordingWindow;
 using testing::ScopedDriveLetters;
 using testing::ScratchDir;
@@ -100,7 +100,7 @@ class MeasureTargetTest : public ::testing::Test {
   }
 
   ScratchDir dir_;
-  RecordedBoxes boxes_;
+  RecordingEvents events_;
   win::HANDLE handle_ = win::INVALID_HANDLE_VALUE;
 };
 
@@ -110,8 +110,9 @@ class FileSizeTest : public MeasureTargetTest,
 TEST_P(FileSizeTest, AFileIsMeasuredByItsSize) {
   const win::HANDLE image = OpenImage(GetParam());
   ASSERT_NE(image, win::INVALID_HANDLE_VALUE);
-  EXPECT_EQ(MeasureTarget(image, "D:\\image.img"), static_cast<std::int64_t>(GetParam()));
-  EXPECT_TRUE(boxes_.Boxes().empty());
+  EXPECT_EQ(MeasureTarget(image, "D:\\image.img", events_),
+            static_cast<std::int64_t>(GetParam()));
+  EXPECT_TRUE(events_.Boxes().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, FileSizeTest,
@@ -123,14 +124,14 @@ TEST_F(MeasureTargetTest, ADriveIsMeasuredByItsGeometry) {
   FakeServices services;
   services.geometry = win::DISK_GEOMETRY{30401, win::FixedMedia, 255, 63, 512};
   // The handle is an image file: no test opens a real drive.
-  EXPECT_EQ(MeasureTarget(OpenImage(4096), "\\\\.\\PHYSICALDRIVE0"), 250056737280);
-  EXPECT_TRUE(boxes_.Boxes().empty());
+  EXPECT_EQ(MeasureTarget(OpenImage(4096), "\\\\.\\PHYSICALDRIVE0", events_), 250056737280);
+  EXPECT_TRUE(events_.Boxes().empty());
 }
 
 TEST_F(MeasureTargetTest, AFileNamedBehindTheDeviceNamespaceIsADriveAndItsGeometryIsRefused) {
   const win::HANDLE image = OpenImage(4096);
-  EXPECT_FALSE(MeasureTarget(image, "\\\\.\\D:\\image.img"));
-  EXPECT_EQ(boxes_.Boxes(),
+  EXPECT_FALSE(MeasureTarget(image, "\\\\.\\D:\\image.img", events_));
+  EXPECT_EQ(events_.Boxes(),
             (std::vector<RecordedBox>{{"Get PHYSICALDRIVE Size Error!", NoCaption}}));
 }
 
@@ -142,20 +143,22 @@ TEST_F(MeasureTargetTest, AVolumeIsMeasuredByTheTotalSizeOfItsDriveLetter) {
   ASSERT_TRUE(win::GetDiskFreeSpaceExA(dir_.Path().c_str(), nullptr, &total, nullptr));
   const win::HANDLE image = OpenImage(4096);
 
-  EXPECT_EQ(MeasureTarget(image, "\\\\.\\M:"), static_cast<std::int64_t>(total.QuadPart));
-  EXPECT_EQ(MeasureTarget(image, "somewhere\\\\.\\M:"), static_cast<std::int64_t>(total.QuadPart));
-  EXPECT_TRUE(boxes_.Boxes().empty());
+  EXPECT_EQ(MeasureTarget(image, "\\\\.\\M:", events_),
+            static_cast<std::int64_t>(total.QuadPart));
+  EXPECT_EQ(MeasureTarget(image, "somewhere\\\\.\\M:", events_),
+            static_cast<std::int64_t>(total.QuadPart));
+  EXPECT_TRUE(events_.Boxes().empty());
 
   FakeServices services;
   services.totalBytes = 123456789;
   services.freeBytes = 5;
-  EXPECT_EQ(MeasureTarget(image, "\\\\.\\M:"), 123456789);
+  EXPECT_EQ(MeasureTarget(image, "\\\\.\\M:", events_), 123456789);
 }
 
 TEST_F(MeasureTargetTest, AVolumeWithAnUnknownLetterEndsWithItsBox) {
   ScopedDriveLetters letters(dir_.Path() / "dosdevices");
-  EXPECT_FALSE(MeasureTarget(OpenImage(4096), "\\\\.\\Q:"));
-  EXPECT_EQ(boxes_.Boxes(),
+  EXPECT_FALSE(MeasureTarget(OpenImage(4096), "\\\\.\\Q:", events_));
+  EXPECT_EQ(events_.Boxes(),
             (std::vector<RecordedBox>{{"Get PHYSICALVOLUME Size Error!", NoCaption}}));
 }
 
@@ -169,9 +172,12 @@ class FileSizeRefused : public FakeServices {
 TEST_F(MeasureTargetTest, AFileWhoseSizeIsUnknownIsNotMeasured) {
   const win::HANDLE image = OpenImage(4096);
   FileSizeRefused services;
-  EXPECT_FALSE(MeasureTarget(image, "image.img"));
-  ASSERT_EQ(boxes_.Boxes().size(), 1u);
-  EXPECT_EQ(boxes_.Boxes()[0].caption, NoCaption);
+  EXPECT_FALSE(MeasureTarget(image, "image.img", events_));
+  ASSERT_EQ(events_.Boxes().size(), 1u);
+  EXPECT_EQ(events_.Boxes()[0].caption, NoCaption);
+  // The failure carries the code of the call that failed, for a face that shows why.
+  EXPECT_EQ(events_.Failures(),
+            (std::vector<RunFailure>{{FailureKind::Measure, win::ERROR_INVALID_FUNCTION}}));
 }
 
 // Opening a target as the workers do: the path from File_cbox, cut after 255 characters.
@@ -179,11 +185,11 @@ class OpenedTargetTest : public ::testing::Test {
  protected:
   std::unique_ptr<RunContext> RunFor(const std::string& target) {
     window_->SetComboText(Control::File_cbox, target);
-    return PrepareTest(state_, window_);
+    return PrepareTest(state_, window_, events_);
   }
 
   ScratchDir dir_;
-  RecordedBoxes boxes_;
+  std::shared_ptr<RecordingEvents> events_ = std::make_shared<RecordingEvents>();
   RunRecord state_;
   std::shared_ptr<RecordingWindow> window_ = std::make_shared<RecordingWindow>();
 };
@@ -195,7 +201,7 @@ TEST_F(OpenedTargetTest, OpensAnExistingFileForReadingAndWriting) {
   ASSERT_TRUE(target.IsOpen());
   EXPECT_EQ(target.Path(), "image.img");
   EXPECT_TRUE(win::WriteFile(target.Handle(), "x", 1, nullptr, nullptr));
-  EXPECT_TRUE(boxes_.Boxes().empty());
+  EXPECT_TRUE(events_->Boxes().empty());
 }
 
 TEST_F(OpenedTargetTest, ReadsAtMost255CharactersOfThePath) {
@@ -228,7 +234,11 @@ TEST_P(UnopenableTargetTest, ShowsOpenFileErrorWithNoCaption) {
   auto run = RunFor(GetParam());
   OpenedTarget target(*run);
   EXPECT_FALSE(target.IsOpen());
-  EXPECT_EQ(boxes_.Boxes(), (std::vector<RecordedBox>{{"Open File Error !", NoCaption}}));
+  EXPECT_EQ(events_->Boxes(), (std::vector<RecordedBox>{{"Open File Error !", NoCaption}}));
+  const std::vector<RunFailure> failures = events_->Failures();
+  ASSERT_EQ(failures.size(), 1u);
+  EXPECT_EQ(failures[0].kind, FailureKind::OpenFile);
+  EXPECT_NE(failures[0].systemError, win::ERROR_SUCCESS);
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, UnopenableTargetTest,

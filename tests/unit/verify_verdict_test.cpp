@@ -27,6 +27,8 @@ constexpr std::uint64_t half = blocks / 2;
 class VerifyVerdict : public ::testing::Test {
  protected:
   RunOutcome Verify(const std::string& increment = "1", std::int64_t sizeLimit = 0) {
+    // The list of this verify alone, as the window clears it when a test starts.
+    verify_.events = std::make_shared<testing::RecordingEvents>();
     run_ = verify_.Run("4K", increment, sizeLimit);
     if (!run_) return {};
     return run_->Outcome();
@@ -42,7 +44,7 @@ class VerifyVerdict : public ::testing::Test {
 
   testing::WorkerRun<VerifyWorker, testing::StopAtRead> verify_;
   testing::StopAtRead& services_ = verify_.services;
-  const std::shared_ptr<testing::RecordingWindow>& window_ = verify_.window;
+  const std::shared_ptr<testing::RecordingEvents>& events_ = verify_.events;
   std::unique_ptr<RunContext> run_;
 };
 
@@ -71,7 +73,7 @@ TEST_F(VerifyVerdict, AWrappingMediumNamesItsRealSize) {
     EXPECT_EQ(report.Extents(), (std::vector<DamageExtent>{{0, 32 * block, Overwritten,
                                                             32 * block}}));
     EXPECT_EQ(report.Capacity(), (CapacityVerdict{CapacityVerdict::Kind::Wraps, 32 * block, 0}));
-    const auto lines = window_->Lines();
+    const auto lines = events_->Lines();
     ASSERT_EQ(lines.size(), 32u) << "one line per damaged block, as ever";
     if (increment == 1) {
       EXPECT_EQ(lines.front(), "FileBuff Error At: 0(00000001) 0(00000021)");
@@ -125,7 +127,7 @@ TEST_F(VerifyVerdict, ScatteredDamageIsClassifiedAndGivesNoCapacityVerdict) {
   EXPECT_EQ(outcome.damage->FirstDamagedOffset(), 4 * block);
   EXPECT_EQ(outcome.damage->LastDamagedOffset(), 29 * block);
   EXPECT_EQ(outcome.damage->Capacity(), std::nullopt);
-  EXPECT_EQ(window_->Lines().size(), 5u);
+  EXPECT_EQ(events_->Lines().size(), 5u);
 }
 
 TEST_F(VerifyVerdict, AnIncrementOfZeroCannotTellBlocksApart) {
@@ -196,7 +198,7 @@ TEST_F(VerifyVerdict, AFileTruncatedDuringTheVerifyIsMissingData) {
         << increment;
     EXPECT_TRUE(outcome.ReportsFailure()) << increment;
     if (increment == 0) {
-      EXPECT_TRUE(window_->Lines().empty()) << "the list is as it was";
+      EXPECT_TRUE(events_->Lines().empty()) << "the list is as it was";
     }
     services_.stop = nullptr;
   }

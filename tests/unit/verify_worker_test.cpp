@@ -68,8 +68,8 @@ TEST_P(VerifyDamage, ListsEachDamagedBlockOnceAtItsFirstWrongWord) {
   }
   const auto written = BytesOf("Chkfl.txt");
   verify.Run(c.block, "1");
-  EXPECT_EQ(verify.window->Lines(), c.lines);
-  EXPECT_EQ(verify.boxes.Boxes(), std::vector<RecordedBox>{endBox});
+  EXPECT_EQ(verify.events->Lines(), c.lines);
+  EXPECT_EQ(verify.events->Boxes(), std::vector<RecordedBox>{endBox});
   EXPECT_EQ(verify.state.RunState.load(), VerifyDone);
   EXPECT_EQ(verify.state.TotalBytes.load(), static_cast<std::int64_t>(c.blocks * blockSize));
   EXPECT_EQ(BytesOf("Chkfl.txt"), written) << "the verify changed the check file";
@@ -170,7 +170,7 @@ TEST(Verify, ASpareByteOfAnyValueIsNeverCompared) {
   }
   file.close();
   verify.Run("1001", "1");
-  EXPECT_TRUE(verify.window->Lines().empty());
+  EXPECT_TRUE(verify.events->Lines().empty());
   EXPECT_EQ(verify.state.TotalBytes.load(), 3003);
 }
 
@@ -184,7 +184,7 @@ TEST(Verify, ReadsEachBlockOnceInOrderWithOneCall) {
     EXPECT_EQ(reads[k].position, static_cast<std::int64_t>(4096 * k));
     EXPECT_EQ(reads[k].length, 4096u);
   }
-  EXPECT_EQ(verify.window->Text(Control::Total_Size), "24,576");
+  EXPECT_EQ(verify.events->Text(Control::Total_Size), "24,576");
 }
 
 TEST(Verify, OtherSettingsThanTheWritesReportEveryBlock) {
@@ -192,7 +192,7 @@ TEST(Verify, OtherSettingsThanTheWritesReportEveryBlock) {
     VerifyRun verify;
     WriteCheckFile(4096, 3, 1);
     verify.Run("4K", "0");
-    EXPECT_EQ(verify.window->Lines(),
+    EXPECT_EQ(verify.events->Lines(),
               (std::vector<std::string>{"FileBuff Error At: 0(00000000) 0(00000001)",
                                         "FileBuff Error At: 4,096(00000000) 4,096(00000002)",
                                         "FileBuff Error At: 8,192(00000000) 8,192(00000003)"}));
@@ -202,7 +202,7 @@ TEST(Verify, OtherSettingsThanTheWritesReportEveryBlock) {
     VerifyRun verify;
     WriteCheckFile(4096, 4, 1);
     verify.Run("8K", "1");
-    EXPECT_EQ(verify.window->Lines(),
+    EXPECT_EQ(verify.events->Lines(),
               (std::vector<std::string>{"FileBuff Error At: 0(00000001) 4,096(00000002)",
                                         "FileBuff Error At: 8,192(00000002) 8,192(00000003)"}));
   }
@@ -213,11 +213,11 @@ TEST(Verify, WhatTheWriteWroteVerifiesClean) {
   verify.services.freeBytes = 1000000;
   verify.window->SetComboText(Control::KUB_BuffSize, "1001");
   verify.window->SetComboText(Control::RW_Value_Add, "3");
-  auto write = PrepareTest(verify.state, verify.window);
+  auto write = PrepareTest(verify.state, verify.window, verify.events);
   ASSERT_NE(write, nullptr);
   SequentialWriteWorker(*write);
   verify.Run("1001", "3");
-  EXPECT_TRUE(verify.window->Lines().empty());
+  EXPECT_TRUE(verify.events->Lines().empty());
   EXPECT_EQ(verify.state.TotalBytes.load(), 999 * 1001);
 }
 
@@ -237,11 +237,11 @@ TEST_P(VerifyFileSize, ReadsWholeBlocksOfTheFilesOwnSizeOnly) {
   WriteCheckFile(4096, 8, 1);
   std::filesystem::resize_file("Chkfl.txt", static_cast<std::uintmax_t>(c.fileSize));
   verify.Run(c.block, "1", 5000);  // a size limit below the file's size changes nothing
-  EXPECT_TRUE(verify.window->Lines().empty());
+  EXPECT_TRUE(verify.events->Lines().empty());
   EXPECT_EQ(verify.state.TotalBytes.load(), c.verified);
   const std::int64_t blockSize = std::stoll(c.block);
   EXPECT_EQ(verify.services.Reads().size(), static_cast<std::size_t>(c.verified / blockSize));
-  EXPECT_EQ(verify.window->Text(Control::Total_Size), c.totalSize);
+  EXPECT_EQ(verify.events->Text(Control::Total_Size), c.totalSize);
   EXPECT_EQ(verify.state.RunState.load(), VerifyDone);
 }
 
@@ -264,9 +264,9 @@ TEST(Verify, AFileThatCannotBeOpenedForWritingIsAnOpenError) {
                                                     std::filesystem::perms::others_read);
     }
     verify.Run("4K", "1");
-    EXPECT_EQ(verify.boxes.Boxes(), (std::vector<RecordedBox>{openErrorBox, endBox})) << readOnly;
+    EXPECT_EQ(verify.events->Boxes(), (std::vector<RecordedBox>{openErrorBox, endBox})) << readOnly;
     EXPECT_EQ(verify.state.RunState.load(), VerifyDone);
-    EXPECT_EQ(verify.window->Text(Control::Total_Size), "");
+    EXPECT_EQ(verify.events->Text(Control::Total_Size), "");
     EXPECT_TRUE(verify.services.Reads().empty());
     EXPECT_EQ(verify.Restarts(), 0);
   }
@@ -279,9 +279,9 @@ TEST(Verify, AFailedReadIsReportedAndTheFollowingBlocksStayInStep) {
   verify.Run("4K", "1");
   // The failed block is compared with what the data block still holds: the first block.
   // Before, the position stayed behind the failed block and every later block was listed too.
-  EXPECT_EQ(verify.window->Lines(),
+  EXPECT_EQ(verify.events->Lines(),
             std::vector<std::string>{"FileBuff Error At: 4,096(00000002) 4,096(00000001)"});
-  EXPECT_EQ(verify.boxes.Boxes(),
+  EXPECT_EQ(verify.events->Boxes(),
             (std::vector<RecordedBox>{{"Read Error", "Disk Test"}, endBox}));
   EXPECT_EQ(verify.state.TotalBytes.load(), 16384);
   // The failed block is read once more, which finds its data whole.
@@ -297,7 +297,7 @@ TEST(Verify, AFailedSizeQueryEndsTheTestWithAClearBox) {
   WriteCheckFile(4096, 2, 1);
   verify.services.failFileSize = true;
   verify.Run("4K", "1");
-  EXPECT_EQ(verify.boxes.Boxes(),
+  EXPECT_EQ(verify.events->Boxes(),
             (std::vector<RecordedBox>{
                 {"Size of the check file unknown: nothing is verified.", "Disk Test"}, endBox}));
   EXPECT_TRUE(verify.services.Reads().empty());
@@ -313,9 +313,9 @@ TEST(Verify, WithoutTheSystemCache) {
   }
   verify.window->SetChecked(Control::NO_BUFFERING);
   verify.Run("64K", "1");
-  EXPECT_EQ(verify.window->Lines(),
+  EXPECT_EQ(verify.events->Lines(),
             std::vector<std::string>{"FileBuff Error At: 65,536(00000002) 65,544(00000000)"});
-  EXPECT_EQ(verify.boxes.Boxes(), std::vector<RecordedBox>{endBox});
+  EXPECT_EQ(verify.events->Boxes(), std::vector<RecordedBox>{endBox});
 }
 
 // Unattended mode: a box for each damaged block, and the restart step at the end, whatever
@@ -325,7 +325,7 @@ class UnattendedVerify : public ::testing::Test {
   void SetUp() override {
     verify_.restart = {true, [this](RestartDecision decision) {
                          decisions_.push_back(decision);
-                         boxesAtDecision_ = verify_.boxes.Boxes().size();
+                         boxesAtDecision_ = verify_.events->Boxes().size();
                        }};
   }
 
@@ -339,8 +339,8 @@ TEST_F(UnattendedVerify, EachDamagedBlockRaisesABoxThenTheRestartStepRuns) {
   PutWord(0, 0);
   PutWord(3 * 4096 + 20, 0);
   verify_.Run("4K", "1", 4096);
-  EXPECT_EQ(verify_.window->Lines().size(), 2u);
-  EXPECT_EQ(verify_.boxes.Boxes(),
+  EXPECT_EQ(verify_.events->Lines().size(), 2u);
+  EXPECT_EQ(verify_.events->Boxes(),
             (std::vector<RecordedBox>{testReadErrorBox, testReadErrorBox, endBox}));
   EXPECT_EQ(decisions_, std::vector<RestartDecision>{RestartDecision::SoleInstance});
   EXPECT_EQ(boxesAtDecision_, 2u) << "the restart step comes after the damage and before END !";
@@ -349,7 +349,7 @@ TEST_F(UnattendedVerify, EachDamagedBlockRaisesABoxThenTheRestartStepRuns) {
 
 TEST_F(UnattendedVerify, TheRestartStepRunsAfterAnOpenFailureAndAnEmptyFile) {
   verify_.Run("4K", "1", 1);
-  EXPECT_EQ(verify_.boxes.Boxes(), (std::vector<RecordedBox>{openErrorBox, endBox}));
+  EXPECT_EQ(verify_.events->Boxes(), (std::vector<RecordedBox>{openErrorBox, endBox}));
   WriteCheckFile(4096, 0, 1);
   verify_.Run("4K", "1", -1);
   EXPECT_EQ(verify_.Restarts(), 2);
@@ -372,8 +372,8 @@ TEST(Verify, AttendedModeNeitherRaisesBoxesForDamageNorRestarts) {
   WriteCheckFile(4096, 2, 1);
   PutWord(4, 0);
   verify.Run("4K", "1", 0);
-  EXPECT_EQ(verify.window->Lines().size(), 1u);
-  EXPECT_EQ(verify.boxes.Boxes(), std::vector<RecordedBox>{endBox});
+  EXPECT_EQ(verify.events->Lines().size(), 1u);
+  EXPECT_EQ(verify.events->Boxes(), std::vector<RecordedBox>{endBox});
   EXPECT_EQ(verify.Restarts(), 0);
 }
 

@@ -101,7 +101,7 @@ TFm_DT& WindowTest::CreateWindow(const std::vector<std::string>& args) {
   std::vector<const char*> argv{"/usr/bin/disktest"};
   for (const std::string& arg : args) argv.push_back(arg.c_str());
   win::SetCommandLine(static_cast<int>(argv.size()), argv.data());
-  window_ = std::make_unique<TFm_DT>(state_);
+  window_ = std::make_unique<TFm_DT>(state_, boxes_.Presenter());
   workers_ = window_->RunningWorkers();
   return *window_;
 }

@@ -1,0 +1,46 @@
+#include "cli/terminal_events.h"
+
+#include "core/size_text.h"
+#include "platform/win_api.h"
+
+namespace disktest::cli {
+
+TerminalEvents::TerminalEvents(std::shared_ptr<TerminalWindow> window,
+                               std::shared_ptr<TerminalOutput> output)
+    : window_(std::move(window)), output_(std::move(output)) {}
+
+void TerminalEvents::SizeMeasured(std::int64_t bytes) {
+  window_->SetText(Control::Total_Size, Grouped(bytes));
+}
+
+void TerminalEvents::ProgressMade(const ProgressReport& progress) {
+  const std::string moved = Grouped(progress.bytes);
+  const std::string speed = Grouped(progress.bytesPerSecond);
+  window_->SetText(Control::Total_Bytes, moved);
+  window_->SetText(Control::Speed, speed);
+  output_->Progress(window_->Text(Control::Total_Size), moved, speed);
+}
+
+void TerminalEvents::BlockDamaged(const DamagedBlock& block) { output_->Line(DamageLine(block)); }
+
+void TerminalEvents::Failed(const RunFailure& failure) {
+  if (failure.kind != FailureKind::OpenFile || failure.systemError == win::ERROR_SUCCESS) return;
+  char* reason = nullptr;
+  const win::DWORD length = win::FormatMessageA(
+      win::FORMAT_MESSAGE_ALLOCATE_BUFFER | win::FORMAT_MESSAGE_FROM_SYSTEM, nullptr,
+      failure.systemError, win::LANG_USER_DEFAULT, reinterpret_cast<char*>(&reason), 0, nullptr);
+  std::string why = length > 0 && reason != nullptr
+                        ? std::string(reason, length)
+                        : "system error " + std::to_string(failure.systemError);
+  if (reason != nullptr) win::LocalFree(reason);
+  while (!why.empty() && (why.back() == '\n' || why.back() == '\r')) why.pop_back();
+  output_->Note("disktest-cli: the file could not be opened: " + why);
+}
+
+void TerminalEvents::ShowBox(const RunBox& box) {
+  output_->Box(box.text.c_str(), box.caption.empty() ? nullptr : box.caption.c_str());
+}
+
+void TerminalEvents::Finished(RunStateCode) {}
+
+}  // namespace disktest::cli
