@@ -38,7 +38,12 @@ SETTINGS = {
     "LOCATIONS": ("disk shm", "disk shm", "disk: the current directory's file system; "
                   "shm: /dev/shm"),
     "ONLY": ("", "", "run only the groups named here (write verify random replay)"),
+    "BASELINE": ("", "", "another disktest-cli (a build before a change) run as one more peer "
+                 "in every case, with the same options"),
 }
+BASELINE_LABEL = "disktest-cli before"
+# A change of the inside may cost no more than this of the build before it.
+BASELINE_TARGET = 0.95
 
 
 def parse_size(text):
@@ -194,6 +199,7 @@ class Bench:
         self.pairs = int(settings["PAIRS"])
         self.blocks = settings["BLOCKS"].split()
         self.only = settings["ONLY"].split()
+        self.baseline = settings["BASELINE"]
         self.results_dir = results_dir
         self.logs = os.path.join(results_dir, "logs")
         os.makedirs(self.logs, exist_ok=True)
@@ -476,6 +482,11 @@ class Bench:
     def run_case(self, case):
         print(f"  {case.location}: {case.title}, block {size_text(case.block)}", flush=True)
         sides = [case.disktest] + case.peers
+        if self.baseline:
+            # The same command line, so the pair differs only in the build.
+            sides.insert(1, Side(BASELINE_LABEL, [self.baseline] + case.disktest.argv[1:],
+                                 case.disktest.read, case.disktest.cwd))
+            case.targets = case.targets | {BASELINE_LABEL: BASELINE_TARGET}
         runs = {side.label: [] for side in sides}
         record = {"group": case.group, "title": case.title, "location": case.location,
                   "block": case.block, "targets": case.targets, "notes": case.notes,

@@ -20,15 +20,15 @@ mutant() {
   names+=("$1") files+=("$2") olds+=("$3") news+=("$4") targets+=("$5") tests+=("$6")
 }
 
-mutant instance-folder-follows-the-session platform/named_semaphore.cpp \
+mutant instance-folder-follows-the-session platform/linux/named_semaphore.cpp \
   'if (IsMachineFolder(machine)) folders.emplace_back(machine);' \
   'if (IsMachineFolder(machine)) folders.emplace_back(std::getenv("XDG_RUNTIME_DIR"));' \
   e2e_tests 'CliInstanceFolders'
-mutant instance-posts-only-in-the-first-folder platform/named_semaphore.cpp \
+mutant instance-posts-only-in-the-first-folder platform/linux/named_semaphore.cpp \
   'if (std::optional<PostFile> post = MakePostIn(semaphore.Prefix(), folder.Get())) return post;' \
   'return MakePostIn(semaphore.Prefix(), folder.Get());' \
   e2e_tests 'CliInstanceFolders'
-mutant instance-count-reads-only-the-first-folder platform/named_semaphore.cpp \
+mutant instance-count-reads-only-the-first-folder platform/linux/named_semaphore.cpp \
   'if (count >= limit) break;' \
   'if (count >= limit || &folder != &semaphore.Folders().front()) break;' \
   e2e_tests 'CliInstanceFolders'
