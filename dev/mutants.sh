@@ -88,6 +88,14 @@ mutant cached-verify-keeps-the-pages workers/verify_worker.cpp \
   'report.SetMayHaveReadCache(win::DropCachedPages(file) == win::CachedPages::Kept);' \
   'report.SetMayHaveReadCache(false);' \
   fault_tests 'FaultFs.AWrapBehindTheKeptPageCacheIsFound'
+mutant stale-test-lists-its-damage core/run.cpp \
+  'if (IsCurrent()) events_->BlockDamaged(block);' \
+  'events_->BlockDamaged(block);' \
+  unit_tests 'RunContext.AnOlderRunIsCutOffFromCountersScreenAndEndCode'
+mutant window-speed-shows-the-bytes shell/qt_run_events.cpp \
+  'operations_->SetText(Control::Speed, Grouped(progress.bytesPerSecond));' \
+  'operations_->SetText(Control::Speed, Grouped(progress.bytes));' \
+  window_tests 'QtRunEventsTest'
 # shellcheck disable=SC2016 # the cmake script's own ${count}
 mutant layering-breaks-only-warn tests/layering/check_layering.cmake \
   'message(FATAL_ERROR "layering: ${count} includes break the rules")' \
