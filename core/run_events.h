@@ -49,8 +49,8 @@ struct RunBox {
   bool operator==(const RunBox&) const = default;
 };
 
-// Called on the worker's thread (a settings box: on the thread that prepares the test), one
-// call at a time per test.
+// Called on the test's worker thread (a settings box: on the thread that prepares the test). A
+// stopped test's boxes may come while a newer test tells its own events to the same listener.
 class RunEvents {
  public:
   virtual ~RunEvents() = default;

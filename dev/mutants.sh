@@ -88,6 +88,14 @@ mutant cached-verify-keeps-the-pages workers/verify_worker.cpp \
   'report.SetMayHaveReadCache(win::DropCachedPages(file) == win::CachedPages::Kept);' \
   'report.SetMayHaveReadCache(false);' \
   fault_tests 'FaultFs.AWrapBehindTheKeptPageCacheIsFound'
+mutant stale-test-lists-its-damage core/run.cpp \
+  'if (IsCurrent()) events_->BlockDamaged(block);' \
+  'events_->BlockDamaged(block);' \
+  unit_tests 'RunContext.AnOlderRunIsCutOffFromCountersScreenAndEndCode'
+mutant terminal-size-ungrouped cli/terminal_events.cpp \
+  'window_->SetText(Control::Total_Size, Grouped(bytes));' \
+  'window_->SetText(Control::Total_Size, std::to_string(bytes));' \
+  e2e_tests 'CliRandom.ReadsTheTargetUntilStop|CliReplay.ReplaysTheLogOnce'
 # shellcheck disable=SC2016 # the cmake script's own ${count}
 mutant layering-breaks-only-warn tests/layering/check_layering.cmake \
   'message(FATAL_ERROR "layering: ${count} includes break the rules")' \
