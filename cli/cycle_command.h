@@ -9,7 +9,7 @@
 #include "cli/terminal_window.h"
 #include "cli/run_driver.h"
 #include "core/run_record.h"
-#include "core/unattended_cycle.h"
+#include "core/run_settings.h"
 
 namespace disktest::cli {
 
@@ -19,6 +19,6 @@ namespace disktest::cli {
 // with the restart step (cycle's size is not 0). A Stop ends the cycle where it stands. Says on
 // stderr which way it went.
 RunResult RunCycle(RunRecord& state, std::shared_ptr<TerminalWindow> window,
-                   TerminalOutput& output, const CliOptions& options, const CycleSettings& cycle);
+                   TerminalOutput& output, const CliOptions& options, const RunSettings& settings);
 
 }  // namespace disktest::cli

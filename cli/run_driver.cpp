@@ -61,7 +61,7 @@ int ExitStatusOf(const RunResult& result) {
 }
 
 RunResult RunTest(RunRecord& state, std::shared_ptr<TerminalWindow> window,
-                  TerminalOutput& output, const CycleSettings& cycle, Worker worker,
+                  TerminalOutput& output, const RunSettings& settings, Worker worker,
                   unsigned stopAfterSeconds) {
   using Clock = std::chrono::steady_clock;
   RunResult result;
@@ -72,19 +72,20 @@ RunResult RunTest(RunRecord& state, std::shared_ptr<TerminalWindow> window,
   auto completion = std::make_shared<Completion>();
   {
     const EndingSignalsHeldBack heldBack;
-    result.started = StartTest(state, window, cycle, worker, [completion](const RunContext& run) {
-      std::lock_guard lock(completion->mutex);
-      completion->bytesMoved = run.BytesMoved();
-      completion->outcome = run.Outcome();
-      completion->totalSize = run.TotalSize();
-      completion->seconds = run.Seconds();
-      completion->elapsedMs = run.ElapsedMs();
-      completion->done = true;
-      completion->changed.notify_all();
-    });
+    result.started =
+        StartTest(state, window, settings, worker, [completion](const RunContext& run) {
+          std::lock_guard lock(completion->mutex);
+          completion->bytesMoved = run.BytesMoved();
+          completion->outcome = run.Outcome();
+          completion->totalSize = run.TotalSize();
+          completion->seconds = run.Seconds();
+          completion->elapsedMs = run.ElapsedMs();
+          completion->done = true;
+          completion->changed.notify_all();
+        });
   }
   if (!result.started) return result;
-  result.unbuffered = window->IsChecked(Control::NO_BUFFERING);
+  result.unbuffered = settings.Open.unbuffered;
 
   const auto start = Clock::now();
   auto nextTick = start + std::chrono::milliseconds(TimerIntervalMs);

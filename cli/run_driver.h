@@ -14,7 +14,7 @@
 #include "core/run_outcome.h"
 #include "core/run_control.h"
 #include "core/run_record.h"
-#include "core/unattended_cycle.h"
+#include "core/run_settings.h"
 
 namespace disktest::cli {
 
@@ -25,7 +25,7 @@ struct RunResult {
   // The worker did not end within StopGraceMs of Stop (a read that did not return): the run was
   // left behind, and the figures below are the main thread's own.
   bool leftBehind = false;
-  bool unbuffered = false;  // the test ran with NO_BUFFERING checked
+  bool unbuffered = false;  // the test ran unbuffered (NO_BUFFERING)
   std::int64_t bytesMoved = 0;  // the worker's own count, which Stop does not zero
   std::vector<std::string> intervalLines;
   std::vector<IntervalSample> intervals;  // the interval lines as numbers
@@ -41,12 +41,12 @@ struct RunResult {
 // How long a worker has after Stop before the program leaves without it.
 inline constexpr int StopGraceMs = 2000;
 
-// Starts worker in the program's cycle and returns once it has ended, or StopGraceMs after
+// Starts worker with settings (the program's cycle among them) and returns once it has ended, or StopGraceMs after
 // Stop when it has not (it is then left behind, and the program must leave without destroying
 // what it may still touch). An ending signal, or stopAfterSeconds (0: never), presses
 // Stop. After an ending signal no test starts.
 RunResult RunTest(RunRecord& state, std::shared_ptr<TerminalWindow> window,
-                  TerminalOutput& output, const CycleSettings& cycle, Worker worker,
+                  TerminalOutput& output, const RunSettings& settings, Worker worker,
                   unsigned stopAfterSeconds);
 
 // The exit status of a run: 128 + the signal after an ending signal, 1 for a reported failure,

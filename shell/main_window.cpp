@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "shell/qt_window_operations.h"
+#include "shell/window_settings.h"
 #include "shell/window_layout.h"
 
 using disktest::shell::QtWindowOperations;
@@ -86,7 +87,7 @@ std::shared_ptr<disktest::WindowOperations> TFm_DT::Operations() const { return 
 void TFm_DT::StartWorker(disktest::Worker worker) {
   ++*runningWorkers_;
   const bool started =
-      disktest::StartTest(state_, operations_, cycle_, worker,
+      disktest::StartTest(state_, operations_, disktest::shell::SettingsOf(*this, cycle_), worker,
                           [running = runningWorkers_](const disktest::RunContext&) { --*running; });
   if (!started) --*runningWorkers_;
 }

@@ -9,6 +9,7 @@
 #include "workers/block_check.h"
 #include "workers/block_classification.h"
 #include "workers/block_pattern.h"
+#include "workers/open_flags.h"
 
 namespace disktest {
 namespace {
@@ -145,7 +146,7 @@ void VerifyFile(RunContext& run, win::HANDLE file, DamageReport& report) {
   run.ShowTotalSize(size.QuadPart);
   // Through the cache, the data just written would come back from memory, whatever the medium
   // kept: it goes to the medium and out of the cache first.
-  if ((run.OpenFlags() & win::FILE_FLAG_NO_BUFFERING) == 0) {
+  if (!run.Open().unbuffered) {
     report.SetMayHaveReadCache(win::DropCachedPages(file) == win::CachedPages::Kept);
   }
   report.SetZerosOnly(run.ValueIncrement() == 0);
@@ -163,7 +164,7 @@ void VerifyWorker(RunContext& run) {
   const win::HANDLE file = win::CreateFileA(
       CheckFileName, win::GENERIC_READ | win::GENERIC_WRITE,
       win::FILE_SHARE_READ | win::FILE_SHARE_WRITE, nullptr, win::OPEN_EXISTING,
-      run.OpenFlags() | CheckFileFlags, 0);
+      OpenFlagsOf(run.Open()) | CheckFileFlags, 0);
   if (file == win::INVALID_HANDLE_VALUE) {
     win::MessageBoxA(0, "Open File Error !", nullptr, win::MB_OK);
     run.Outcome().openFailed = true;

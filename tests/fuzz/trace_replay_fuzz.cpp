@@ -104,9 +104,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const disktest::testing::RecordedBoxes boxes;
   disktest::RunRecord state;
   auto window = std::make_shared<disktest::testing::RecordingWindow>();
-  window->SetComboText(disktest::Control::KUB_BuffSize, blockSize);
-  window->SetComboText(disktest::Control::File_cbox, ImageName);
-  auto run = disktest::PrepareTest(state, window);
+  disktest::SettingsTexts texts;
+  texts.blockSize = blockSize;
+  texts.target = ImageName;
+  auto run = disktest::PrepareTest(state, window, disktest::SettingsFromTexts(texts));
   if (!run) std::abort();
   disktest::TraceReplayWorker(*run);
 

@@ -2,9 +2,11 @@
 
 namespace disktest::testing {
 
-RunningTest::RunningTest(RunRecord& state, std::shared_ptr<RecordingWindow> window, Worker worker)
+RunningTest::RunningTest(RunRecord& state, std::shared_ptr<RecordingWindow> window,
+                         RunSettings settings, Worker worker)
     : state_(state), window_(window), done_(std::make_shared<DoneLatch>()) {
-  started_ = StartTest(state, std::move(window), worker, [done = done_] { done->Set(); });
+  started_ = StartTest(state, std::move(window), std::move(settings), worker,
+                       [done = done_] { done->Set(); });
 }
 
 RunningTest::~RunningTest() {

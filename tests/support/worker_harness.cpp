@@ -4,10 +4,12 @@
 
 namespace disktest::testing {
 
-bool RunToEnd(RunRecord& state, std::shared_ptr<RecordingWindow> window, Worker worker,
-              int timeoutMs) {
+bool RunToEnd(RunRecord& state, std::shared_ptr<RecordingWindow> window, RunSettings settings,
+              Worker worker, int timeoutMs) {
   auto done = std::make_shared<DoneLatch>();
-  if (!StartTest(state, std::move(window), worker, [done] { done->Set(); })) return false;
+  if (!StartTest(state, std::move(window), std::move(settings), worker, [done] { done->Set(); })) {
+    return false;
+  }
   return done->Wait(timeoutMs);
 }
 

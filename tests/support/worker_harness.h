@@ -15,15 +15,16 @@
 #include "platform/named_semaphore.h"
 #include "platform/restart_standin.h"
 #include "recorded_boxes.h"
+#include "preset_settings.h"
 #include "recording_window.h"
 #include "scratch_dir.h"
 
 namespace disktest::testing {
 
-// StartTest(worker) and waits until it has returned; false if the test did not start or did
-// not end within timeoutMs.
-bool RunToEnd(RunRecord& state, std::shared_ptr<RecordingWindow> window, Worker worker,
-              int timeoutMs = 60000);
+// StartTest(settings, worker) and waits until it has returned; false if the test did not start
+// or did not end within timeoutMs.
+bool RunToEnd(RunRecord& state, std::shared_ptr<RecordingWindow> window, RunSettings settings,
+              Worker worker, int timeoutMs = 60000);
 
 // Whether the last worker run as NotingRelease<worker> had released its data block on return.
 inline std::atomic<bool> blockReleased{false};
@@ -52,9 +53,11 @@ struct WorkerRun {
     CycleSettings cycle;
     cycle.SizeLimit = sizeLimit;
     cycle.Restart = restart;
-    window->SetComboText(Control::KUB_BuffSize, block);
-    window->SetComboText(Control::RW_Value_Add, increment);
-    return PrepareTest(state, window, cycle);
+    SettingsTexts texts = PresetTexts();
+    texts.blockSize = block;
+    texts.valueIncrement = increment;
+    texts.open = open;
+    return PrepareTest(state, window, SettingsOfTexts(texts, cycle));
   }
   // Prepares as above and runs worker to its end; the run, or nullptr (a failure of the
   // running test) when it would not start.
@@ -74,8 +77,9 @@ struct WorkerRun {
   RunRecord state;
   std::shared_ptr<RecordingWindow> window = std::make_shared<RecordingWindow>();
   int restartsBefore = win::RecordedRestartRequests();
-  // The restart policy the prepared run carries.
+  // The restart policy and the open options the prepared run carries.
   RestartPolicy restart;
+  OpenOptions open;
 };
 
 }  // namespace disktest::testing
