@@ -1,12 +1,10 @@
 #include "cli/cli_settings.h"
 
-#include <utility>
-
 #include "core/settings_texts.h"
 
 namespace disktest::cli {
 
-RunSettings SettingsOf(const CliOptions& options, CycleSettings cycle) {
+RunSettings SettingsOf(const CliOptions& options) {
   const SettingsTexts texts{
       options.block,
       options.increment,
@@ -14,7 +12,7 @@ RunSettings SettingsOf(const CliOptions& options, CycleSettings cycle) {
       options.target,
       OpenOptions{options.unbuffered, options.writeThrough, options.randomAccess},
   };
-  return SettingsFromTexts(CutInBytes(texts), std::move(cycle));
+  return SettingsFromTexts(CutInBytes(texts));
 }
 
 }  // namespace disktest::cli

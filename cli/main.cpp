@@ -19,6 +19,7 @@
 #include "cli/terminal_window.h"
 #include "cli/run_driver.h"
 #include "core/command_line_size.h"
+#include "core/cycle_plan.h"
 #include "core/size_text.h"
 #include "core/run_control.h"
 #include "core/settings_texts.h"
@@ -67,7 +68,9 @@ int main(int argc, char** argv) {
   if (options.size) cycle.SizeLimit = disktest::CommandLineSizeArgument(options.size->c_str());
   // As the window seeds it at its creation: from the calendar time.
   disktest::SeedRandom(static_cast<std::uint32_t>(std::time(nullptr)));
-  const disktest::RunSettings settings = SettingsOf(options, cycle);
+  // Every test of the program runs in its cycle's plan, which takes the restart step.
+  const disktest::CyclePlan plan(cycle);
+  const disktest::RunSettings settings = plan.Planned(SettingsOf(options));
 
   const RunResult result =
       command.procedure != nullptr

@@ -55,7 +55,8 @@ class RunContext {
   void StartClock();
   // Shows Total_Bytes and Speed when more than a second has passed since the last report.
   void ReportProgress();
-  // Writes the end code, unless a newer test has started; ends the timed span.
+  // Writes the end code, unless a newer test has started; ends the timed span. Then the
+  // settings' Ended hears the end.
   void Finish(RunStateCode code);
 
   // What the worker reported, filled as it goes; read once the worker has returned.

@@ -3,11 +3,15 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
+#include "core/run_record.h"
 #include "core/unattended_cycle.h"
 
 namespace disktest {
+
+class RunContext;
 
 // How a test opens its files: the three check boxes NO_BUFFERING, WRITE_THROUGH and
 // RANDOM_ACCESS.
@@ -27,6 +31,9 @@ struct RunSettings {
   // File_cbox's text: the target of the random read and trace replay tests.
   std::string TargetPath;
   CycleSettings Cycle;
+  // Heard on the worker's thread once the run has finished with its end code, before any box
+  // of its end; none when empty.
+  std::function<void(RunContext&, RunStateCode)> Ended;
 };
 
 }  // namespace disktest

@@ -32,6 +32,7 @@ TFm_DT::TFm_DT(disktest::RunRecord& state, disktest::CycleSettings cycle)
       Label3(this),
       state_(state),
       cycle_(std::move(cycle)),
+      plan_(cycle_),
       operations_(std::make_shared<QtWindowOperations>(*this)),
       runningWorkers_(std::make_shared<std::atomic<int>>(0)) {
   const std::pair<QObject*, const char*> names[] = {
@@ -84,10 +85,14 @@ void TFm_DT::BindEvents() {
 
 std::shared_ptr<disktest::WindowOperations> TFm_DT::Operations() const { return operations_; }
 
-void TFm_DT::StartWorker(disktest::Worker worker) {
+void TFm_DT::StartWorker(disktest::Worker worker) { StartWorker(worker, plan_.Planned(Settings())); }
+
+void TFm_DT::StartWorker(disktest::Worker worker, disktest::RunSettings settings) {
   ++*runningWorkers_;
   const bool started =
-      disktest::StartTest(state_, operations_, disktest::shell::SettingsOf(*this, cycle_), worker,
+      disktest::StartTest(state_, operations_, std::move(settings), worker,
                           [running = runningWorkers_](const disktest::RunContext&) { --*running; });
   if (!started) --*runningWorkers_;
 }
+
+disktest::RunSettings TFm_DT::Settings() { return disktest::shell::SettingsOf(*this); }

@@ -1,7 +1,5 @@
 #include "shell/window_settings.h"
 
-#include <utility>
-
 #include "core/settings_texts.h"
 #include "shell/main_window.h"
 
@@ -23,7 +21,7 @@ std::string CutInCharacters(const QString& text, std::size_t maxChars) {
   return text.left(at).toStdString();
 }
 
-RunSettings SettingsOf(const TFm_DT& window, CycleSettings cycle) {
+RunSettings SettingsOf(const TFm_DT& window) {
   const SettingsTexts texts{
       BoxText(window.KUB_BuffSize, SettingsTextMax),
       BoxText(window.RW_Value_Add, SettingsTextMax),
@@ -32,7 +30,7 @@ RunSettings SettingsOf(const TFm_DT& window, CycleSettings cycle) {
       OpenOptions{window.NO_BUFFERING.isChecked(), window.WRITE_THROUGH.isChecked(),
                   window.RANDOM_ACCESS.isChecked()},
   };
-  return SettingsFromTexts(texts, std::move(cycle));
+  return SettingsFromTexts(texts);
 }
 
 }  // namespace disktest::shell

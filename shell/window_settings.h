@@ -6,7 +6,6 @@
 #include <string>
 
 #include "core/run_settings.h"
-#include "core/unattended_cycle.h"
 
 class TFm_DT;
 
@@ -17,7 +16,7 @@ namespace disktest::shell {
 std::string CutInCharacters(const QString& text, std::size_t maxChars);
 
 // The settings boxes' texts, each cut after its box's limit in Unicode characters, read by the
-// window's rules, and the three check boxes; the test runs in cycle. UI thread only.
-RunSettings SettingsOf(const TFm_DT& window, CycleSettings cycle);
+// window's rules, and the three check boxes. UI thread only.
+RunSettings SettingsOf(const TFm_DT& window);
 
 }  // namespace disktest::shell

@@ -2,9 +2,7 @@
 
 #include <cstdio>
 
-#include "core/restart_step.h"
 #include "core/size_text.h"
-#include "core/unattended_cycle.h"
 #include "platform/win_api.h"
 #include "workers/block_check.h"
 #include "workers/block_classification.h"
@@ -173,12 +171,8 @@ void VerifyWorker(RunContext& run) {
     win::CloseHandle(file);
   }
   run.ReleaseBlock();
+  // Finishing is heard by the program's cycle, which may take the restart step before the box.
   run.Finish(VerifyDone);
-  // The verify's own end, not RunState, which a newer test may already hold.
-  if (NextCycleStep(run.SizeLimit(), VerifyDone, run.BytesMoved()) == CycleStep::RestartStep &&
-      RestartStepFollows(run.Cycle(), run.Outcome()) && !RestartIfSoleInstance(run.Restart())) {
-    run.Outcome().restartFailed = true;
-  }
   win::MessageBoxA(0, "END !", endCaption, win::MB_OK);
 }
 

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "core/cycle_plan.h"
 #include "core/run_control.h"
 #include "core/run_record.h"
 #include "fake_services.h"
@@ -57,7 +58,9 @@ struct WorkerRun {
     texts.blockSize = block;
     texts.valueIncrement = increment;
     texts.open = open;
-    return PrepareTest(state, window, SettingsOfTexts(texts, cycle));
+    // In the program's cycle, whose plan takes the restart step at an unattended verify's end.
+    const CyclePlan plan(cycle);
+    return PrepareTest(state, window, plan.Planned(SettingsOfTexts(texts)));
   }
   // Prepares as above and runs worker to its end; the run, or nullptr (a failure of the
   // running test) when it would not start.

@@ -8,7 +8,7 @@ namespace disktest::cli {
 namespace {
 
 TEST(CliSettings, TheOptionsDefaultsAreTheWindowsPresets) {
-  const RunSettings settings = SettingsOf(CliOptions{}, {});
+  const RunSettings settings = SettingsOf(CliOptions{});
   EXPECT_EQ(settings.BlockSize, 65536);
   EXPECT_EQ(settings.ValueIncrement, 1u);
   EXPECT_EQ(settings.RandomRequestSize, 8388608);
@@ -16,7 +16,7 @@ TEST(CliSettings, TheOptionsDefaultsAreTheWindowsPresets) {
   EXPECT_EQ(settings.Open, OpenOptions{});
 }
 
-TEST(CliSettings, TheOptionsAreCutInBytesAndCarryTheCheckBoxesAndTheCycle) {
+TEST(CliSettings, TheOptionsAreCutInBytesAndCarryTheCheckBoxes) {
   CliOptions options;
   // 512 bytes, the last character split by the cut: its unit is lost.
   options.block = "2" + std::string(508, ' ') + "字k";
@@ -25,15 +25,12 @@ TEST(CliSettings, TheOptionsAreCutInBytesAndCarryTheCheckBoxesAndTheCycle) {
   options.target = std::string(300, 't');
   options.unbuffered = true;
   options.writeThrough = true;
-  CycleSettings cycle;
-  cycle.SizeLimit = 4096;
-  const RunSettings settings = SettingsOf(options, cycle);
+  const RunSettings settings = SettingsOf(options);
   EXPECT_EQ(settings.BlockSize, 2);
   EXPECT_EQ(settings.ValueIncrement, 0xFFFFFFFFu);
   EXPECT_EQ(settings.RandomRequestSize, 2048);
   EXPECT_EQ(settings.TargetPath, std::string(255, 't'));
   EXPECT_EQ(settings.Open, (OpenOptions{true, true, false}));
-  EXPECT_EQ(settings.Cycle.SizeLimit, 4096);
 }
 
 }  // namespace

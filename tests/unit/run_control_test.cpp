@@ -64,7 +64,7 @@ TEST(PrepareTest, ASettingsTextIsCutAfter511Characters) {
   // The 511th character is the unit once the text is cut.
   cli::CliOptions options;
   options.block = "2" + std::string(509, ' ') + "kX";
-  auto run = PrepareTest(state, window, cli::SettingsOf(options, {}));
+  auto run = PrepareTest(state, window, cli::SettingsOf(options));
   ASSERT_NE(run, nullptr);
   EXPECT_EQ(run->BlockSize(), 2048);
 }

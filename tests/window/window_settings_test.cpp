@@ -21,15 +21,12 @@ TEST_F(WindowSettingsTest, TheBoxesGiveTheSettings) {
   window.KUB_BuffSize.setEditText("4K");
   window.RW_Value_Add.setEditText("-1");
   window.NO_BUFFERING.setChecked(true);
-  CycleSettings cycle;
-  cycle.SizeLimit = 12345;
-  const RunSettings settings = shell::SettingsOf(window, cycle);
+  const RunSettings settings = shell::SettingsOf(window);
   EXPECT_EQ(settings.RandomRequestSize, 32 * 1024 * 1024);
   EXPECT_EQ(settings.BlockSize, 4096);
   EXPECT_EQ(settings.ValueIncrement, 0xFFFFFFFFu);
   EXPECT_EQ(settings.TargetPath, R"(\\.\PHYSICALDRIVE2)");
   EXPECT_EQ(settings.Open, (OpenOptions{true, false, false}));
-  EXPECT_EQ(settings.Cycle.SizeLimit, 12345);
 }
 
 struct CutCase {
@@ -64,7 +61,7 @@ class BlockSizeBox : public WindowTest, public ::testing::WithParamInterface<Box
 TEST_P(BlockSizeBox, IsCutAfter511Characters) {
   TFm_DT& window = CreateWindow();
   window.KUB_BuffSize.setEditText(QString::fromStdString(GetParam().blockText));
-  EXPECT_EQ(shell::SettingsOf(window, {}).BlockSize, GetParam().blockSize);
+  EXPECT_EQ(shell::SettingsOf(window).BlockSize, GetParam().blockSize);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -80,7 +77,7 @@ TEST_F(WindowSettingsTest, TheTargetIsCutAfter255Characters) {
   TFm_DT& window = CreateWindow();
   const std::string name = std::string(254, 'n') + "字";
   window.File_cbox.setEditText(QString::fromStdString(name + "-beyond"));
-  EXPECT_EQ(shell::SettingsOf(window, {}).TargetPath, name);
+  EXPECT_EQ(shell::SettingsOf(window).TargetPath, name);
 }
 
 }  // namespace
