@@ -43,10 +43,6 @@ class DiscardingWindow : public WindowOperations {
   void AppendLine(const std::string&) override {}
   void ClearLines() override {}
   void SetEnabled(Control, bool) override {}
-  std::string ReadComboText(Control combo, std::size_t) override {
-    return combo == Control::KUB_BuffSize ? "64K" : "1";
-  }
-  bool IsChecked(Control) override { return false; }
   void SetChecked(Control) override {}
   void SetCaption(const std::string&) override {}
 };
@@ -96,8 +92,12 @@ void BM_CachedVerify(benchmark::State& state, Medium medium) {
   RunRecord record;
   auto window = std::make_shared<DiscardingWindow>();
   auto events = std::make_shared<DiscardingEvents>();
+  SettingsTexts texts;
+  texts.blockSize = "64K";
+  texts.valueIncrement = "1";
+  const RunSettings verifySettings = SettingsFromTexts(texts);
   for (auto _ : state) {
-    std::unique_ptr<RunContext> run = PrepareTest(record, window, events);
+    std::unique_ptr<RunContext> run = PrepareTest(record, window, events, verifySettings);
     VerifyWorker(*run);
     benchmark::DoNotOptimize(run->Outcome().damage->LostBytes());
   }

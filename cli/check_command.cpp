@@ -8,16 +8,19 @@
 namespace disktest::cli {
 
 RunResult RunCheck(RunRecord& state, std::shared_ptr<TerminalWindow> window,
-                   TerminalOutput& output, const CliOptions& options, const CycleSettings& cycle) {
+                   TerminalOutput& output, const CliOptions& options, const RunSettings& settings) {
   const unsigned stopAfter = options.seconds.value_or(0);
-  RunResult write = RunTest(state, window, output, cycle, SequentialWriteWorker, stopAfter);
+  RunResult write = RunTest(state, window, output, settings, SequentialWriteWorker, stopAfter);
   if (!write.started || write.stopped) return write;
   if (state.TotalBytes.load() == 0) {
     output.Note("check: the write wrote no block; there is nothing to verify");
     return write;
   }
+  // Attended: the size only limits the write.
+  RunSettings verifySettings = settings;
+  verifySettings.Cycle.SizeLimit = 0;
   if (linux_host::TakesUnbufferedReads(CheckFileName)) {
-    window->SetChecked(Control::NO_BUFFERING);
+    verifySettings.Open.unbuffered = true;
     output.Note("check: verifying the check file without the system cache");
   } else {
     // The verify writes the file back and drops its cached pages first, and its verdict says
@@ -25,10 +28,8 @@ RunResult RunCheck(RunRecord& state, std::shared_ptr<TerminalWindow> window,
     output.Note("check: the medium refuses unbuffered reads; verifying the check file through "
                 "the system cache, its pages dropped first");
   }
-  // Attended: the size only limits the write.
-  CycleSettings attended = cycle;
-  attended.SizeLimit = 0;
-  RunResult verify = RunTest(state, std::move(window), output, attended, VerifyWorker, stopAfter);
+  RunResult verify =
+      RunTest(state, std::move(window), output, verifySettings, VerifyWorker, stopAfter);
   PutWriteBefore(verify, write);
   return verify;
 }

@@ -9,7 +9,7 @@
 #include "cli/terminal_window.h"
 #include "cli/run_driver.h"
 #include "core/run_record.h"
-#include "core/unattended_cycle.h"
+#include "core/run_settings.h"
 
 namespace disktest::cli {
 
@@ -19,6 +19,6 @@ namespace disktest::cli {
 // block, no restart step). A Stop ends it where it stands. The result is the verify's, with
 // the write's part before it.
 RunResult RunCheck(RunRecord& state, std::shared_ptr<TerminalWindow> window,
-                   TerminalOutput& output, const CliOptions& options, const CycleSettings& cycle);
+                   TerminalOutput& output, const CliOptions& options, const RunSettings& settings);
 
 }  // namespace disktest::cli

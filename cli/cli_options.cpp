@@ -9,7 +9,7 @@
 #include "core/command_line_size.h"
 #include "core/program_version.h"
 #include "core/size_text.h"
-#include "core/run_control.h"
+#include "core/settings_texts.h"
 
 namespace disktest::cli {
 namespace {

@@ -11,14 +11,14 @@
 #include "cli/terminal_window.h"
 #include "cli/run_driver.h"
 #include "core/run_control.h"
-#include "core/unattended_cycle.h"
+#include "core/run_settings.h"
 
 namespace disktest::cli {
 
 // A command that is more than one worker's test, such as the unattended cycle.
 using CommandProcedure = RunResult (*)(RunRecord& state, std::shared_ptr<TerminalWindow> window,
                                        TerminalOutput& output, const CliOptions& options,
-                                       const CycleSettings& cycle);
+                                       const RunSettings& settings);
 // A command that runs no test; the result is the exit status.
 using StandaloneCommand = int (*)(const CliOptions& options);
 

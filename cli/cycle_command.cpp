@@ -1,5 +1,9 @@
 #include "cli/cycle_command.h"
 
+#include <optional>
+#include <utility>
+
+#include "core/cycle_plan.h"
 #include "platform/win_api.h"
 #include "workers/block_pattern.h"
 #include "workers/sequential_write_worker.h"
@@ -8,35 +12,60 @@
 namespace disktest::cli {
 namespace {
 
-RunResult Verify(RunRecord& state, std::shared_ptr<TerminalWindow> window, TerminalOutput& output,
-                 const CliOptions& options, const CycleSettings& cycle) {
-  output.Note(window->IsChecked(Control::NO_BUFFERING)
-                  ? "cycle: verifying the check file without the system cache"
-                  : "cycle: verifying the check file through the system cache");
-  return RunTest(state, std::move(window), output, cycle, VerifyWorker,
-                 options.seconds.value_or(0));
-}
+// The cycle's tests on the terminal, each run to its end before the plan goes on.
+class TerminalCycle : public CycleProgram {
+ public:
+  TerminalCycle(RunRecord& state, std::shared_ptr<TerminalWindow> window, TerminalOutput& output,
+                const CliOptions& options, const RunSettings& settings)
+      : state_(state), window_(std::move(window)), output_(output), options_(options),
+        settings_(settings) {}
+
+  RunSettings Settings() override { return settings_; }
+
+  void Start(CycleStep step, RunSettings settings) override {
+    const unsigned stopAfter = options_.seconds.value_or(0);
+    if (step == CycleStep::Write) {
+      output_.Note("cycle: no check file here, writing one");
+      write = RunTest(state_, window_, output_, settings, SequentialWriteWorker, stopAfter);
+      return;
+    }
+    output_.Note(settings.Open.unbuffered
+                     ? "cycle: verifying the check file without the system cache"
+                     : "cycle: verifying the check file through the system cache");
+    verify = RunTest(state_, window_, output_, settings, VerifyWorker, stopAfter);
+  }
+
+  // The terminal shows no check box.
+  void ShowUnbuffered() override {}
+
+  std::optional<RunResult> write;
+  std::optional<RunResult> verify;
+
+ private:
+  RunRecord& state_;
+  std::shared_ptr<TerminalWindow> window_;
+  TerminalOutput& output_;
+  const CliOptions& options_;
+  const RunSettings& settings_;
+};
 
 }  // namespace
 
 RunResult RunCycle(RunRecord& state, std::shared_ptr<TerminalWindow> window,
-                   TerminalOutput& output, const CliOptions& options, const CycleSettings& cycle) {
+                   TerminalOutput& output, const CliOptions& options, const RunSettings& settings) {
+  TerminalCycle program(state, std::move(window), output, options, settings);
+  const CyclePlan plan(settings.Cycle);
   // The options refuse a size of 0, so the cycle starts with the verify or the write.
-  if (FirstCycleStep(cycle.SizeLimit, win::FileExists(CheckFileName)) == CycleStep::Verify) {
-    return Verify(state, std::move(window), output, options, cycle);
-  }
-
-  output.Note("cycle: no check file here, writing one");
-  RunResult write =
-      RunTest(state, window, output, cycle, SequentialWriteWorker, options.seconds.value_or(0));
+  plan.Begin(program, win::FileExists(CheckFileName));
+  if (program.verify) return *program.verify;
+  if (!program.write) return {};
+  RunResult write = *std::move(program.write);
   if (!write.started || write.stopped) return write;
-  if (NextCycleStep(cycle.SizeLimit, state.RunState.load(), state.TotalBytes.load()) !=
-      CycleStep::VerifyUnbuffered) {
+  if (plan.Advance(program, state) != CycleStep::VerifyUnbuffered) {
     output.Note("cycle: the write wrote no block; no verify and no restart follow");
     return write;
   }
-  window->SetChecked(Control::NO_BUFFERING);
-  RunResult verify = Verify(state, std::move(window), output, options, cycle);
+  RunResult verify = *std::move(program.verify);
   PutWriteBefore(verify, write);
   return verify;
 }

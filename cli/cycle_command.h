@@ -9,16 +9,16 @@
 #include "cli/terminal_window.h"
 #include "cli/run_driver.h"
 #include "core/run_record.h"
-#include "core/unattended_cycle.h"
+#include "core/run_settings.h"
 
 namespace disktest::cli {
 
-// The steps the cycle's decisions name, as the window takes them: without a check file the
-// write test, then, once it has ended with bytes written, the verify with NO_BUFFERING checked;
-// with a check file the verify with the check boxes as the options set them. The verify ends
-// with the restart step (cycle's size is not 0). A Stop ends the cycle where it stands. Says on
+// The steps of the cycle's plan, as the window takes them: without a check file the write test,
+// then, once it has ended with bytes written, the verify unbuffered; with a check file the
+// verify with the check boxes as the options set them. The verify ends with the restart step
+// (settings' cycle has a size that is not 0). A Stop ends the cycle where it stands. Says on
 // stderr which way it went.
 RunResult RunCycle(RunRecord& state, std::shared_ptr<TerminalWindow> window,
-                   TerminalOutput& output, const CliOptions& options, const CycleSettings& cycle);
+                   TerminalOutput& output, const CliOptions& options, const RunSettings& settings);
 
 }  // namespace disktest::cli

@@ -10,6 +10,7 @@
 
 #include "cli/cli_options.h"
 #include "cli/cli_restart_step.h"
+#include "cli/cli_settings.h"
 #include "cli/command_table.h"
 #include "cli/ending_signals.h"
 #include "cli/json_summary.h"
@@ -20,31 +21,15 @@
 #include "cli/shown_texts.h"
 #include "cli/terminal_window.h"
 #include "core/command_line_size.h"
+#include "core/cycle_plan.h"
 #include "core/size_text.h"
 #include "core/run_control.h"
+#include "core/settings_texts.h"
 #include "platform/host/standard_descriptors.h"
 #include "platform/win_api.h"
 #include "workers/next_random.h"
 
-namespace {
-
-using disktest::Control;
 using namespace disktest::cli;
-
-std::shared_ptr<TerminalWindow> WindowFor(const CliOptions& options,
-                                          std::shared_ptr<TerminalOutput> output) {
-  auto window = std::make_shared<TerminalWindow>(std::move(output));
-  window->SetComboText(Control::KUB_BuffSize, options.block);
-  window->SetComboText(Control::RW_Value_Add, options.increment);
-  window->SetComboText(Control::Rand_ReqSize, options.request);
-  window->SetComboText(Control::File_cbox, options.target);
-  if (options.unbuffered) window->SetChecked(Control::NO_BUFFERING);
-  if (options.writeThrough) window->SetChecked(Control::WRITE_THROUGH);
-  if (options.randomAccess) window->SetChecked(Control::RANDOM_ACCESS);
-  return window;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   if (!linux_host::OpenNullOntoClosedStandardDescriptors()) return 1;
@@ -72,7 +57,7 @@ int main(int argc, char** argv) {
   }
   auto output = std::make_shared<TerminalOutput>(options.json);
   win::InstallMessageBoxPresenter(std::make_shared<TerminalMessageBoxes>(output));
-  auto window = WindowFor(options, output);
+  auto window = std::make_shared<TerminalWindow>(output);
   disktest::RunRecord& state = disktest::TheRunRecord();
   InstallEndingSignalHandlers();
   const ProgramInstance instance(options, output);
@@ -85,11 +70,14 @@ int main(int argc, char** argv) {
   if (options.size) cycle.SizeLimit = disktest::CommandLineSizeArgument(options.size->c_str());
   // As the window seeds it at its creation: from the calendar time.
   disktest::SeedRandom(static_cast<std::uint32_t>(std::time(nullptr)));
+  // Every test of the program runs in its cycle's plan, which takes the restart step.
+  const disktest::CyclePlan plan(cycle);
+  const disktest::RunSettings settings = plan.Planned(SettingsOf(options));
 
   disktest::RunReport report =
       command.procedure != nullptr
-          ? command.procedure(state, window, *output, options, cycle)
-          : RunTest(state, window, *output, cycle, command.worker, options.seconds.value_or(0));
+          ? command.procedure(state, window, *output, options, settings)
+          : RunTest(state, window, *output, settings, command.worker, options.seconds.value_or(0));
   report.command = options.command;
   report.settings = SettingsAsGivenOf(options);
   if (command.restartStepCanFollow) restartStep.NoteHeldBack(cycle, report, *output);

@@ -62,7 +62,7 @@ int ExitStatusOf(const RunResult& result) {
 }
 
 RunResult RunTest(RunRecord& state, std::shared_ptr<TerminalWindow> window,
-                  TerminalOutput& output, const CycleSettings& cycle, Worker worker,
+                  TerminalOutput& output, const RunSettings& settings, Worker worker,
                   unsigned stopAfterSeconds) {
   using Clock = std::chrono::steady_clock;
   RunResult result;
@@ -84,10 +84,10 @@ RunResult RunTest(RunRecord& state, std::shared_ptr<TerminalWindow> window,
       completion->changed.notify_all();
     };
     auto events = std::make_shared<TerminalEvents>(window, window->Output());
-    result.started = StartTest(state, window, std::move(events), cycle, worker, complete);
+    result.started = StartTest(state, window, std::move(events), settings, worker, complete);
   }
   if (!result.started) return result;
-  result.unbuffered = window->IsChecked(Control::NO_BUFFERING);
+  result.unbuffered = settings.Open.unbuffered;
 
   const auto start = Clock::now();
   auto nextTick = start + std::chrono::milliseconds(TimerIntervalMs);

@@ -14,7 +14,7 @@
 #include "core/run_control.h"
 #include "core/run_record.h"
 #include "core/run_report.h"
-#include "core/unattended_cycle.h"
+#include "core/run_settings.h"
 
 namespace disktest::cli {
 
@@ -26,12 +26,12 @@ using RunResult = RunReport;
 // How long a worker has after Stop before the program leaves without it.
 inline constexpr int StopGraceMs = 2000;
 
-// Starts worker in the program's cycle and returns once it has ended, or StopGraceMs after
+// Starts worker with settings (the program's cycle among them) and returns once it has ended, or StopGraceMs after
 // Stop when it has not (it is then left behind, and the program must leave without destroying
 // what it may still touch). An ending signal, or stopAfterSeconds (0: never), presses
 // Stop. After an ending signal no test starts.
 RunResult RunTest(RunRecord& state, std::shared_ptr<TerminalWindow> window,
-                  TerminalOutput& output, const CycleSettings& cycle, Worker worker,
+                  TerminalOutput& output, const RunSettings& settings, Worker worker,
                   unsigned stopAfterSeconds);
 
 // The exit status of a run: 128 + the signal after an ending signal, 1 for a reported failure,

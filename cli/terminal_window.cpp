@@ -5,11 +5,6 @@ namespace disktest::cli {
 TerminalWindow::TerminalWindow(std::shared_ptr<TerminalOutput> output)
     : output_(std::move(output)) {}
 
-void TerminalWindow::SetComboText(Control combo, std::string text) {
-  std::lock_guard lock(mutex_);
-  texts_[combo] = std::move(text);
-}
-
 void TerminalWindow::SetText(Control edit, const std::string& text) {
   std::lock_guard lock(mutex_);
   texts_[edit] = text;
@@ -21,22 +16,7 @@ void TerminalWindow::ClearLines() {}
 
 void TerminalWindow::SetEnabled(Control, bool) {}
 
-std::string TerminalWindow::ReadComboText(Control combo, std::size_t maxChars) {
-  std::lock_guard lock(mutex_);
-  std::string text = texts_[combo];
-  if (text.size() > maxChars) text.resize(maxChars);
-  return text;
-}
-
-bool TerminalWindow::IsChecked(Control checkBox) {
-  std::lock_guard lock(mutex_);
-  return checked_[checkBox];
-}
-
-void TerminalWindow::SetChecked(Control checkBox) {
-  std::lock_guard lock(mutex_);
-  checked_[checkBox] = true;
-}
+void TerminalWindow::SetChecked(Control) {}
 
 void TerminalWindow::SetCaption(const std::string&) {}
 

@@ -1,5 +1,5 @@
-// The window operations on the terminal: the settings come from the options, the list's lines
-// go to the terminal, the counters' texts are kept for the summary.
+// The window operations on the terminal: the list's lines go to the terminal, the counters'
+// texts are kept for the summary.
 #pragma once
 
 #include <map>
@@ -17,15 +17,10 @@ class TerminalWindow : public WindowOperations {
  public:
   explicit TerminalWindow(std::shared_ptr<TerminalOutput> output);
 
-  // The text a combo box holds, and a check box's state, as the options set them.
-  void SetComboText(Control combo, std::string text);
-
   void SetText(Control edit, const std::string& text) override;
   void AppendLine(const std::string& line) override;
   void ClearLines() override;
   void SetEnabled(Control control, bool enabled) override;
-  std::string ReadComboText(Control combo, std::size_t maxChars) override;
-  bool IsChecked(Control checkBox) override;
   void SetChecked(Control checkBox) override;
   void SetCaption(const std::string& caption) override;
 
@@ -38,7 +33,6 @@ class TerminalWindow : public WindowOperations {
   std::shared_ptr<TerminalOutput> output_;
   mutable std::mutex mutex_;
   std::map<Control, std::string> texts_;
-  std::map<Control, bool> checked_;
 };
 
 // The restart step's message boxes on the terminal: shown on stderr, answered at once.

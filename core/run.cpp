@@ -49,10 +49,14 @@ void RunContext::Finish(RunStateCode code) {
     if (bytesMoved_ != sampledBytes_) seconds_.push_back({bytesMoved_ - sampledBytes_, bytesMoved_});
     sampledBytes_ = bytesMoved_;
   }
-  std::lock_guard gate(state_.RunGate);
-  if (!IsCurrent()) return;
-  state_.RunState = code;
-  events_->Finished(code);
+  {
+    std::lock_guard gate(state_.RunGate);
+    if (IsCurrent()) {
+      state_.RunState = code;
+      events_->Finished(code);
+    }
+  }
+  if (settings_.Ended) settings_.Ended(*this, code);
 }
 
 void RunContext::ShowTotalSize(std::int64_t bytes) {

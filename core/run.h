@@ -13,6 +13,7 @@
 #include "core/run_outcome.h"
 #include "core/run_settings.h"
 #include "core/run_record.h"
+#include "platform/win_types.h"
 
 namespace disktest {
 
@@ -31,7 +32,7 @@ class RunContext {
   // The settings this test started with.
   std::int32_t BlockSize() const { return settings_.BlockSize; }
   std::int32_t RandomRequestSize() const { return settings_.RandomRequestSize; }
-  win::DWORD OpenFlags() const { return settings_.OpenFlags; }
+  const OpenOptions& Open() const { return settings_.Open; }
   std::uint32_t ValueIncrement() const { return settings_.ValueIncrement; }
   const std::string& TargetPath() const { return settings_.TargetPath; }
   std::int64_t SizeLimit() const { return settings_.Cycle.SizeLimit; }
@@ -55,7 +56,8 @@ class RunContext {
   // Tells the bytes moved and the speed when more than a second has passed since the last
   // report.
   void ReportProgress();
-  // Writes the end code, unless a newer test has started; ends the timed span.
+  // Writes the end code, unless a newer test has started; ends the timed span. Then the
+  // settings' Ended hears the end.
   void Finish(RunStateCode code);
 
   // What the worker reported, filled as it goes; read once the worker has returned.

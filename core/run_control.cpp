@@ -16,40 +16,10 @@ constexpr Control lockedControls[] = {
 
 constexpr const char* settingsCaption = "Disk Test";
 
-std::int32_t Low32(std::int64_t value) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
-}
-
-win::DWORD OpenFlagsFrom(WindowOperations& window) {
-  win::DWORD flags = 0;
-  if (window.IsChecked(Control::RANDOM_ACCESS)) flags |= win::FILE_FLAG_RANDOM_ACCESS;
-  if (window.IsChecked(Control::NO_BUFFERING)) flags |= win::FILE_FLAG_NO_BUFFERING;
-  if (window.IsChecked(Control::WRITE_THROUGH)) flags |= win::FILE_FLAG_WRITE_THROUGH;
-  return flags;
-}
-
 }  // namespace
 
-std::int32_t BlockSizeOf(std::string_view text) { return Low32(ParseSizeText(text)); }
-
-std::uint32_t ValueIncrementOf(std::string_view text) {
-  return static_cast<std::uint32_t>(ParseSizeText(text));
-}
-
 std::unique_ptr<RunContext> PrepareTest(RunRecord& state, std::shared_ptr<WindowOperations> window,
-                                     std::shared_ptr<RunEvents> events,
-                                     const CycleSettings& cycle) {
-  RunSettings settings;
-  settings.OpenFlags = OpenFlagsFrom(*window);
-  settings.BlockSize = BlockSizeOf(window->ReadComboText(Control::KUB_BuffSize, SettingsTextMax));
-  settings.ValueIncrement =
-      ValueIncrementOf(window->ReadComboText(Control::RW_Value_Add, SettingsTextMax));
-  settings.RandomRequestSize =
-      Low32(ParseSizeText(window->ReadComboText(Control::Rand_ReqSize, SettingsTextMax)));
-  // Read here on the calling thread, so no worker ever waits on the window for it.
-  settings.TargetPath = window->ReadComboText(Control::File_cbox, TargetPathMax);
-  settings.Cycle = cycle;
-
+                                        std::shared_ptr<RunEvents> events, RunSettings settings) {
   if (!BlockSizeAllowed(settings.BlockSize)) {
     events->ShowBox({settingsCaption,
                      "Block size must be from 1 to " + Grouped(BlockSizeMax) + " bytes."});
@@ -81,25 +51,19 @@ std::unique_ptr<RunContext> PrepareTest(RunRecord& state, std::shared_ptr<Window
 }
 
 bool StartTest(RunRecord& state, std::shared_ptr<WindowOperations> window,
-               std::shared_ptr<RunEvents> events, Worker worker,
+               std::shared_ptr<RunEvents> events, RunSettings settings, Worker worker,
                std::function<void()> finished) {
-  return StartTest(state, std::move(window), std::move(events), worker,
+  return StartTest(state, std::move(window), std::move(events), std::move(settings), worker,
                    [finished = std::move(finished)](const RunContext&) {
                      if (finished) finished();
                    });
 }
 
 bool StartTest(RunRecord& state, std::shared_ptr<WindowOperations> window,
-               std::shared_ptr<RunEvents> events, Worker worker,
+               std::shared_ptr<RunEvents> events, RunSettings settings, Worker worker,
                std::function<void(const RunContext&)> finished) {
-  return StartTest(state, std::move(window), std::move(events), CycleSettings{}, worker,
-                   std::move(finished));
-}
-
-bool StartTest(RunRecord& state, std::shared_ptr<WindowOperations> window,
-               std::shared_ptr<RunEvents> events, const CycleSettings& cycle, Worker worker,
-               std::function<void(const RunContext&)> finished) {
-  std::shared_ptr<RunContext> run = PrepareTest(state, std::move(window), std::move(events), cycle);
+  std::shared_ptr<RunContext> run =
+      PrepareTest(state, std::move(window), std::move(events), std::move(settings));
   if (!run) return false;
   return win::CreateThread([run, worker, finished = std::move(finished)] {
            worker(*run);

@@ -1,27 +1,39 @@
-// What one test runs with: read from the window when it is prepared, then its worker's own, so
-// a new test may be prepared while an old worker still finishes.
+// What one test runs with: built by the program that starts it, then its worker's own, so a new
+// test may be prepared while an old worker still finishes.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
+#include "core/run_record.h"
 #include "core/unattended_cycle.h"
-#include "platform/win_types.h"
 
 namespace disktest {
 
-// The longest target path read from File_cbox; a longer one is cut.
-inline constexpr std::size_t TargetPathMax = 255;
+class RunContext;
+
+// How a test opens its files: the three check boxes NO_BUFFERING, WRITE_THROUGH and
+// RANDOM_ACCESS.
+struct OpenOptions {
+  bool unbuffered = false;
+  bool writeThrough = false;
+  bool randomAccess = false;
+
+  friend bool operator==(const OpenOptions&, const OpenOptions&) = default;
+};
 
 struct RunSettings {
   std::int32_t BlockSize = 0;
   std::int32_t RandomRequestSize = 0;
-  win::DWORD OpenFlags = 0;
+  OpenOptions Open;
   std::uint32_t ValueIncrement = 0;
   // File_cbox's text: the target of the random read and trace replay tests.
   std::string TargetPath;
   CycleSettings Cycle;
+  // Heard on the worker's thread once the run has finished with its end code, before any box
+  // of its end; none when empty.
+  std::function<void(RunContext&, RunStateCode)> Ended;
 };
 
 }  // namespace disktest

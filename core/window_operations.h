@@ -2,7 +2,6 @@
 // thread; the headless program carries it out on the terminal; tests record the calls.
 #pragma once
 
-#include <cstddef>
 #include <string>
 
 namespace disktest {
@@ -38,10 +37,6 @@ class WindowOperations {
   // Removes every line of ListBox1.
   virtual void ClearLines() = 0;
   virtual void SetEnabled(Control control, bool enabled) = 0;
-  // The combo box's current text, cut after maxChars characters. Waits for the answer.
-  virtual std::string ReadComboText(Control combo, std::size_t maxChars) = 0;
-  // Whether the check box is checked. Waits for the answer.
-  virtual bool IsChecked(Control checkBox) = 0;
   virtual void SetChecked(Control checkBox) = 0;
   virtual void SetCaption(const std::string& caption) = 0;
 };

@@ -4,6 +4,7 @@
 
 #include "shell/qt_run_events.h"
 #include "shell/qt_window_operations.h"
+#include "shell/window_settings.h"
 #include "shell/window_layout.h"
 
 using disktest::shell::QtWindowOperations;
@@ -34,6 +35,7 @@ TFm_DT::TFm_DT(disktest::RunRecord& state,
       Label3(this),
       state_(state),
       cycle_(std::move(cycle)),
+      plan_(cycle_),
       operations_(std::make_shared<QtWindowOperations>(*this)),
       events_(std::make_shared<disktest::shell::QtRunEvents>(operations_, std::move(boxes))),
       runningWorkers_(std::make_shared<std::atomic<int>>(0)) {
@@ -87,10 +89,14 @@ void TFm_DT::BindEvents() {
 
 std::shared_ptr<disktest::WindowOperations> TFm_DT::Operations() const { return operations_; }
 
-void TFm_DT::StartWorker(disktest::Worker worker) {
+void TFm_DT::StartWorker(disktest::Worker worker) { StartWorker(worker, plan_.Planned(Settings())); }
+
+void TFm_DT::StartWorker(disktest::Worker worker, disktest::RunSettings settings) {
   ++*runningWorkers_;
   const bool started =
-      disktest::StartTest(state_, operations_, events_, cycle_, worker,
+      disktest::StartTest(state_, operations_, events_, std::move(settings), worker,
                           [running = runningWorkers_](const disktest::RunContext&) { --*running; });
   if (!started) --*runningWorkers_;
 }
+
+disktest::RunSettings TFm_DT::Settings() { return disktest::shell::SettingsOf(*this); }

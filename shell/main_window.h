@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/cycle_plan.h"
 #include "core/run_control.h"
 #include "core/run_record.h"
 #include "core/unattended_cycle.h"
@@ -25,7 +26,7 @@ class QtRunEvents;
 class QtWindowOperations;
 }
 
-class TFm_DT : public QWidget {
+class TFm_DT : public QWidget, private disktest::CycleProgram {
   Q_OBJECT
 
  public:
@@ -85,11 +86,20 @@ class TFm_DT : public QWidget {
   void LayOut();
   void SetTabOrder();
   void BindEvents();
+  // The window's tests: the boxes' settings in the cycle.
   void StartWorker(disktest::Worker worker);
+  void StartWorker(disktest::Worker worker, disktest::RunSettings settings);
+
+  // What the cycle's plan asks of the window.
+  disktest::RunSettings Settings() override;
+  void Start(disktest::CycleStep step, disktest::RunSettings settings) override;
+  void ShowUnbuffered() override;
 
   disktest::RunRecord& state_;
   // Handed to every test the window starts; the size is settled once, by FormCreate.
   disktest::CycleSettings cycle_;
+  // Starts the cycle's tests at creation and on the timer, and hears every test's end.
+  disktest::CyclePlan plan_;
   std::shared_ptr<disktest::shell::QtWindowOperations> operations_;
   // What the window's tests tell it.
   std::shared_ptr<disktest::shell::QtRunEvents> events_;

@@ -1,8 +1,6 @@
 #include "shell/qt_window_operations.h"
 
 #include <QCheckBox>
-#include <QComboBox>
-#include <future>
 
 #include "shell/main_window.h"
 
@@ -41,15 +39,6 @@ QString Utf8(const std::string& text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-std::string CutText(const QString& text, std::size_t maxChars) {
-  qsizetype at = 0;
-  for (std::size_t characters = 0; at < text.size() && characters < maxChars; ++characters) {
-    // A character beyond the 16-bit range takes two units; it is kept or cut whole.
-    at += text[at].isHighSurrogate() && at + 1 < text.size() ? 2 : 1;
-  }
-  return text.left(at).toStdString();
-}
-
 }  // namespace
 
 QtWindowOperations::QtWindowOperations(TFm_DT& window) : window_(&window) {}
@@ -72,27 +61,6 @@ void QtWindowOperations::Carry(Change change) {
   });
 }
 
-template <typename Answer, typename Read>
-Answer QtWindowOperations::Ask(Read read, Answer whenGone) {
-  if (queue_.OnUiThread()) {
-    queue_.RunQueued();
-    return window_ != nullptr ? read(*window_) : whenGone;
-  }
-  // The queued call holds the only reference to the promise: dropping the call unanswered
-  // breaks the promise and wakes the wait below.
-  auto answer = std::make_shared<std::promise<Answer>>();
-  std::future<Answer> future = answer->get_future();
-  const bool queued = queue_.Post([this, read, answer = std::move(answer), whenGone] {
-    answer->set_value(window_ != nullptr ? read(*window_) : whenGone);
-  });
-  if (!queued) return whenGone;
-  try {
-    return future.get();
-  } catch (const std::future_error&) {
-    return whenGone;  // the window went before it could answer
-  }
-}
-
 void QtWindowOperations::SetText(Control edit, const std::string& text) {
   Carry([edit, text](TFm_DT& window) {
     if (auto* line = ControlAs<QLineEdit>(window, edit)) line->setText(Utf8(text));
@@ -111,24 +79,6 @@ void QtWindowOperations::SetEnabled(Control control, bool enabled) {
   Carry([control, enabled](TFm_DT& window) {
     ControlWidget(window, control).setEnabled(enabled);
   });
-}
-
-std::string QtWindowOperations::ReadComboText(Control combo, std::size_t maxChars) {
-  return Ask(
-      [combo, maxChars](TFm_DT& window) {
-        auto* box = ControlAs<QComboBox>(window, combo);
-        return box != nullptr ? CutText(box->currentText(), maxChars) : std::string();
-      },
-      std::string());
-}
-
-bool QtWindowOperations::IsChecked(Control checkBox) {
-  return Ask(
-      [checkBox](TFm_DT& window) {
-        auto* box = ControlAs<QCheckBox>(window, checkBox);
-        return box != nullptr && box->isChecked();
-      },
-      false);
 }
 
 void QtWindowOperations::SetChecked(Control checkBox) {

@@ -17,25 +17,20 @@ class QtWindowOperations : public WindowOperations {
   explicit QtWindowOperations(TFm_DT& window);
 
   // Cuts the operations off from the window, on the UI thread, before the window goes. Later
-  // calls, and calls still queued, do nothing; reads give an empty text and false. Callers may
-  // keep the object as long as they like.
+  // calls, and calls still queued, do nothing. Callers may keep the object as long as they
+  // like.
   void Detach();
 
   void SetText(Control edit, const std::string& text) override;
   void AppendLine(const std::string& line) override;
   void ClearLines() override;
   void SetEnabled(Control control, bool enabled) override;
-  // Characters are Unicode characters; the text comes back in UTF-8.
-  std::string ReadComboText(Control combo, std::size_t maxChars) override;
-  bool IsChecked(Control checkBox) override;
   void SetChecked(Control checkBox) override;
   void SetCaption(const std::string& caption) override;
 
  private:
   template <typename Change>
   void Carry(Change change);
-  template <typename Answer, typename Read>
-  Answer Ask(Read read, Answer whenGone);
 
   // UI thread only; null once detached.
   TFm_DT* window_;

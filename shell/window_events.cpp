@@ -1,11 +1,11 @@
 // What the window does on its events: creation, the five buttons and the five-second timer.
 #include <cstdint>
 #include <ctime>
+#include <utility>
 
 #include "core/command_line_size.h"
 #include "core/directory_caption.h"
 #include "core/progress.h"
-#include "core/unattended_cycle.h"
 #include "platform/win_api.h"
 #include "shell/main_window.h"
 #include "shell/qt_window_operations.h"
@@ -20,16 +20,7 @@ void TFm_DT::FormCreate() {
   operations_->SetCaption(disktest::CurrentDirectoryCaption());
   disktest::SeedRandom(static_cast<std::uint32_t>(std::time(nullptr)));
   cycle_.SizeLimit = disktest::CommandLineSize(win::GetCommandLineA());
-  switch (disktest::FirstCycleStep(cycle_.SizeLimit, win::FileExists(disktest::CheckFileName))) {
-    case disktest::CycleStep::Write:
-      Seq_WriteClick();
-      break;
-    case disktest::CycleStep::Verify:
-      Seq_ReadClick();
-      break;
-    default:
-      break;
-  }
+  plan_.Begin(*this, win::FileExists(disktest::CheckFileName));
 }
 
 void TFm_DT::Seq_WriteClick() { StartWorker(disktest::SequentialWriteWorker); }
@@ -47,11 +38,15 @@ void TFm_DT::Timer1Timer() {
   const auto line = disktest::TakeIntervalSample(state_, intervalMs);
   if (!line) return;
   operations_->AppendLine(*line);
-  // The timer moves the cycle on from a write's end only; the restart step after a verify is
-  // the verify worker's own.
-  if (disktest::NextCycleStep(cycle_.SizeLimit, state_.RunState.load(),
-                              state_.TotalBytes.load()) == disktest::CycleStep::VerifyUnbuffered) {
-    operations_->SetChecked(disktest::Control::NO_BUFFERING);
-    Seq_ReadClick();
-  }
+  // The timer moves the cycle on from a write's end only; the plan takes the restart step at
+  // the verify's own end.
+  plan_.Advance(*this, state_);
 }
+
+void TFm_DT::Start(disktest::CycleStep step, disktest::RunSettings settings) {
+  StartWorker(step == disktest::CycleStep::Write ? disktest::SequentialWriteWorker
+                                                 : disktest::VerifyWorker,
+              std::move(settings));
+}
+
+void TFm_DT::ShowUnbuffered() { operations_->SetChecked(disktest::Control::NO_BUFFERING); }

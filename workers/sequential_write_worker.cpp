@@ -2,6 +2,7 @@
 
 #include "platform/win_api.h"
 #include "workers/block_pattern.h"
+#include "workers/open_flags.h"
 
 namespace disktest {
 namespace {
@@ -34,7 +35,7 @@ void WriteBlocks(RunContext& run, win::HANDLE file, std::int64_t capacity) {
   const std::int32_t blockSize = run.BlockSize();
   // An unbuffered write hands the block to the device, which reads it from memory: caching it
   // gains nothing, and a plain fill would first read back each line the transfer left cold.
-  const auto fill = (run.OpenFlags() & win::FILE_FLAG_NO_BUFFERING) ? StreamPattern : FillPattern;
+  const auto fill = run.Open().unbuffered ? StreamPattern : FillPattern;
   std::uint32_t pattern = 0;
   run.StartClock();
   while (run.KeepRunning()) {
@@ -65,7 +66,7 @@ void SequentialWriteWorker(RunContext& run) {
   const win::HANDLE file = win::CreateFileA(
       CheckFileName, win::GENERIC_READ | win::GENERIC_WRITE,
       win::FILE_SHARE_READ | win::FILE_SHARE_WRITE, nullptr, win::CREATE_ALWAYS,
-      run.OpenFlags() | CheckFileFlags, 0);
+      OpenFlagsOf(run.Open()) | CheckFileFlags, 0);
   if (file == win::INVALID_HANDLE_VALUE) {
     const win::DWORD code = win::GetLastError();
     run.ShowBox(writeCaption, "Open File Error !");

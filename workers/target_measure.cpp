@@ -1,6 +1,7 @@
 #include "workers/target_measure.h"
 
 #include "platform/win_api.h"
+#include "workers/open_flags.h"
 
 namespace disktest {
 namespace {
@@ -86,7 +87,7 @@ OpenedTarget::OpenedTarget(RunContext& run)
       handle_(win::CreateFileA(path_.c_str(), win::GENERIC_READ | win::GENERIC_WRITE,
                                win::FILE_SHARE_READ | win::FILE_SHARE_WRITE, nullptr,
                                win::OPEN_EXISTING,
-                               run.OpenFlags() | win::FILE_FLAG_DEVICE_OR_FILE, 0)) {
+                               OpenFlagsOf(run.Open()) | win::FILE_FLAG_DEVICE_OR_FILE, 0)) {
   if (IsOpen()) return;
   const win::DWORD code = win::GetLastError();
   run.ShowBox(nullptr, "Open File Error !");

@@ -1,11 +1,10 @@
 #include "workers/verify_worker.h"
 
-#include "core/restart_step.h"
-#include "core/unattended_cycle.h"
 #include "platform/win_api.h"
 #include "workers/block_check.h"
 #include "workers/block_classification.h"
 #include "workers/block_pattern.h"
+#include "workers/open_flags.h"
 
 namespace disktest {
 namespace {
@@ -142,7 +141,7 @@ void VerifyFile(RunContext& run, win::HANDLE file, DamageReport& report) {
   run.ShowTotalSize(size.QuadPart);
   // Through the cache, the data just written would come back from memory, whatever the medium
   // kept: it goes to the medium and out of the cache first.
-  if ((run.OpenFlags() & win::FILE_FLAG_NO_BUFFERING) == 0) {
+  if (!run.Open().unbuffered) {
     report.SetMayHaveReadCache(win::DropCachedPages(file) == win::CachedPages::Kept);
   }
   report.SetZerosOnly(run.ValueIncrement() == 0);
@@ -160,7 +159,7 @@ void VerifyWorker(RunContext& run) {
   const win::HANDLE file = win::CreateFileA(
       CheckFileName, win::GENERIC_READ | win::GENERIC_WRITE,
       win::FILE_SHARE_READ | win::FILE_SHARE_WRITE, nullptr, win::OPEN_EXISTING,
-      run.OpenFlags() | CheckFileFlags, 0);
+      OpenFlagsOf(run.Open()) | CheckFileFlags, 0);
   if (file == win::INVALID_HANDLE_VALUE) {
     const win::DWORD code = win::GetLastError();
     run.ShowBox(nullptr, "Open File Error !");
@@ -171,12 +170,8 @@ void VerifyWorker(RunContext& run) {
     win::CloseHandle(file);
   }
   run.ReleaseBlock();
+  // Finishing is heard by the program's cycle, which may take the restart step before the box.
   run.Finish(VerifyDone);
-  // The verify's own end, not RunState, which a newer test may already hold.
-  if (NextCycleStep(run.SizeLimit(), VerifyDone, run.BytesMoved()) == CycleStep::RestartStep &&
-      RestartStepFollows(run.Cycle(), run.Outcome()) && !RestartIfSoleInstance(run.Restart())) {
-    run.Outcome().restartFailed = true;
-  }
   run.ShowBox(endCaption, "END !");
 }
 

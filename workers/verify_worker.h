@@ -6,8 +6,8 @@
 
 namespace disktest {
 
-// Ends with RunState VerifyDone on every way out, then, in unattended mode, the restart step,
-// then the box "END !". Never writes to the check file.
+// Ends with RunState VerifyDone on every way out, heard by the run's Ended (in the program's
+// cycle, the restart step), then the box "END !". Never writes to the check file.
 void VerifyWorker(RunContext& run);
 
 }  // namespace disktest

@@ -103,10 +103,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const win::ScopedServices scoped(services);
   disktest::RunRecord state;
   auto window = std::make_shared<disktest::testing::RecordingWindow>();
-  window->SetComboText(disktest::Control::KUB_BuffSize, blockSize);
-  window->SetComboText(disktest::Control::File_cbox, ImageName);
+  disktest::SettingsTexts texts;
+  texts.blockSize = blockSize;
+  texts.target = ImageName;
   auto events = std::make_shared<disktest::testing::RecordingEvents>();
-  auto run = disktest::PrepareTest(state, window, events);
+  auto run = disktest::PrepareTest(state, window, events, disktest::SettingsFromTexts(texts));
   if (!run) std::abort();
   disktest::TraceReplayWorker(*run);
 

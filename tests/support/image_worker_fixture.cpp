@@ -13,13 +13,15 @@ ImageWorkerTest::ImageWorkerTest() {
 
 void ImageWorkerTest::MakeImage(std::int64_t size) {
   MakeSparseImage("image.img", static_cast<std::uintmax_t>(size));
-  window_->SetComboText(Control::File_cbox, "image.img");
+  texts_.target = "image.img";
 }
 
 void ImageWorkerTest::RunToItsEnd(Worker worker) {
-  RunningTest run(state_, window_, events_, worker);
+  RunningTest run(state_, window_, events_, Settings(), worker);
   ASSERT_TRUE(run.Started());
   ASSERT_TRUE(run.WaitForEnd());
 }
+
+RunSettings ImageWorkerTest::Settings() const { return SettingsOfTexts(texts_); }
 
 }  // namespace disktest::testing

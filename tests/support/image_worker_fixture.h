@@ -9,6 +9,7 @@
 
 #include "core/run_control.h"
 #include "core/run_record.h"
+#include "preset_settings.h"
 #include "recording_events.h"
 #include "recording_window.h"
 #include "scratch_dir.h"
@@ -23,14 +24,17 @@ class ImageWorkerTest : public ::testing::Test {
 
   // A sparse "image.img" of size bytes, chosen as the target.
   void MakeImage(std::int64_t size);
-  // Starts worker as the window starts it and waits for its end.
+  // Starts worker as the window starts it with texts_ in its boxes and waits for its end.
   void RunToItsEnd(Worker worker);
+  // The settings texts_ give.
+  RunSettings Settings() const;
 
   ScratchDir dir_;
   StopAtRead services_;
   RunRecord state_;
   std::shared_ptr<RecordingWindow> window_ = std::make_shared<RecordingWindow>();
   std::shared_ptr<RecordingEvents> events_ = std::make_shared<RecordingEvents>();
+  SettingsTexts texts_ = PresetTexts();
 };
 
 }  // namespace disktest::testing

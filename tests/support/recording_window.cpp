@@ -2,18 +2,6 @@
 
 namespace disktest::testing {
 
-RecordingWindow::RecordingWindow() {
-  combos_[Control::KUB_BuffSize] = "64K";
-  combos_[Control::RW_Value_Add] = "1";
-  combos_[Control::Rand_ReqSize] = "8M";
-  combos_[Control::File_cbox] = "\\\\.\\PHYSICALDRIVE2";
-}
-
-void RecordingWindow::SetComboText(Control combo, std::string text) {
-  std::lock_guard lock(mutex_);
-  combos_[combo] = std::move(text);
-}
-
 void RecordingWindow::SetText(Control edit, const std::string& text) {
   std::lock_guard lock(mutex_);
   texts_[edit].push_back(text);
@@ -34,22 +22,7 @@ void RecordingWindow::SetEnabled(Control control, bool enabled) {
   enabled_[control] = enabled;
 }
 
-std::string RecordingWindow::ReadComboText(Control combo, std::size_t maxChars) {
-  std::lock_guard lock(mutex_);
-  std::string text = combos_[combo];
-  if (text.size() > maxChars) text.resize(maxChars);
-  return text;
-}
-
-bool RecordingWindow::IsChecked(Control checkBox) {
-  std::lock_guard lock(mutex_);
-  return checked_[checkBox];
-}
-
-void RecordingWindow::SetChecked(Control checkBox) {
-  std::lock_guard lock(mutex_);
-  checked_[checkBox] = true;
-}
+void RecordingWindow::SetChecked(Control) {}
 
 void RecordingWindow::SetCaption(const std::string& caption) {
   std::lock_guard lock(mutex_);

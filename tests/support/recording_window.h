@@ -1,4 +1,5 @@
-// Window operations that a test sets up and reads back; every call is recorded.
+// Window operations whose outputs a test reads back; every text, line, lock and caption is
+// recorded.
 #pragma once
 
 #include <map>
@@ -12,16 +13,10 @@ namespace disktest::testing {
 
 class RecordingWindow : public WindowOperations {
  public:
-  // The window's layout presets: "64K", "1", "8M", "\\.\PHYSICALDRIVE2", nothing checked.
-  RecordingWindow();
-
-  void SetComboText(Control combo, std::string text);
   void SetText(Control edit, const std::string& text) override;
   void AppendLine(const std::string& line) override;
   void ClearLines() override;
   void SetEnabled(Control control, bool enabled) override;
-  std::string ReadComboText(Control combo, std::size_t maxChars) override;
-  bool IsChecked(Control checkBox) override;
   void SetChecked(Control checkBox) override;
   void SetCaption(const std::string& caption) override;
 
@@ -34,10 +29,8 @@ class RecordingWindow : public WindowOperations {
 
  private:
   mutable std::mutex mutex_;
-  std::map<Control, std::string> combos_;
   std::map<Control, std::vector<std::string>> texts_;
   std::map<Control, bool> enabled_;
-  std::map<Control, bool> checked_;
   std::vector<std::string> lines_;
   std::string caption_;
 };

@@ -3,9 +3,10 @@
 namespace disktest::testing {
 
 RunningTest::RunningTest(RunRecord& state, std::shared_ptr<RecordingWindow> window,
-                         std::shared_ptr<RecordingEvents> events, Worker worker)
+                         std::shared_ptr<RecordingEvents> events, RunSettings settings,
+                         Worker worker)
     : state_(state), window_(window), done_(std::make_shared<DoneLatch>()) {
-  started_ = StartTest(state, std::move(window), std::move(events), worker,
+  started_ = StartTest(state, std::move(window), std::move(events), std::move(settings), worker,
                        [done = done_] { done->Set(); });
 }
 

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "core/run_control.h"
+#include "core/run_settings.h"
 #include "core/run_record.h"
 #include "done_latch.h"
 #include "recording_events.h"
@@ -13,9 +14,9 @@ namespace disktest::testing {
 
 class RunningTest {
  public:
-  // StartTest(worker); Started() tells whether it began.
+  // StartTest(settings, worker); Started() tells whether it began.
   RunningTest(RunRecord& state, std::shared_ptr<RecordingWindow> window,
-              std::shared_ptr<RecordingEvents> events, Worker worker);
+              std::shared_ptr<RecordingEvents> events, RunSettings settings, Worker worker);
   // Waits for the worker's end, so nothing it uses goes before it.
   ~RunningTest();
   RunningTest(const RunningTest&) = delete;

@@ -5,9 +5,11 @@
 namespace disktest::testing {
 
 bool RunToEnd(RunRecord& state, std::shared_ptr<RecordingWindow> window,
-              std::shared_ptr<RecordingEvents> events, Worker worker, int timeoutMs) {
+              std::shared_ptr<RecordingEvents> events, RunSettings settings, Worker worker,
+              int timeoutMs) {
   auto done = std::make_shared<DoneLatch>();
-  if (!StartTest(state, std::move(window), std::move(events), worker, [done] { done->Set(); })) {
+  if (!StartTest(state, std::move(window), std::move(events), std::move(settings), worker,
+                 [done] { done->Set(); })) {
     return false;
   }
   return done->Wait(timeoutMs);

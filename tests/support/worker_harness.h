@@ -9,22 +9,25 @@
 #include <memory>
 #include <string>
 
+#include "core/cycle_plan.h"
 #include "core/run_control.h"
 #include "core/run_record.h"
 #include "fake_services.h"
 #include "platform/named_semaphore.h"
 #include "platform/restart_standin.h"
 #include "recorded_boxes.h"
+#include "preset_settings.h"
 #include "recording_events.h"
 #include "recording_window.h"
 #include "scratch_dir.h"
 
 namespace disktest::testing {
 
-// StartTest(worker) and waits until it has returned; false if the test did not start or did
-// not end within timeoutMs.
+// StartTest(settings, worker) and waits until it has returned; false if the test did not start
+// or did not end within timeoutMs.
 bool RunToEnd(RunRecord& state, std::shared_ptr<RecordingWindow> window,
-              std::shared_ptr<RecordingEvents> events, Worker worker, int timeoutMs = 60000);
+              std::shared_ptr<RecordingEvents> events, RunSettings settings, Worker worker,
+              int timeoutMs = 60000);
 
 // Whether the last worker run as NotingRelease<worker> had released its data block on return.
 inline std::atomic<bool> blockReleased{false};
@@ -53,9 +56,13 @@ struct WorkerRun {
     CycleSettings cycle;
     cycle.SizeLimit = sizeLimit;
     cycle.Restart = restart;
-    window->SetComboText(Control::KUB_BuffSize, block);
-    window->SetComboText(Control::RW_Value_Add, increment);
-    return PrepareTest(state, window, events, cycle);
+    SettingsTexts texts = PresetTexts();
+    texts.blockSize = block;
+    texts.valueIncrement = increment;
+    texts.open = open;
+    // In the program's cycle, whose plan takes the restart step at an unattended verify's end.
+    const CyclePlan plan(cycle);
+    return PrepareTest(state, window, events, plan.Planned(SettingsOfTexts(texts)));
   }
   // Prepares as above and runs worker to its end; the run, or nullptr (a failure of the
   // running test) when it would not start.
@@ -76,8 +83,9 @@ struct WorkerRun {
   std::shared_ptr<RecordingWindow> window = std::make_shared<RecordingWindow>();
   std::shared_ptr<RecordingEvents> events = std::make_shared<RecordingEvents>();
   int restartsBefore = win::RecordedRestartRequests();
-  // The restart policy the prepared run carries.
+  // The restart policy and the open options the prepared run carries.
   RestartPolicy restart;
+  OpenOptions open;
 };
 
 }  // namespace disktest::testing

@@ -10,6 +10,7 @@
 #include "device_folders.h"
 #include "platform/host/device_listing.h"
 #include "platform/win_api.h"
+#include "preset_settings.h"
 #include "recording_events.h"
 #include "recording_window.h"
 #include "running_test.h"
@@ -122,10 +123,11 @@ TEST_F(LoopDeviceTest, TheRandomReadTestReadsItAsADrive) {
   auto window = std::make_shared<RecordingWindow>();
   services.stop = [&] { Stop(state, *window); };
   services.stopAtRead = 64;
-  window->SetComboText(Control::File_cbox, "\\\\.\\" + loop_->Name());
-  window->SetComboText(Control::Rand_ReqSize, "64K");
+  SettingsTexts texts = testing::PresetTexts();
+  texts.target = "\\\\.\\" + loop_->Name();
+  texts.requestSize = "64K";
   {
-    RunningTest run(state, window, events_, RandomReadWorker);
+    RunningTest run(state, window, events_, testing::SettingsOfTexts(texts), RandomReadWorker);
     ASSERT_TRUE(run.WaitForEnd());
   }
   const auto reads = services.Reads();
@@ -144,11 +146,13 @@ TEST_F(LoopDeviceTest, TheTraceReplayTestReadsItAsAFile) {
   testing::FakeServices services;
   RunRecord state;
   auto window = std::make_shared<RecordingWindow>();
-  window->SetComboText(Control::File_cbox, loop_->Path());
-  window->SetChecked(Control::NO_BUFFERING);
+  SettingsTexts texts = testing::PresetTexts();
+  texts.target = loop_->Path();
+  texts.open.unbuffered = true;
   // Span (64 MiB - 8 KiB) / 512 = 131,056: sector 3,000,000 folds to 116,768.
   testing::WriteTraceLog(TraceLogName, {{3000000, 4096}, {131056, 8192}});
-  ASSERT_TRUE(testing::RunToEnd(state, window, events_, TraceReplayWorker));
+  ASSERT_TRUE(testing::RunToEnd(state, window, events_, testing::SettingsOfTexts(texts),
+                                TraceReplayWorker));
 
   const auto reads = services.Reads();
   ASSERT_EQ(reads.size(), 3u);  // the log, then two records

@@ -49,8 +49,8 @@ class ReferenceDraws {
 class RandomReadWorkerTest : public ImageWorkerTest {
  protected:
   void SetSizes(const std::string& block, const std::string& request) {
-    window_->SetComboText(Control::KUB_BuffSize, block);
-    window_->SetComboText(Control::Rand_ReqSize, request);
+    texts_.blockSize = block;
+    texts_.requestSize = request;
   }
   // Runs the worker until its end; Stop comes during read stopAtRead.
   void RunStoppingAt(int stopAtRead) {
@@ -139,7 +139,7 @@ TEST_F(RandomReadWorkerTest, ARequestOfFourGibibytesLessOneKibibyteEndsAfter6553
   services_.geometry = win::DISK_GEOMETRY{1044, win::FixedMedia, 255, 63, 512};
   const std::string name = "disktest-empty-drive-" + std::to_string(::getpid());
   std::ofstream{"/dev/shm/" + name};
-  window_->SetComboText(Control::File_cbox, "\\\\.\\shm\\" + name);
+  texts_.target = "\\\\.\\shm\\" + name;
   // 4,294,966,272 bytes: negative as a signed 32-bit size, still read to its end.
   SetSizes("64K", "4194303K");
   RunStoppingAt(1);
@@ -218,7 +218,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, TooSmallTargetTest, ::testing::Values(0, 4096, 8
 TEST_F(RandomReadWorkerTest, ARequestOfNothingDrawsUntilStop) {
   MakeImage(MiB);
   SetSizes("64K", "0");
-  RunningTest run(state_, window_, events_, RandomReadAndNote);
+  RunningTest run(state_, window_, events_, Settings(), RandomReadAndNote);
   ASSERT_TRUE(run.Started());
   // Many requests placed, none of them read.
   testing::PollUntil([this] { return services_.Seeks() >= 100; });

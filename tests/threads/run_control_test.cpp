@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "poll_until.h"
+#include "preset_settings.h"
 #include "recording_events.h"
 #include "recording_window.h"
 #include "worker_harness.h"
@@ -48,13 +49,12 @@ TEST(TestControlThreads, StopThenImmediateStartKeepsTheOldWorkerOutOfTheNewTest)
   auto window = std::make_shared<RecordingWindow>();
   releaseSlowWorker = 0;
   slowWorkerEnded = false;
-  ASSERT_TRUE(StartTest(state, window, events, SlowWorker));
+  ASSERT_TRUE(StartTest(state, window, events, testing::PresetSettings(), SlowWorker));
   ASSERT_TRUE(testing::PollUntil([&] { return state.TotalBytes.load() != 0; }));
   Stop(state, *window);
   EXPECT_TRUE(window->Enabled(Control::Seq_Write));
 
-  window->SetComboText(Control::KUB_BuffSize, "4K");
-  ASSERT_TRUE(testing::RunToEnd(state, window, events, QuickWorker));
+  ASSERT_TRUE(testing::RunToEnd(state, window, events, testing::SettingsWithBlock("4K"), QuickWorker));
   releaseSlowWorker = 1;
   slowWorkerEnded.wait(false);
 
@@ -69,7 +69,7 @@ TEST(TestControlThreads, StopLetsTheCurrentWorkerWriteItsEndCodeOverStopped) {
   auto window = std::make_shared<RecordingWindow>();
   releaseSlowWorker = 1;
   slowWorkerEnded = false;
-  ASSERT_TRUE(StartTest(state, window, events, SlowWorker));
+  ASSERT_TRUE(StartTest(state, window, events, testing::PresetSettings(), SlowWorker));
   ASSERT_TRUE(testing::PollUntil([&] { return state.TotalBytes.load() != 0; }));
   Stop(state, *window);
   slowWorkerEnded.wait(false);

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "device_folders.h"
+#include "preset_settings.h"
 #include "recording_events.h"
 #include "recording_window.h"
 #include "scratch_dir.h"
@@ -57,11 +58,13 @@ TEST_P(BadTargetTest, ShowsItsBoxThenEndsAsUsual) {
   std::ofstream("p-drive/KUBTEST.IMG") << std::string(100000, 'x');
   letters.LinkMount('P', dir.Path() / "p-drive");
   std::ofstream(TraceLogName, std::ios::binary) << std::string(8, '\0');
-  window->SetComboText(Control::File_cbox, bad.target);
-  window->SetComboText(Control::Rand_ReqSize, "4K");
+  SettingsTexts texts = testing::PresetTexts();
+  texts.target = bad.target;
+  texts.requestSize = "4K";
   blockReleased = false;
 
-  ASSERT_TRUE(testing::RunToEnd(state, window, events, worker.worker));
+  ASSERT_TRUE(
+      testing::RunToEnd(state, window, events, testing::SettingsOfTexts(texts), worker.worker));
   EXPECT_EQ(events->Boxes(), (std::vector<RecordedBox>{{bad.box, NoCaption}, {"END !", NoCaption}}))
       << worker.name << ", " << bad.what;
   EXPECT_EQ(state.RunState.load(), worker.endCode);

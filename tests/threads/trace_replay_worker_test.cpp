@@ -73,7 +73,7 @@ class UnusableLogTest : public TraceReplayWorkerTest,
 
 TEST_P(UnusableLogTest, ShowsOneBoxAndEndsWithoutTouchingTheTargetOrRunState) {
   // A target that would show "Open File Error !" if it were opened.
-  window_->SetComboText(Control::File_cbox, "missing.img");
+  texts_.target = "missing.img";
   switch (GetParam()) {
     case LogSetup::Missing:
       break;
@@ -146,7 +146,7 @@ TEST_F(TraceReplayWorkerTest, HugeSectorsAndByteCountsNeverReadPastABuffer) {
 
 TEST_F(TraceReplayWorkerTest, ARecordLongerThanTheBlockIsReadWholeInOneRead) {
   MakeImage(MiB);
-  window_->SetComboText(Control::KUB_BuffSize, "4K");
+  texts_.blockSize = "4K";
   WriteTraceLog(TraceLogName, {{10, 100000}, {20, 4096}});
   Run();
 

@@ -8,6 +8,7 @@
 #include "core/run_control.h"
 #include "platform/linux/linux_services.h"
 #include "poll_until.h"
+#include "preset_settings.h"
 #include "recording_events.h"
 #include "recording_window.h"
 #include "scratch_dir.h"
@@ -23,8 +24,8 @@ TEST(WriteStop, LeavesAFileOfWholeBlocksRunStateOneAndTheControlsEnabled) {
   CycleSettings cycle;
   cycle.SizeLimit = std::int64_t{1} << 40;  // far more than the test lets it write
   auto window = std::make_shared<testing::RecordingWindow>();
-  window->SetComboText(Control::KUB_BuffSize, "4000");
-  ASSERT_TRUE(StartTest(state, window, events, cycle, SequentialWriteWorker));
+  ASSERT_TRUE(StartTest(state, window, events, testing::SettingsWithBlock("4000", cycle),
+                        SequentialWriteWorker));
   ASSERT_TRUE(testing::PollUntil([&] { return state.TotalBytes.load() >= 4000 * 50; }));
   Stop(state, *window);
   ASSERT_TRUE(events->WaitForBox("END !"));
@@ -93,11 +94,11 @@ TEST(WriteStop, ATestStartedRightAfterStopWaitsForTheStoppedWorkersFile) {
   CycleSettings cycle;
   cycle.SizeLimit = std::int64_t{1} << 40;
   auto window = std::make_shared<testing::RecordingWindow>();
-  window->SetComboText(Control::KUB_BuffSize, "4096");
-  ASSERT_TRUE(StartTest(state, window, events, cycle, SequentialWriteWorker));
+  const RunSettings settings = testing::SettingsWithBlock("4096", cycle);
+  ASSERT_TRUE(StartTest(state, window, events, settings, SequentialWriteWorker));
   services.Hold();  // the first worker now waits inside a write, holding the file
   Stop(state, *window);
-  ASSERT_TRUE(StartTest(state, window, events, cycle, SequentialWriteWorker));
+  ASSERT_TRUE(StartTest(state, window, events, settings, SequentialWriteWorker));
   services.WaitForOpens(2);
   services.Release();
   ASSERT_TRUE(testing::PollUntil([&] { return state.TotalBytes.load() > 0; }));

@@ -9,6 +9,7 @@
 #include "core/run_control.h"
 #include "fake_services.h"
 #include "platform/win_api.h"
+#include "preset_settings.h"
 #include "recording_events.h"
 #include "recording_window.h"
 #include "scratch_dir.h"
@@ -30,8 +31,7 @@ class RecordReaderTest : public ::testing::Test {
     testing::MakeSparseImage("image.img", MiB);
     target_ =
         win::CreateFileA("image.img", win::GENERIC_READ, 0, nullptr, win::OPEN_EXISTING, 0, 0);
-    window_->SetComboText(Control::KUB_BuffSize, "4K");
-    run_ = PrepareTest(state_, window_, events_);
+    run_ = PrepareTest(state_, window_, events_, testing::SettingsWithBlock("4K"));
   }
   ~RecordReaderTest() override { win::CloseHandle(target_); }
 

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "cli/cli_settings.h"
 #include "fake_services.h"
+#include "preset_settings.h"
 #include "recording_events.h"
 #include "recording_window.h"
 
@@ -10,6 +12,7 @@ namespace disktest {
 namespace {
 
 using testing::FakeServices;
+using testing::PresetSettings;
 using testing::RecordingEvents;
 using testing::RecordingWindow;
 
@@ -26,12 +29,13 @@ TEST(PrepareTest, ReadsTheSettingsClearsTheOutputsAndLocksTheControls) {
   state.TotalBytes = 5;
   state.PreviousTotal = 7;
   auto window = std::make_shared<RecordingWindow>();
-  window->SetComboText(Control::Rand_ReqSize, "8M(快速基准)8m");
-  window->SetComboText(Control::RW_Value_Add, "0");
-  window->SetChecked(Control::NO_BUFFERING);
-  window->SetChecked(Control::RANDOM_ACCESS);
+  SettingsTexts texts = testing::PresetTexts();
+  texts.requestSize = "8M(快速基准)8m";
+  texts.valueIncrement = "0";
+  texts.open.unbuffered = true;
+  texts.open.randomAccess = true;
   window->AppendLine("old");
-  auto run = PrepareTest(state, window, events);
+  auto run = PrepareTest(state, window, events, testing::SettingsOfTexts(texts));
   ASSERT_NE(run, nullptr);
   EXPECT_EQ(state.RunState.load(), Running);
   EXPECT_EQ(state.TotalBytes.load(), 0);
@@ -39,7 +43,7 @@ TEST(PrepareTest, ReadsTheSettingsClearsTheOutputsAndLocksTheControls) {
   EXPECT_EQ(run->BlockSize(), 65536);
   EXPECT_EQ(run->ValueIncrement(), 0u);
   EXPECT_EQ(run->RandomRequestSize(), 8388608);
-  EXPECT_EQ(run->OpenFlags(), win::FILE_FLAG_NO_BUFFERING | win::FILE_FLAG_RANDOM_ACCESS);
+  EXPECT_EQ(run->Open(), (OpenOptions{true, false, true}));
   EXPECT_NE(run->IoBuffer(), nullptr);
   EXPECT_EQ(reinterpret_cast<std::uintptr_t>(run->IoBuffer()) % 4096, 0u);
   EXPECT_TRUE(window->Lines().empty());
@@ -58,8 +62,9 @@ TEST(PrepareTest, ASettingsTextIsCutAfter511Characters) {
   RunRecord state;
   auto window = std::make_shared<RecordingWindow>();
   // The 511th character is the unit once the text is cut.
-  window->SetComboText(Control::KUB_BuffSize, "2" + std::string(509, ' ') + "kX");
-  auto run = PrepareTest(state, window, events);
+  cli::CliOptions options;
+  options.block = "2" + std::string(509, ' ') + "kX";
+  auto run = PrepareTest(state, window, events, cli::SettingsOf(options));
   ASSERT_NE(run, nullptr);
   EXPECT_EQ(run->BlockSize(), 2048);
 }
@@ -71,8 +76,7 @@ TEST_P(BadBlockSize, StartsNothingSaysWhyAndLeavesTheControlsEnabled) {
   RunRecord state;
   state.RunState = WriteDone;
   auto window = std::make_shared<RecordingWindow>();
-  window->SetComboText(Control::KUB_BuffSize, GetParam());
-  EXPECT_EQ(PrepareTest(state, window, events), nullptr);
+  EXPECT_EQ(PrepareTest(state, window, events, testing::SettingsWithBlock(GetParam())), nullptr);
   EXPECT_EQ(state.RunState.load(), WriteDone);
   ASSERT_EQ(events->Boxes().size(), 1u);
   EXPECT_EQ(events->Boxes()[0].text, "Block size must be from 1 to 2,147,483,647 bytes.");
@@ -87,7 +91,7 @@ TEST(Stop, WithNoTestRunningSetsStoppedZeroesTheTotalsAndUnlocks) {
   auto events = std::make_shared<RecordingEvents>();
   RunRecord state;
   auto window = std::make_shared<RecordingWindow>();
-  auto run = PrepareTest(state, window, events);
+  auto run = PrepareTest(state, window, events, PresetSettings());
   state.TotalBytes = 100;
   state.PreviousTotal = 50;
   Stop(state, *window);
@@ -95,7 +99,7 @@ TEST(Stop, WithNoTestRunningSetsStoppedZeroesTheTotalsAndUnlocks) {
   EXPECT_EQ(state.TotalBytes.load(), 0);
   EXPECT_EQ(state.PreviousTotal, 0);
   for (Control control : lockable) EXPECT_TRUE(window->Enabled(control));
-  EXPECT_NE(PrepareTest(state, window, events), nullptr);
+  EXPECT_NE(PrepareTest(state, window, events, PresetSettings()), nullptr);
   EXPECT_EQ(state.RunState.load(), Running);
 }
 
@@ -103,9 +107,9 @@ TEST(RunContext, AnOlderRunIsCutOffFromCountersScreenAndEndCode) {
   auto events = std::make_shared<RecordingEvents>();
   RunRecord state;
   auto window = std::make_shared<RecordingWindow>();
-  auto old = PrepareTest(state, window, events);
+  auto old = PrepareTest(state, window, events, PresetSettings());
   Stop(state, *window);
-  auto current = PrepareTest(state, window, events);
+  auto current = PrepareTest(state, window, events, PresetSettings());
   old->AddBytes(1000);
   old->ShowTotalSize(4096);
   old->ReportDamage({0, 1, 0, 0, DamageClass::Zeroed});
@@ -137,7 +141,7 @@ TEST_P(ReportProgress, ReportsOnlyAfterMoreThanASecondInWholeSeconds) {
   services.tick = [&] { return c.ticks[std::min(next++, c.ticks.size() - 1)]; };
   RunRecord state;
   auto window = std::make_shared<RecordingWindow>();
-  auto run = PrepareTest(state, window, events);
+  auto run = PrepareTest(state, window, events, PresetSettings());
   run->StartClock();
   run->AddBytes(c.bytes);
   run->ReportProgress();

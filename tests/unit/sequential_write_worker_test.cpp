@@ -186,8 +186,8 @@ TEST(WriteFile, UnbufferedAndWriteThroughWritesGiveTheSameFile) {
       !problem.empty()) {
     GTEST_SKIP() << problem;
   }
-  write.window->SetChecked(Control::NO_BUFFERING);
-  write.window->SetChecked(Control::WRITE_THROUGH);
+  write.open.unbuffered = true;
+  write.open.writeThrough = true;
   write.Run("64K", "1", 3 * 65536);
   const auto boxes = write.events->Boxes();
   EXPECT_EQ(boxes.size(), 1u) << "only the end box";

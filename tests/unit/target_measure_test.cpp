@@ -11,6 +11,7 @@
 #include "platform/disk_geometry.h"
 #include "platform/linux/last_error.h"
 #include "platform/win_api.h"
+#include "preset_settings.h"
 #include "recording_events.h"
 #include "recording_window.h"
 #include "scratch_dir.h"
@@ -183,9 +184,13 @@ TEST_F(MeasureTargetTest, AFileWhoseSizeIsUnknownIsNotMeasured) {
 // Opening a target as the workers do: the path from File_cbox, cut after 255 characters.
 class OpenedTargetTest : public ::testing::Test {
  protected:
+  RunSettings SettingsFor(const std::string& target) {
+    SettingsTexts texts = testing::PresetTexts();
+    texts.target = target;
+    return testing::SettingsOfTexts(texts);
+  }
   std::unique_ptr<RunContext> RunFor(const std::string& target) {
-    window_->SetComboText(Control::File_cbox, target);
-    return PrepareTest(state_, window_, events_);
+    return PrepareTest(state_, window_, events_, SettingsFor(target));
   }
 
   ScratchDir dir_;
@@ -217,8 +222,9 @@ TEST_F(OpenedTargetTest, ReadsAtMost255CharactersOfThePath) {
 // and took whatever the box held by then.
 TEST_F(OpenedTargetTest, TheTargetIsTheOneNamedWhenTheTestWasPrepared) {
   std::ofstream("image.img") << "data";
-  auto run = RunFor("image.img");
-  window_->SetComboText(Control::File_cbox, "other.img");
+  RunSettings settings = SettingsFor("image.img");
+  auto run = PrepareTest(state_, window_, events_, settings);
+  settings.TargetPath = "other.img";
   OpenedTarget target(*run);
   EXPECT_TRUE(target.IsOpen());
   EXPECT_EQ(target.Path(), "image.img");

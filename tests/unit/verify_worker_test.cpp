@@ -211,9 +211,7 @@ TEST(Verify, OtherSettingsThanTheWritesReportEveryBlock) {
 TEST(Verify, WhatTheWriteWroteVerifiesClean) {
   VerifyRun verify;
   verify.services.freeBytes = 1000000;
-  verify.window->SetComboText(Control::KUB_BuffSize, "1001");
-  verify.window->SetComboText(Control::RW_Value_Add, "3");
-  auto write = PrepareTest(verify.state, verify.window, verify.events);
+  auto write = verify.Prepare("1001", "3");
   ASSERT_NE(write, nullptr);
   SequentialWriteWorker(*write);
   verify.Run("1001", "3");
@@ -311,7 +309,7 @@ TEST(Verify, WithoutTheSystemCache) {
   if (const std::string problem = testing::NoUnbufferedOpenIn("."); !problem.empty()) {
     GTEST_SKIP() << problem;
   }
-  verify.window->SetChecked(Control::NO_BUFFERING);
+  verify.open.unbuffered = true;
   verify.Run("64K", "1");
   EXPECT_EQ(verify.events->Lines(),
             std::vector<std::string>{"FileBuff Error At: 65,536(00000002) 65,544(00000000)"});

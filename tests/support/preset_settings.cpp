@@ -1,0 +1,23 @@
+#include "preset_settings.h"
+
+#include <utility>
+
+namespace disktest::testing {
+
+SettingsTexts PresetTexts() { return {"64K", "1", "8M", "\\\\.\\PHYSICALDRIVE2", {}}; }
+
+RunSettings SettingsOfTexts(const SettingsTexts& texts, CycleSettings cycle) {
+  return SettingsFromTexts(CutInBytes(texts), std::move(cycle));
+}
+
+RunSettings PresetSettings(CycleSettings cycle) {
+  return SettingsOfTexts(PresetTexts(), std::move(cycle));
+}
+
+RunSettings SettingsWithBlock(const std::string& block, CycleSettings cycle) {
+  SettingsTexts texts = PresetTexts();
+  texts.blockSize = block;
+  return SettingsOfTexts(texts, std::move(cycle));
+}
+
+}  // namespace disktest::testing
