@@ -7,17 +7,20 @@
 #include "core/medium_size.h"
 #include "core/program_version.h"
 #include "report/run_figures.h"
+#include "report/summary_keys.h"
 #include "report/whole_seconds.h"
 
 namespace disktest::cli {
 namespace {
 
+namespace key = report::key;
+
 nlohmann::json CapacityJson(const std::optional<CapacityVerdict>& verdict) {
   if (!verdict) return nullptr;
   return {
-      {"real_bytes", verdict->realBytes},
-      {"lost_from_offset", verdict->lostFromOffset},
-      {"kind", verdict->kind == CapacityVerdict::Kind::Wraps ? "wraps" : "drops"},
+      {key::RealBytes, verdict->realBytes},
+      {key::LostFromOffset, verdict->lostFromOffset},
+      {key::Kind, CapacityKindName(verdict->kind)},
   };
 }
 
@@ -26,41 +29,46 @@ nlohmann::json Optional(const std::optional<std::int64_t>& bytes) {
 }
 
 nlohmann::json MediumJson(const MediumSize& medium) {
-  return {{"announced_bytes", Optional(medium.announcedBytes)},
-          {"in_use_beside_at_write", Optional(medium.besideAtWrite)},
-          {"holds_bytes", Optional(medium.holdsBytes)}};
+  return {{key::AnnouncedBytes, Optional(medium.announcedBytes)},
+          {key::InUseBesideAtWrite, Optional(medium.besideAtWrite)},
+          {key::HoldsBytes, Optional(medium.holdsBytes)}};
 }
 
 // Beside "real_bytes", whose meaning depends on the kind (a wrap's period, or for a medium that
 // drops the check file's offset), keys that say what each figure is.
 void AddMediumSize(nlohmann::json& capacity, const MediumSize& medium) {
   if (capacity.is_null()) return;
-  capacity["lost_from_check_file_offset"] = capacity["lost_from_offset"];
-  capacity["medium_bytes"] = Optional(medium.holdsBytes);
+  capacity[key::LostFromCheckFileOffset] = capacity[key::LostFromOffset];
+  capacity[key::MediumBytes] = Optional(medium.holdsBytes);
 }
 
-// In whole numbers, saturating, so no speed can overflow; 0 when no time was measured.
-std::int64_t BytesPerSecond(std::int64_t bytes, std::int64_t elapsedMs) {
-  if (elapsedMs <= 0 || bytes <= 0) return 0;
-  const std::int64_t whole = bytes / elapsedMs;
-  if (whole >= INT64_MAX / 1000) return INT64_MAX;
-  return whole * 1000 + bytes % elapsedMs * 1000 / elapsedMs;
+nlohmann::json BoxesJson(const std::vector<CountedBox>& boxes) {
+  nlohmann::json list = nlohmann::json::array();
+  for (const CountedBox& box : boxes) {
+    list.push_back({{key::Caption, box.caption}, {key::Text, box.text}});
+  }
+  return list;
+}
+
+nlohmann::json BoxCountsJson(const std::vector<CountedBox>& boxes) {
+  nlohmann::json list = nlohmann::json::array();
+  for (const CountedBox& box : boxes) {
+    list.push_back({{key::Caption, box.caption}, {key::Text, box.text}, {key::Count, box.count}});
+  }
+  return list;
 }
 
 }  // namespace
 
-bool MovesAlongTheFile(const std::string& command) {
-  return command == "write" || command == "verify" || command == "cycle" || command == "check";
-}
-
-report::RunFigures FiguresOf(const RunResult& result, bool alongTheFile) {
+report::RunFigures FiguresOf(const RunReport& run) {
+  const bool alongTheFile = MovesAlongTheFile(run.command);
   std::vector<std::int64_t> bytes;
   std::vector<std::int64_t> offsets;
-  for (const SecondSample& second : result.seconds) {
+  for (const SecondSample& second : run.seconds) {
     bytes.push_back(second.bytes);
     if (alongTheFile) offsets.push_back(second.reached);
   }
-  report::KeepWholeSeconds(bytes, offsets, result.elapsedMs);
+  report::KeepWholeSeconds(bytes, offsets, run.elapsedMs);
   return report::ComputeRunFigures(bytes, offsets);
 }
 
@@ -72,11 +80,11 @@ nlohmann::json DamageJson(const DamageReport& report) {
   nlohmann::json extents = nlohmann::json::array();
   for (const DamageExtent& extent : report.Extents()) {
     nlohmann::json entry = {
-        {"offset", extent.offset},
-        {"bytes", extent.bytes},
-        {"class", DamageClassName(extent.kind)},
+        {key::Offset, extent.offset},
+        {key::Bytes, extent.bytes},
+        {key::Class, DamageClassName(extent.kind)},
     };
-    if (extent.sourceOffset) entry["source_offset"] = *extent.sourceOffset;
+    if (extent.sourceOffset) entry[key::SourceOffset] = *extent.sourceOffset;
     extents.push_back(std::move(entry));
   }
   nlohmann::json byClassExact = nlohmann::json::object();
@@ -84,90 +92,78 @@ nlohmann::json DamageJson(const DamageReport& report) {
     byClassExact[std::string(DamageClassName(kind))] = report.ClassBytesExact(kind);
   }
   nlohmann::json exact = {
-      {"compared_bytes", report.ComparedBytes()},
-      {"good_bytes", report.GoodBytesExact()},
-      {"lost_bytes", report.LostBytesExact()},
-      {"classes", std::move(byClassExact)},
-      {"changed_words", report.ChangedWords()},
-      {"changed_bits", report.ChangedBits()},
+      {key::ComparedBytes, report.ComparedBytes()},
+      {key::GoodBytes, report.GoodBytesExact()},
+      {key::LostBytes, report.LostBytesExact()},
+      {key::Classes, std::move(byClassExact)},
+      {key::ChangedWords, report.ChangedWords()},
+      {key::ChangedBits, report.ChangedBits()},
   };
   return {
-      {"exact", std::move(exact)},
-      {"may_have_read_cache", report.MayHaveReadCache()},
-      {"zeros_visible", !report.ZerosOnly()},
-      {"ok_bytes", report.OkBytes()},
-      {"lost_bytes", report.LostBytes()},
-      {"checked_bytes", report.CheckedBytes()},
-      {"classes", std::move(byClass)},
-      {"extents", std::move(extents)},
-      {"extents_dropped", report.ExtentsDropped()},
-      {"capacity", CapacityJson(report.Capacity())},
+      {key::Exact, std::move(exact)},
+      {key::MayHaveReadCache, report.MayHaveReadCache()},
+      {key::ZerosVisible, !report.ZerosOnly()},
+      {key::OkBytes, report.OkBytes()},
+      {key::LostBytes, report.LostBytes()},
+      {key::CheckedBytes, report.CheckedBytes()},
+      {key::Classes, std::move(byClass)},
+      {key::Extents, std::move(extents)},
+      {key::ExtentsDropped, report.ExtentsDropped()},
+      {key::Capacity, CapacityJson(report.Capacity())},
   };
 }
 
-nlohmann::json JsonSummary(const CliOptions& options, const RunRecord& state,
-                           const TerminalWindow& window, const TerminalOutput& output,
-                           const RunResult& result, int exitStatus) {
-  nlohmann::json boxes = nlohmann::json::array();
-  for (const ShownBox& box : output.Boxes()) {
-    boxes.push_back({{"caption", box.caption}, {"text", box.text}});
-  }
-  nlohmann::json boxCounts = nlohmann::json::array();
-  for (const BoxCount& counted : output.BoxCounts()) {
-    boxCounts.push_back(
-        {{"caption", counted.box.caption}, {"text", counted.box.text}, {"count", counted.count}});
-  }
+nlohmann::json JsonSummary(const RunReport& run, int exitStatus) {
   nlohmann::json seconds = nlohmann::json::array();
   nlohmann::json offsets = nlohmann::json::array();
-  for (const SecondSample& second : result.seconds) {
+  for (const SecondSample& second : run.seconds) {
     seconds.push_back(second.bytes);
     offsets.push_back(second.reached);
   }
-  const bool alongTheFile = MovesAlongTheFile(options.command);
   nlohmann::json intervals = nlohmann::json::array();
-  for (const IntervalSample& interval : result.intervals) {
+  for (const IntervalSample& interval : run.intervals) {
     intervals.push_back({
-        {"seconds", interval.seconds},
-        {"bytes", interval.bytes},
-        {"bytes_per_second", interval.bytesPerSecond},
+        {key::Seconds, interval.seconds},
+        {key::Bytes, interval.bytes},
+        {key::BytesPerSecond, interval.bytesPerSecond},
     });
   }
-  const double elapsedSeconds = static_cast<double>(result.elapsedMs) / 1000.0;
+  const double elapsedSeconds = static_cast<double>(run.elapsedMs) / 1000.0;
   nlohmann::json summary = {
-      {"command", options.command},
-      {"version", ProgramVersion},
-      {"exit_status", exitStatus},
-      {"stopped", result.stopped},
-      {"signal", result.signal != 0 ? nlohmann::json(SignalName(result.signal)) : nullptr},
-      {"left_behind", result.leftBehind},
-      {"run_state", state.RunState.load()},
-      {"total_bytes", state.TotalBytes.load()},
-      {"bytes_moved", result.bytesMoved},
-      {"total_size", window.Text(Control::Total_Size)},
-      {"total_size_bytes", result.totalSize ? nlohmann::json(*result.totalSize) : nullptr},
-      {"speed", window.Text(Control::Speed)},
-      {"speed_bytes_per_second", BytesPerSecond(result.bytesMoved, result.elapsedMs)},
-      {"elapsed_seconds", elapsedSeconds},
-      {"seconds", std::move(seconds)},
-      {"intervals", std::move(intervals)},
-      {"interval_lines", result.intervalLines},
-      {"lines", output.Lines()},
-      {"line_count", output.LineCount()},
-      {"boxes", std::move(boxes)},
-      {"box_counts", std::move(boxCounts)},
-      {"settings", RunSettingsJson(options)},
+      {key::Command, run.command},
+      {key::Version, ProgramVersion},
+      {key::ExitStatus, exitStatus},
+      {key::Stopped, run.stopped},
+      {key::Signal, run.signal != 0 ? nlohmann::json(SignalName(run.signal)) : nullptr},
+      {key::LeftBehind, run.leftBehind},
+      {key::RunState, run.shown.runState},
+      {key::TotalBytes, run.shown.totalBytes},
+      {key::BytesMoved, run.bytesMoved},
+      {key::TotalSize, run.shown.totalSize},
+      {key::TotalSizeBytes, run.totalSize ? nlohmann::json(*run.totalSize) : nullptr},
+      {key::Speed, run.shown.speed},
+      {key::SpeedBytesPerSecond, BytesPerSecond(run.bytesMoved, run.elapsedMs)},
+      {key::ElapsedSeconds, elapsedSeconds},
+      {key::Seconds, std::move(seconds)},
+      {key::Intervals, std::move(intervals)},
+      {key::IntervalLines, run.intervalLines},
+      {key::Lines, run.shown.lines},
+      {key::LineCount, run.shown.lineCount},
+      {key::Boxes, BoxesJson(run.shown.boxes)},
+      {key::BoxCounts, BoxCountsJson(run.shown.boxCounts)},
+      {key::Settings, RunSettingsJson(run.settings)},
   };
-  if (alongTheFile) summary["second_offsets"] = std::move(offsets);
+  if (MovesAlongTheFile(run.command)) summary[key::SecondOffsets] = std::move(offsets);
   // How the verify read: the cycle and check decide it as they run, so the options cannot say.
-  if (result.outcome.damage) {
-    summary["settings"]["verify_reads"] = result.unbuffered ? "unbuffered" : "cached";
+  if (run.outcome.damage) {
+    summary[key::Settings][key::VerifyReads] = run.unbuffered ? "unbuffered" : "cached";
   }
-  summary.update(report::FiguresJson(FiguresOf(result, alongTheFile)));
-  if (result.outcome.damage) {
-    summary["damage"] = DamageJson(*result.outcome.damage);
-    const MediumSize medium = MediumSizeOf(result.outcome, result.announcedBytes);
-    AddMediumSize(summary["damage"]["capacity"], medium);
-    summary["medium"] = MediumJson(medium);
+  summary.update(report::FiguresJson(FiguresOf(run)));
+  if (run.outcome.damage) {
+    summary[key::Damage] = DamageJson(*run.outcome.damage);
+    const MediumSize medium = MediumSizeOf(run.outcome, run.announcedBytes);
+    AddMediumSize(summary[key::Damage][key::Capacity], medium);
+    summary[key::Medium] = MediumJson(medium);
   }
   return summary;
 }

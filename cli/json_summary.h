@@ -3,22 +3,14 @@
 
 #include <nlohmann/json.hpp>
 
-#include "cli/cli_options.h"
-#include "cli/terminal_output.h"
-#include "cli/terminal_window.h"
-#include "cli/run_driver.h"
 #include "core/damage_report.h"
-#include "core/run_record.h"
+#include "core/run_report.h"
 #include "report/run_figures.h"
 
 namespace disktest::cli {
 
-// Whether the command moves along the check file (a write or a verify), so its seconds have
-// offsets; random read and replay have only time.
-bool MovesAlongTheFile(const std::string& command);
-
 // The slowest and fastest second and the slowest stretch of the run's per-second series.
-report::RunFigures FiguresOf(const RunResult& result, bool alongTheFile);
+report::RunFigures FiguresOf(const RunReport& run);
 
 // A verify's findings: bytes by class, the extents and the capacity verdict (null when the
 // extents show no fake capacity), in whole blocks; beside them "exact", the same to the word
@@ -28,9 +20,7 @@ nlohmann::json DamageJson(const DamageReport& report);
 
 // The summary of one command: today's keys (the texts and lines as shown), the program's
 // version, sizes, speed and time as numbers, the seconds and intervals of the run and, after
-// a verify, "damage".
-nlohmann::json JsonSummary(const CliOptions& options, const RunRecord& state,
-                           const TerminalWindow& window, const TerminalOutput& output,
-                           const RunResult& result, int exitStatus);
+// a verify, "damage". Reads nothing but run.
+nlohmann::json JsonSummary(const RunReport& run, int exitStatus);
 
 }  // namespace disktest::cli

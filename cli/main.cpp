@@ -15,8 +15,10 @@
 #include "cli/json_summary.h"
 #include "cli/program_instance.h"
 #include "cli/report_command.h"
-#include "cli/terminal_window.h"
 #include "cli/run_driver.h"
+#include "cli/run_settings_json.h"
+#include "cli/shown_texts.h"
+#include "cli/terminal_window.h"
 #include "core/command_line_size.h"
 #include "core/size_text.h"
 #include "core/run_control.h"
@@ -63,7 +65,7 @@ int main(int argc, char** argv) {
   if (command.standalone != nullptr) return command.standalone(options);
 
   // Said beside the boxes, which stay as they are.
-  if (MovesAlongTheFile(options.command) &&
+  if (disktest::MovesAlongTheFile(options.command) &&
       disktest::ValueIncrementOf(options.increment) == 0) {
     std::cerr << "disktest-cli: warning: an increment of 0 (mod 2^32) writes only zeros: a "
                  "medium that gives zeros back passes the verify\n";
@@ -84,36 +86,37 @@ int main(int argc, char** argv) {
   // As the window seeds it at its creation: from the calendar time.
   disktest::SeedRandom(static_cast<std::uint32_t>(std::time(nullptr)));
 
-  const RunResult result =
+  disktest::RunReport report =
       command.procedure != nullptr
           ? command.procedure(state, window, *output, options, cycle)
           : RunTest(state, window, *output, cycle, command.worker, options.seconds.value_or(0));
-  if (command.restartStepCanFollow) restartStep.NoteHeldBack(cycle, result, *output);
-  const int exitStatus = ExitStatusOf(result);
-  for (const std::string& line : VerdictOf(result)) output->Note(line);
-  if (const std::string figures =
-          disktest::report::FiguresText(FiguresOf(result, MovesAlongTheFile(options.command)));
+  report.command = options.command;
+  report.settings = SettingsAsGivenOf(options);
+  if (command.restartStepCanFollow) restartStep.NoteHeldBack(cycle, report, *output);
+  const int exitStatus = ExitStatusOf(report);
+  for (const std::string& line : VerdictOf(report)) output->Note(line);
+  if (const std::string figures = disktest::report::FiguresText(FiguresOf(report));
       !figures.empty()) {
     output->Note(figures);
   }
   bool summaryWritten = true;
   bool pictureWritten = true;
   if (options.json || options.report) {
-    const nlohmann::json summary =
-        JsonSummary(options, state, *window, *output, result, exitStatus);
+    report.shown = ShownTextsOf(state, *window, *output);
     if (options.json) {
+      const nlohmann::json summary = JsonSummary(report, exitStatus);
       // Texts given on the command line need not be UTF-8; JSON must be.
       summaryWritten = static_cast<bool>(
           std::cout << summary.dump(2, ' ', false, nlohmann::json::error_handler_t::replace)
                     << std::endl);
     }
-    pictureWritten = WriteRunPicture(summary, options, std::cerr);
+    pictureWritten = WriteRunPicture(report, options, std::cerr);
   }
   if (!summaryWritten) std::cerr << "disktest-cli: the JSON summary could not be written\n";
   // A summary or picture asked for and not made is a failed command, whatever the test found;
   // a signal's own status stands.
-  const int status = (summaryWritten && pictureWritten) || result.signal != 0 ? exitStatus : 1;
-  if (result.leftBehind) {
+  const int status = (summaryWritten && pictureWritten) || report.signal != 0 ? exitStatus : 1;
+  if (report.leftBehind) {
     // The worker still holds the run and may wake at any moment: nothing it may touch is
     // destroyed, and the kernel ends its read with the process.
     std::cout.flush();

@@ -118,9 +118,9 @@ int RunReportCommand(const CliOptions& options, std::ostream& err) {
   return 0;
 }
 
-bool WriteRunPicture(const nlohmann::json& summary, const CliOptions& options, std::ostream& err) {
+bool WriteRunPicture(const RunReport& run, const CliOptions& options, std::ostream& err) {
   if (!options.report) return true;
-  report::SummaryReading reading = report::ReadRunSummaryJson(summary);
+  const report::SummaryReading reading = report::ReadRunReport(run);
   std::optional<std::string> problem;
   if (!reading.summary) {
     problem = "the run's summary is " + reading.problem;

@@ -1,12 +1,12 @@
 // disktest-cli report, and the picture that --report asks for at the end of a run.
 #pragma once
 
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <ostream>
 #include <string>
 
 #include "cli/cli_options.h"
+#include "core/run_report.h"
 
 namespace disktest::cli {
 
@@ -17,9 +17,9 @@ std::optional<std::string> PictureOptionsProblem(const CliOptions& options);
 // read or is not a run summary (said on err); 1 when the picture cannot be written.
 int RunReportCommand(const CliOptions& options, std::ostream& err);
 
-// Draws the run that just ended, from its summary, into *options.report. Says on err why not
-// (the system's reason when the file cannot be written), if it could not, and returns false
-// then.
-bool WriteRunPicture(const nlohmann::json& summary, const CliOptions& options, std::ostream& err);
+// Draws the run that just ended, from its report in memory, into *options.report. Says on err
+// why not (the system's reason when the file cannot be written), if it could not, and returns
+// false then.
+bool WriteRunPicture(const RunReport& run, const CliOptions& options, std::ostream& err);
 
 }  // namespace disktest::cli

@@ -11,32 +11,17 @@
 #include "cli/terminal_output.h"
 #include "cli/terminal_window.h"
 #include "core/progress.h"
-#include "core/run_outcome.h"
 #include "core/run_control.h"
 #include "core/run_record.h"
+#include "core/run_report.h"
 #include "core/unattended_cycle.h"
 
 namespace disktest::cli {
 
-struct RunResult {
-  bool started = false;
-  bool stopped = false;  // Stop was pressed (an ending signal or --seconds)
-  int signal = 0;        // the ending signal that came while the test ran, 0 for none
-  // The worker did not end within StopGraceMs of Stop (a read that did not return): the run was
-  // left behind, and the figures below are the main thread's own.
-  bool leftBehind = false;
-  bool unbuffered = false;  // the test ran with NO_BUFFERING checked
-  std::int64_t bytesMoved = 0;  // the worker's own count, which Stop does not zero
-  std::vector<std::string> intervalLines;
-  std::vector<IntervalSample> intervals;  // the interval lines as numbers
-  // What the worker reported and measured, as data.
-  RunOutcome outcome;
-  std::optional<std::int64_t> totalSize;
-  // After a verify: the size of the file system the check file is on, when it was had.
-  std::optional<std::int64_t> announcedBytes;
-  std::vector<SecondSample> seconds;
-  std::int64_t elapsedMs = 0;
-};
+// What RunTest gives back: the run's report as far as the driver knows it. The program adds
+// the command, the settings as given and what the terminal showed (ShownTextsOf) before it
+// prints the report. After a run left behind, the figures are the main thread's own.
+using RunResult = RunReport;
 
 // How long a worker has after Stop before the program leaves without it.
 inline constexpr int StopGraceMs = 2000;

@@ -1,17 +1,28 @@
 #include "cli/run_settings_json.h"
 
+#include "report/summary_keys.h"
+
 namespace disktest::cli {
 
-nlohmann::json RunSettingsJson(const CliOptions& options) {
-  return {{"block", options.block},
-          {"increment", options.increment},
-          {"request", options.request},
-          {"target", options.target},
-          {"size", options.size ? nlohmann::json(*options.size) : nlohmann::json(nullptr)},
-          {"unbuffered", options.unbuffered},
-          {"write_through", options.writeThrough},
-          {"random_access", options.randomAccess},
-          {"seconds", options.seconds ? nlohmann::json(*options.seconds) : nlohmann::json(nullptr)}};
+namespace key = report::key;
+
+SettingsAsGiven SettingsAsGivenOf(const CliOptions& options) {
+  return {options.block,        options.increment,    options.request,
+          options.target,       options.size,         options.unbuffered,
+          options.writeThrough, options.randomAccess, options.seconds};
+}
+
+nlohmann::json RunSettingsJson(const SettingsAsGiven& settings) {
+  return {{key::Block, settings.block},
+          {key::Increment, settings.increment},
+          {key::Request, settings.request},
+          {key::Target, settings.target},
+          {key::Size, settings.size ? nlohmann::json(*settings.size) : nlohmann::json(nullptr)},
+          {key::Unbuffered, settings.unbuffered},
+          {key::WriteThrough, settings.writeThrough},
+          {key::RandomAccess, settings.randomAccess},
+          {key::Seconds,
+           settings.seconds ? nlohmann::json(*settings.seconds) : nlohmann::json(nullptr)}};
 }
 
 }  // namespace disktest::cli

@@ -1,6 +1,7 @@
 #include "core/damage_report.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace disktest {
 
@@ -17,13 +18,42 @@ std::string_view DamageClassName(DamageClass kind) {
   return "corrupted";
 }
 
+std::optional<DamageClass> DamageClassNamed(std::string_view name) {
+  for (const DamageClass kind : AllDamageClasses) {
+    if (DamageClassName(kind) == name) return kind;
+  }
+  return std::nullopt;
+}
+
+std::string_view CapacityKindName(CapacityVerdict::Kind kind) {
+  return kind == CapacityVerdict::Kind::Wraps ? "wraps" : "drops";
+}
+
+std::optional<CapacityVerdict::Kind> CapacityKindNamed(std::string_view name) {
+  for (const auto kind : {CapacityVerdict::Kind::Wraps, CapacityVerdict::Kind::Drops}) {
+    if (CapacityKindName(kind) == name) return kind;
+  }
+  return std::nullopt;
+}
+
 bool ShowsNoData(DamageClass kind) {
   return kind != DamageClass::Overwritten && kind != DamageClass::Changed;
 }
 
 DamageReport::DamageReport(std::int64_t blockSize) : blockSize_(blockSize) {}
 
+DamageReport DamageReport::Restored(SavedDamage saved) {
+  DamageReport report(1);
+  report.checkedBytes_ = saved.checkedBytes;
+  report.damagedCheckedBytes_ = saved.checkedBytes - saved.okBytes;
+  report.extents_ = std::move(saved.extents);
+  report.extentsDropped_ = saved.extentsDropped;
+  report.saved_ = SavedTotals{saved.lostBytes, saved.capacity};
+  return report;
+}
+
 std::int64_t DamageReport::LostBytes() const {
+  if (saved_) return saved_->lostBytes;
   std::int64_t lost = 0;
   for (const std::int64_t bytes : classBytes_) lost += bytes;
   return lost;
@@ -110,6 +140,7 @@ void DamageReport::AddExtent(std::int64_t offset, std::int64_t bytes, DamageClas
 }
 
 std::optional<CapacityVerdict> DamageReport::Capacity() const {
+  if (saved_) return saved_->capacity;
   const std::int64_t writtenEnd = writtenBlocks_ * blockSize_;
   std::vector<DamageExtent> forward;
   const auto keepForward = [&](const DamageExtent& extent) {

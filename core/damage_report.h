@@ -32,6 +32,8 @@ inline constexpr DamageClass AllDamageClasses[DamageClassCount] = {
 
 // "zeroed", "erased", ...: the names the JSON summary and the terminal use.
 std::string_view DamageClassName(DamageClass kind);
+// The class of that name; none for a name that is no class's.
+std::optional<DamageClass> DamageClassNamed(std::string_view name);
 
 // What a dropping medium shows for what lies beyond its real size: no data at all.
 bool ShowsNoData(DamageClass kind);
@@ -81,6 +83,22 @@ struct CapacityVerdict {
   bool operator==(const CapacityVerdict&) const = default;
 };
 
+// A report as a saved summary gives it back: its totals and capacity verdict as they were
+// counted then, and the extents it lists.
+struct SavedDamage {
+  std::int64_t checkedBytes = 0;
+  std::int64_t okBytes = 0;
+  std::int64_t lostBytes = 0;
+  std::vector<DamageExtent> extents;
+  std::int64_t extentsDropped = 0;
+  std::optional<CapacityVerdict> capacity;
+};
+
+// "wraps" or "drops": the names the JSON summary uses.
+std::string_view CapacityKindName(CapacityVerdict::Kind kind);
+// The kind of that name; none for another name.
+std::optional<CapacityVerdict::Kind> CapacityKindNamed(std::string_view name);
+
 class DamageReport {
  public:
   // At most this many extents are kept; the count of those that did not fit is kept instead. A
@@ -94,6 +112,9 @@ class DamageReport {
   static constexpr std::int64_t DropMinimumBlocks = 2;
 
   explicit DamageReport(std::int64_t blockSize);
+  // The report a saved summary tells: its totals and verdict stand as saved, not recounted from
+  // its extents (which a summary may list only in part). Its block size is not known: 1.
+  static DamageReport Restored(SavedDamage saved);
 
   // The whole blocks the write put into the check file, which is what a verify expects back:
   // the file's own whole blocks, or more only where a record of the write says so.
@@ -169,6 +190,12 @@ class DamageReport {
   // The extent that the next block may extend, kept also when it did not fit.
   std::optional<DamageExtent> open_;
   bool openKept_ = false;
+  // A restored report's saved totals, which stand for the counted ones.
+  struct SavedTotals {
+    std::int64_t lostBytes = 0;
+    std::optional<CapacityVerdict> capacity;
+  };
+  std::optional<SavedTotals> saved_;
   std::optional<std::int64_t> firstDamaged_;
   std::optional<std::int64_t> lastDamaged_;
   // The stretch of consecutive blocks that showed no data, ending where the last one ended.

@@ -57,16 +57,16 @@ mutant restart-command-ignores-systemd platform/linux/restart_commands.cpp \
   'if (!systemdRuns && Start(searchPath, systemctl)) return true;' \
   unit_tests 'RestartCommands'
 mutant json-without-intervals cli/json_summary.cpp \
-  'for (const IntervalSample& interval : result.intervals) {' \
-  'for (const IntervalSample& interval : decltype(result.intervals){}) {' \
+  'for (const IntervalSample& interval : run.intervals) {' \
+  'for (const IntervalSample& interval : decltype(run.intervals){}) {' \
   e2e_tests 'CliRandom.TheJsonsSpeedAndIntervalsAreWhatTheRunDid'
 mutant json-speed-a-thousand-times-off cli/json_summary.cpp \
-  '{"speed_bytes_per_second", BytesPerSecond(result.bytesMoved, result.elapsedMs)},' \
-  '{"speed_bytes_per_second", BytesPerSecond(result.bytesMoved, result.elapsedMs * 1000)},' \
+  '{key::SpeedBytesPerSecond, BytesPerSecond(run.bytesMoved, run.elapsedMs)},' \
+  '{key::SpeedBytesPerSecond, BytesPerSecond(run.bytesMoved, run.elapsedMs * 1000)},' \
   e2e_tests 'CliVerdict.TheJsonCarriesTheRunAsNumbers|CliRandom.TheJsonsSpeed'
 mutant picture-without-capacity-verdict report/damage_map.cpp \
-  '  if (damage.capacity) {' \
-  '  if (false && damage.capacity) {' \
+  '  if (const auto capacity = damage.Capacity()) {' \
+  '  if (const auto capacity = damage.Capacity(); false) {' \
   unit_tests 'ReportSvgVerdict'
 mutant unbuffered-open-fails platform/linux/linux_files.cpp \
   'if (flags & FILE_FLAG_NO_BUFFERING) openFlags |= O_DIRECT;' \

@@ -1,7 +1,9 @@
 #include "report/damage_map.h"
 
 #include <algorithm>
-#include <map>
+#include <array>
+#include <iterator>
+#include <optional>
 #include <vector>
 
 #include "report/axis_ticks.h"
@@ -19,21 +21,22 @@ QString Text(const std::string& text) { return QString::fromStdString(text); }
 
 // For a medium that drops, "real_bytes" is the check file's offset: what the medium holds is
 // only "medium_bytes", when the summary knows it.
-QString VerdictText(const CapacityVerdict& verdict) {
+QString VerdictText(const CapacityVerdict& verdict, std::optional<std::int64_t> mediumBytes) {
   const std::optional<std::int64_t> holds =
-      verdict.kind == "wraps" ? std::optional(verdict.realBytes) : verdict.mediumBytes;
+      verdict.kind == CapacityVerdict::Kind::Wraps ? std::optional(verdict.realBytes) : mediumBytes;
   return QStringLiteral("medium %1: real capacity %2, data lost from offset %3")
-      .arg(Text(verdict.kind),
+      .arg(Text(std::string(CapacityKindName(verdict.kind))),
            holds ? Text(ShortBytes(static_cast<double>(*holds))) : QStringLiteral("not known"),
            Text(ShortBytes(static_cast<double>(verdict.lostFromOffset))));
 }
 
 void PaintHeading(QPainter& painter, const QRectF& bar, double scale, const RunSummary& run) {
   const DamageReport& damage = *run.damage;
-  QString heading = QStringLiteral("%1: the check file — verified OK %2, lost %3")
-                        .arg(Text(run.command), Text(ShortBytes(static_cast<double>(damage.okBytes))),
-                             Text(ShortBytes(static_cast<double>(damage.lostBytes))));
-  if (damage.extents.empty() && damage.lostBytes == 0) heading += QStringLiteral(", no damage");
+  QString heading =
+      QStringLiteral("%1: the check file — verified OK %2, lost %3")
+          .arg(Text(run.command), Text(ShortBytes(static_cast<double>(damage.OkBytes()))),
+               Text(ShortBytes(static_cast<double>(damage.LostBytes()))));
+  if (damage.Extents().empty() && damage.LostBytes() == 0) heading += QStringLiteral(", no damage");
   painter.setPen(labelColour);
   painter.setFont(ReportFont(TextRole::Normal, scale));
   painter.drawText(QRectF(bar.left(), bar.top() - 22 * scale, bar.width(), 20 * scale),
@@ -55,9 +58,22 @@ void PaintTicks(QPainter& painter, const QRectF& bar, double scale, double highe
   }
 }
 
+// The classes in the order of their names, as the legend lists them.
+std::array<DamageClass, DamageClassCount> ClassesByName() {
+  std::array<DamageClass, DamageClassCount> classes{};
+  std::copy(std::begin(AllDamageClasses), std::end(AllDamageClasses), classes.begin());
+  std::sort(classes.begin(), classes.end(), [](DamageClass a, DamageClass b) {
+    return DamageClassName(a) < DamageClassName(b);
+  });
+  return classes;
+}
+
 void PaintClassLegend(QPainter& painter, const QRectF& bar, double scale, const RunSummary& run) {
-  std::map<std::string, std::int64_t> bytesByClass;
-  for (const DamageExtent& extent : run.damage->extents) bytesByClass[extent.kind] += extent.bytes;
+  std::array<std::optional<std::int64_t>, DamageClassCount> bytesByClass{};
+  for (const DamageExtent& extent : run.damage->Extents()) {
+    std::optional<std::int64_t>& bytes = bytesByClass[static_cast<std::size_t>(extent.kind)];
+    bytes = bytes.value_or(0) + extent.bytes;
+  }
   painter.setFont(ReportFont(TextRole::Small, scale));
   const QFontMetricsF metrics(painter.font());
   double x = bar.left();
@@ -73,17 +89,21 @@ void PaintClassLegend(QPainter& painter, const QRectF& bar, double scale, const 
     x += 17 * scale + metrics.horizontalAdvance(text) + 18 * scale;
   };
   entry(SoundColour(), QStringLiteral("OK"));
-  for (const auto& [kind, bytes] : bytesByClass) {
+  for (const DamageClass kind : ClassesByName()) {
+    const std::optional<std::int64_t> bytes = bytesByClass[static_cast<std::size_t>(kind)];
+    if (!bytes) continue;
     entry(DamageClassColour(kind),
-          QStringLiteral("%1 %2").arg(Text(kind), Text(ShortBytes(static_cast<double>(bytes)))));
+          QStringLiteral("%1 %2").arg(Text(std::string(DamageClassName(kind))),
+                                      Text(ShortBytes(static_cast<double>(*bytes)))));
   }
-  if (run.damage->checkedBytes < MapHighestBytes(run)) {
+  if (run.damage->CheckedBytes() < MapHighestBytes(run)) {
     entry(UncheckedColour(), QStringLiteral("not checked"));
   }
-  if (run.damage->extentsDropped > 0) {
+  if (run.damage->ExtentsDropped() > 0) {
     painter.setPen(labelColour);
-    painter.drawText(QPointF(x, y + 12.5 * scale),
-                     QStringLiteral("(%1 more extents not listed)").arg(run.damage->extentsDropped));
+    painter.drawText(
+        QPointF(x, y + 12.5 * scale),
+        QStringLiteral("(%1 more extents not listed)").arg(run.damage->ExtentsDropped()));
   }
 }
 
@@ -91,11 +111,11 @@ void PaintClassLegend(QPainter& painter, const QRectF& bar, double scale, const 
 // all too narrow for it, above the bar at its right end.
 void PaintVerdict(QPainter& painter, const QRectF& bar, double scale,
                   const std::vector<QRectF>& extentRects, double lostFromX,
-                  const CapacityVerdict& verdict) {
+                  const CapacityVerdict& verdict, std::optional<std::int64_t> mediumBytes) {
   painter.setPen(QPen(verdictColour, 2.0 * scale));
   painter.drawLine(QPointF(lostFromX, bar.top() - 3 * scale), QPointF(lostFromX, bar.bottom() + 3 * scale));
   painter.setFont(ReportFont(TextRole::Normal, scale));
-  const QString text = VerdictText(verdict);
+  const QString text = VerdictText(verdict, mediumBytes);
   const QFontMetricsF metrics(painter.font());
   const QSizeF size(metrics.horizontalAdvance(text) + 14 * scale, metrics.height() + 6 * scale);
   QRectF box(QPointF(0, 0), size);
@@ -119,12 +139,12 @@ void PaintVerdict(QPainter& painter, const QRectF& bar, double scale,
 double MapHighestBytes(const RunSummary& run) {
   double highest = run.totalSizeBytes ? static_cast<double>(*run.totalSizeBytes) : 0.0;
   if (!run.damage) return std::max(highest, 1.0);
-  highest = std::max(highest, static_cast<double>(run.damage->checkedBytes));
-  for (const DamageExtent& extent : run.damage->extents) {
+  highest = std::max(highest, static_cast<double>(run.damage->CheckedBytes()));
+  for (const DamageExtent& extent : run.damage->Extents()) {
     highest = std::max(highest, static_cast<double>(extent.offset + extent.bytes));
   }
-  if (run.damage->capacity) {
-    highest = std::max(highest, static_cast<double>(run.damage->capacity->lostFromOffset));
+  if (const auto capacity = run.damage->Capacity()) {
+    highest = std::max(highest, static_cast<double>(capacity->lostFromOffset));
   }
   return std::max(highest, 1.0);
 }
@@ -146,9 +166,9 @@ void PaintDamageMap(QPainter& painter, const QRectF& bar, double scale, double h
   painter.drawRect(file);
   painter.setBrush(SoundColour());
   painter.drawRect(QRectF(bar.left(), bar.top(),
-                          xOf(static_cast<double>(damage.checkedBytes)) - bar.left(), bar.height()));
+                          xOf(static_cast<double>(damage.CheckedBytes())) - bar.left(), bar.height()));
   std::vector<QRectF> extentRects;
-  for (const DamageExtent& extent : damage.extents) {
+  for (const DamageExtent& extent : damage.Extents()) {
     const double left = xOf(static_cast<double>(extent.offset));
     // Wide enough to see: one damaged block of a large medium is still a mark.
     const double width = std::max(2.0 * scale, xOf(static_cast<double>(extent.offset + extent.bytes)) - left);
@@ -161,10 +181,10 @@ void PaintDamageMap(QPainter& painter, const QRectF& bar, double scale, double h
   painter.drawRect(file);
   PaintTicks(painter, bar, scale, highestBytes);
   PaintClassLegend(painter, bar, scale, run);
-  if (damage.capacity) {
+  if (const auto capacity = damage.Capacity()) {
     PaintVerdict(painter, bar, scale, extentRects,
-                 std::min(bar.right(), xOf(static_cast<double>(damage.capacity->lostFromOffset))),
-                 *damage.capacity);
+                 std::min(bar.right(), xOf(static_cast<double>(capacity->lostFromOffset))),
+                 *capacity, run.mediumBytes);
   }
 }
 

@@ -1,7 +1,6 @@
 #include "report/report_palette.h"
 
 #include <array>
-#include <utility>
 
 namespace disktest::report {
 namespace {
@@ -10,15 +9,11 @@ namespace {
 constexpr std::array<QRgb, 8> runColours = {0x0072b2, 0xd55e00, 0x009e73, 0xcc79a7,
                                             0x56b4e9, 0xe69f00, 0x6a3d9a, 0x8c6d31};
 
-constexpr std::array<std::pair<std::string_view, QRgb>, 7> classColours = {{
-    {"zeroed", 0x5a5a5a},
-    {"erased", 0x9ab0cc},
-    {"overwritten", 0x8e44ad},
-    {"changed", 0xf0c000},
-    {"corrupted", 0xc0392b},
-    {"unreadable", 0x111111},
-    {"missing", 0xa0522d},
-}};
+// In the order of DamageClass: zeroed, erased, overwritten, changed, corrupted, unreadable,
+// missing.
+constexpr std::array<QRgb, DamageClassCount> classColours = {
+    0x5a5a5a, 0x9ab0cc, 0x8e44ad, 0xf0c000, 0xc0392b, 0x111111, 0xa0522d,
+};
 
 }  // namespace
 
@@ -26,11 +21,8 @@ QColor RunColour(std::size_t index) { return QColor(runColours[index % runColour
 
 QColor AverageColour(std::size_t index) { return RunColour(index).darker(150); }
 
-QColor DamageClassColour(std::string_view kind) {
-  for (const auto& [name, colour] : classColours) {
-    if (name == kind) return QColor(colour);
-  }
-  return QColor(0xff00ff);
+QColor DamageClassColour(DamageClass kind) {
+  return QColor(classColours[static_cast<std::size_t>(kind)]);
 }
 
 QColor SoundColour() { return QColor(0xc8e6c0); }

@@ -3,7 +3,8 @@
 
 #include <QColor>
 #include <cstddef>
-#include <string_view>
+
+#include "core/damage_report.h"
 
 namespace disktest::report {
 
@@ -11,8 +12,8 @@ namespace disktest::report {
 QColor RunColour(std::size_t index);
 // The darker shade of the run's average line, so the curve's own colour marks only its curve.
 QColor AverageColour(std::size_t index);
-// The colour of a damage class's extents; an unknown class gets a colour of its own.
-QColor DamageClassColour(std::string_view kind);
+// The colour of a damage class's extents.
+QColor DamageClassColour(DamageClass kind);
 // The map's checked and sound part, and the part that the verify did not reach.
 QColor SoundColour();
 QColor UncheckedColour();

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "report/axis_ticks.h"
+#include "report/summary_keys.h"
 
 namespace disktest::report {
 namespace {
@@ -80,9 +81,9 @@ std::string SpeedText(std::int64_t bytesPerSecond) {
 
 nlohmann::json SecondJson(const std::optional<SecondFigure>& figure) {
   if (!figure) return nullptr;
-  return {{"bytes_per_second", figure->bytesPerSecond},
-          {"offset", OffsetJson(figure->offset)},
-          {"second", figure->second}};
+  return {{key::BytesPerSecond, figure->bytesPerSecond},
+          {key::Offset, OffsetJson(figure->offset)},
+          {key::Second, figure->second}};
 }
 
 }  // namespace
@@ -122,14 +123,14 @@ RunFigures ComputeRunFigures(std::span<const std::int64_t> rawBytes,
 nlohmann::json FiguresJson(const RunFigures& figures) {
   nlohmann::json stretch = nullptr;
   if (figures.slowestStretch) {
-    stretch = {{"seconds", figures.slowestStretch->seconds},
-               {"bytes_per_second", figures.slowestStretch->bytesPerSecond},
-               {"offset", OffsetJson(figures.slowestStretch->offset)},
-               {"second", figures.slowestStretch->firstSecond}};
+    stretch = {{key::Seconds, figures.slowestStretch->seconds},
+               {key::BytesPerSecond, figures.slowestStretch->bytesPerSecond},
+               {key::Offset, OffsetJson(figures.slowestStretch->offset)},
+               {key::Second, figures.slowestStretch->firstSecond}};
   }
-  return {{"slowest_second", SecondJson(figures.slowestSecond)},
-          {"fastest_second", SecondJson(figures.fastestSecond)},
-          {"slowest_stretch", stretch}};
+  return {{key::SlowestSecond, SecondJson(figures.slowestSecond)},
+          {key::FastestSecond, SecondJson(figures.fastestSecond)},
+          {key::SlowestStretch, stretch}};
 }
 
 std::string FiguresText(const RunFigures& figures) {

@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <nlohmann/json.hpp>
+#include <utility>
 
+#include "core/medium_size.h"
+#include "report/summary_keys.h"
 #include "report/whole_seconds.h"
 
 namespace disktest::report {
@@ -21,7 +25,7 @@ constexpr int deepestNesting = 16;
 // three weeks, and keep the parsed document near 100 MB.
 constexpr std::size_t mostValues = 4u << 20;
 // The extents a verify keeps; those beyond count as dropped, as the verify counts its own.
-constexpr std::size_t mostExtents = 10000;
+constexpr std::size_t mostExtents = DamageReport::ExtentLimit;
 
 struct Problem {
   std::string text;
@@ -34,11 +38,19 @@ std::optional<std::int64_t> CountOf(const json& value) {
   return value.is_number_float() ? static_cast<std::int64_t>(number) : value.get<std::int64_t>();
 }
 
+Problem NotACount(const std::string& where, const char* key) {
+  return Problem{where + "\"" + key + "\" is not a count of bytes"};
+}
+
+std::string NotARunSummary(const Problem& problem) {
+  return "not a run summary of disktest-cli: " + problem.text;
+}
+
 std::int64_t Count(const json& parent, const char* key, const std::string& where) {
   const auto found = parent.find(key);
   const std::optional<std::int64_t> count =
       found == parent.end() ? std::nullopt : CountOf(*found);
-  if (!count) throw Problem{where + "\"" + key + "\" is not a count of bytes"};
+  if (!count) throw NotACount(where, key);
   return *count;
 }
 
@@ -71,29 +83,27 @@ bool Flag(const json& settings, const char* key) {
   return found != settings.end() && found->is_boolean() && found->get<bool>();
 }
 
-std::string SettingsText(const std::string& command, const json& summary) {
-  const auto found = summary.find("settings");
-  if (found == summary.end() || !found->is_object()) return {};
-  const json& settings = *found;
+// The settings that matter for command, as its picture's caption says them; verifyReads says
+// how a verify read ("cached" or "unbuffered"), empty where the run did not say.
+std::string SettingsText(const std::string& command, const SettingsAsGiven& given,
+                         const std::string& verifyReads) {
   std::string text;
   const auto add = [&](const std::string& part) {
     if (part.empty()) return;
     text += text.empty() ? part : ", " + part;
   };
-  const auto named = [&](const char* label, const char* key) {
-    const std::string value = Text(settings, key);
+  const auto named = [&](const char* label, const std::string& value) {
     if (!value.empty()) add(std::string(label) + " " + value);
   };
   if (command == "random" || command == "replay") {
-    named("target", "target");
-    if (command == "random") named("request", "request");
+    named("target", given.target);
+    if (command == "random") named("request", given.request);
   } else {
-    named("block", "block");
-    named("increment", "increment");
-    named("size", "size");
+    named("block", given.block);
+    named("increment", given.increment);
+    named("size", given.size.value_or(""));
   }
-  const std::string reads = Flag(settings, "unbuffered") ? "unbuffered" : "cached";
-  const std::string verifyReads = Text(settings, "verify_reads");
+  const std::string reads = given.unbuffered ? "unbuffered" : "cached";
   if (command == "random" || command == "replay") {
     if (reads == "unbuffered") add(reads);
   } else if (command == "write" || (command == "verify" && verifyReads.empty())) {
@@ -104,9 +114,26 @@ std::string SettingsText(const std::string& command, const json& summary) {
     add("write " + reads);
     if (!verifyReads.empty()) add("verify " + verifyReads);
   }
-  if (Flag(settings, "write_through")) add("write-through");
-  if (Flag(settings, "random_access")) add("random-access");
+  if (given.writeThrough) add("write-through");
+  if (given.randomAccess) add("random-access");
   return text;
+}
+
+// A saved summary's settings caption; none without its settings.
+std::string SavedSettingsText(const std::string& command, const json& summary) {
+  const auto found = summary.find(key::Settings);
+  if (found == summary.end() || !found->is_object()) return {};
+  const json& settings = *found;
+  SettingsAsGiven given;
+  given.block = Text(settings, key::Block);
+  given.increment = Text(settings, key::Increment);
+  given.request = Text(settings, key::Request);
+  given.target = Text(settings, key::Target);
+  given.size = Text(settings, key::Size);
+  given.unbuffered = Flag(settings, key::Unbuffered);
+  given.writeThrough = Flag(settings, key::WriteThrough);
+  given.randomAccess = Flag(settings, key::RandomAccess);
+  return SettingsText(command, given, Text(settings, key::VerifyReads));
 }
 
 // The part after the last whole second, when KeepWholeSeconds will leave it out: each report
@@ -126,56 +153,72 @@ std::optional<PartialSecond> LastPart(const std::vector<std::int64_t>& seconds,
   return part;
 }
 
-DamageReport ReadDamage(const json& damage) {
+// The series as whole seconds, the part after them kept apart, for a run that took elapsedMs.
+void KeepWholeSecondsOf(RunSummary& run, std::int64_t elapsedMs) {
+  run.lastPart = LastPart(run.seconds, run.secondOffsets, elapsedMs);
+  KeepWholeSeconds(run.seconds, run.secondOffsets, elapsedMs);
+}
+
+struct ReadDamageReport {
+  DamageReport damage;
+  std::optional<std::int64_t> mediumBytes;
+};
+
+ReadDamageReport ReadDamage(const json& damage) {
   if (!damage.is_object()) throw Problem{"\"damage\" is not an object"};
-  DamageReport report;
-  report.checkedBytes = Count(damage, "checked_bytes", "damage: ");
-  report.okBytes = Count(damage, "ok_bytes", "damage: ");
-  report.lostBytes = Count(damage, "lost_bytes", "damage: ");
-  if (damage.contains("extents_dropped")) {
-    report.extentsDropped = Count(damage, "extents_dropped", "damage: ");
+  SavedDamage saved;
+  saved.checkedBytes = Count(damage, key::CheckedBytes, "damage: ");
+  saved.okBytes = Count(damage, key::OkBytes, "damage: ");
+  saved.lostBytes = Count(damage, key::LostBytes, "damage: ");
+  if (damage.contains(key::ExtentsDropped)) {
+    saved.extentsDropped = Count(damage, key::ExtentsDropped, "damage: ");
   }
-  const auto extents = damage.find("extents");
+  const auto extents = damage.find(key::Extents);
   if (extents == damage.end() || !extents->is_array()) {
     throw Problem{"damage: \"extents\" is not a list"};
   }
   const std::size_t kept = std::min(extents->size(), mostExtents);
-  report.extentsDropped += static_cast<std::int64_t>(extents->size() - kept);
+  saved.extentsDropped += static_cast<std::int64_t>(extents->size() - kept);
   for (std::size_t i = 0; i < kept; ++i) {
     const json& entry = (*extents)[i];
     const std::string where = "damage extent " + std::to_string(i) + ": ";
     if (!entry.is_object()) throw Problem{where + "not an object"};
     DamageExtent extent;
-    extent.offset = Count(entry, "offset", where);
-    extent.bytes = Count(entry, "bytes", where);
-    const auto kind = entry.find("class");
+    extent.offset = Count(entry, key::Offset, where);
+    extent.bytes = Count(entry, key::Bytes, where);
+    const auto kind = entry.find(key::Class);
     if (kind == entry.end() || !kind->is_string()) throw Problem{where + "\"class\" is not a text"};
-    extent.kind = kind->get<std::string>();
-    if (entry.contains("source_offset") && !entry.at("source_offset").is_null()) {
-      extent.sourceOffset = Count(entry, "source_offset", where);
+    const std::optional<DamageClass> named = DamageClassNamed(kind->get<std::string>());
+    if (!named) throw Problem{where + "\"class\" is not a class of damage"};
+    extent.kind = *named;
+    if (entry.contains(key::SourceOffset) && !entry.at(key::SourceOffset).is_null()) {
+      extent.sourceOffset = Count(entry, key::SourceOffset, where);
     }
-    report.extents.push_back(std::move(extent));
+    saved.extents.push_back(extent);
   }
-  const auto capacity = damage.find("capacity");
+  std::optional<std::int64_t> mediumBytes;
+  const auto capacity = damage.find(key::Capacity);
   if (capacity != damage.end() && !capacity->is_null()) {
     if (!capacity->is_object()) throw Problem{"damage: \"capacity\" is neither null nor an object"};
-    const auto kind = capacity->find("kind");
+    const auto kind = capacity->find(key::Kind);
     if (kind == capacity->end() || !kind->is_string()) {
       throw Problem{"damage capacity: \"kind\" is not a text"};
     }
-    report.capacity = CapacityVerdict{Count(*capacity, "real_bytes", "damage capacity: "),
-                                      Count(*capacity, "lost_from_offset", "damage capacity: "),
-                                      kind->get<std::string>(), std::nullopt};
-    if (capacity->contains("medium_bytes") && !capacity->at("medium_bytes").is_null()) {
-      report.capacity->mediumBytes = Count(*capacity, "medium_bytes", "damage capacity: ");
+    const std::optional<CapacityVerdict::Kind> named =
+        CapacityKindNamed(kind->get<std::string>());
+    if (!named) throw Problem{"damage capacity: \"kind\" is neither \"wraps\" nor \"drops\""};
+    saved.capacity = CapacityVerdict{*named, Count(*capacity, key::RealBytes, "damage capacity: "),
+                                     Count(*capacity, key::LostFromOffset, "damage capacity: ")};
+    if (capacity->contains(key::MediumBytes) && !capacity->at(key::MediumBytes).is_null()) {
+      mediumBytes = Count(*capacity, key::MediumBytes, "damage capacity: ");
     }
   }
-  return report;
+  return {DamageReport::Restored(std::move(saved)), mediumBytes};
 }
 
 RunSummary ReadRun(const json& summary) {
   if (!summary.is_object()) throw Problem{"it is not a JSON object"};
-  const auto command = summary.find("command");
+  const auto command = summary.find(key::Command);
   if (command == summary.end() || !command->is_string()) {
     throw Problem{"it has no \"command\""};
   }
@@ -184,48 +227,67 @@ RunSummary ReadRun(const json& summary) {
   bool known = false;
   for (const std::string_view name : runCommands) known = known || name == run.command;
   if (!known) throw Problem{"its \"command\" \"" + run.command + "\" is not a test"};
-  if (!summary.contains("exit_status") || !summary.at("exit_status").is_number_integer()) {
+  if (!summary.contains(key::ExitStatus) || !summary.at(key::ExitStatus).is_number_integer()) {
     throw Problem{"it has no \"exit_status\""};
   }
-  run.settings = SettingsText(run.command, summary);
-  if (summary.contains("seconds")) run.seconds = Counts(summary, "seconds");
-  if (summary.contains("second_offsets")) {
-    run.secondOffsets = Counts(summary, "second_offsets");
+  run.settings = SavedSettingsText(run.command, summary);
+  if (summary.contains(key::Seconds)) run.seconds = Counts(summary, key::Seconds);
+  if (summary.contains(key::SecondOffsets)) {
+    run.secondOffsets = Counts(summary, key::SecondOffsets);
     if (run.secondOffsets.size() != run.seconds.size()) {
       throw Problem{"\"second_offsets\" has " + std::to_string(run.secondOffsets.size()) +
                     " entries and \"seconds\" " + std::to_string(run.seconds.size())};
     }
   }
-  if (summary.contains("elapsed_seconds")) {
-    const json& elapsed = summary.at("elapsed_seconds");
+  if (summary.contains(key::ElapsedSeconds)) {
+    const json& elapsed = summary.at(key::ElapsedSeconds);
     if (!elapsed.is_number() || elapsed.get<double>() < 0 || elapsed.get<double>() > 4e15) {
       throw Problem{"\"elapsed_seconds\" is not a number of seconds"};
     }
-    const std::int64_t elapsedMs = std::llround(elapsed.get<double>() * 1000);
-    run.lastPart = LastPart(run.seconds, run.secondOffsets, elapsedMs);
-    KeepWholeSeconds(run.seconds, run.secondOffsets, elapsedMs);
+    KeepWholeSecondsOf(run, std::llround(elapsed.get<double>() * 1000));
   }
-  if (summary.contains("speed_bytes_per_second")) {
+  if (summary.contains(key::SpeedBytesPerSecond)) {
     run.averageBytesPerSecond =
-        static_cast<double>(Count(summary, "speed_bytes_per_second", ""));
+        static_cast<double>(Count(summary, key::SpeedBytesPerSecond, ""));
   }
-  if (summary.contains("total_size_bytes")) {
-    run.totalSizeBytes = Count(summary, "total_size_bytes", "");
+  if (summary.contains(key::TotalSizeBytes)) {
+    run.totalSizeBytes = Count(summary, key::TotalSizeBytes, "");
   }
-  if (summary.contains("damage") && !summary.at("damage").is_null()) {
-    run.damage = ReadDamage(summary.at("damage"));
+  if (summary.contains(key::Damage) && !summary.at(key::Damage).is_null()) {
+    ReadDamageReport read = ReadDamage(summary.at(key::Damage));
+    run.damage = std::move(read.damage);
+    run.mediumBytes = read.mediumBytes;
   }
   return run;
 }
 
 }  // namespace
 
-SummaryReading ReadRunSummaryJson(const nlohmann::json& json) {
-  try {
-    return {ReadRun(json), {}};
-  } catch (const Problem& problem) {
-    return {std::nullopt, "not a run summary of disktest-cli: " + problem.text};
+SummaryReading ReadRunReport(const RunReport& report) {
+  // A run that measured no size saves "total_size_bytes" as null, which a saved summary may
+  // not hold: its picture is refused alike, whichever way it is read.
+  if (!report.totalSize) return {std::nullopt, NotARunSummary(NotACount("", key::TotalSizeBytes))};
+  RunSummary run;
+  run.command = report.command;
+  const std::string verifyReads =
+      !report.outcome.damage ? "" : report.unbuffered ? "unbuffered" : "cached";
+  run.settings = SettingsText(report.command, report.settings, verifyReads);
+  const bool alongTheFile = MovesAlongTheFile(report.command);
+  for (const SecondSample& second : report.seconds) {
+    run.seconds.push_back(second.bytes);
+    if (alongTheFile) run.secondOffsets.push_back(second.reached);
   }
+  KeepWholeSecondsOf(run, report.elapsedMs);
+  run.averageBytesPerSecond =
+      static_cast<double>(BytesPerSecond(report.bytesMoved, report.elapsedMs));
+  run.totalSizeBytes = report.totalSize;
+  if (report.outcome.damage) {
+    run.damage = *report.outcome.damage;
+    if (run.damage->Capacity()) {
+      run.mediumBytes = MediumSizeOf(report.outcome, report.announcedBytes).holdsBytes;
+    }
+  }
+  return {std::move(run), {}};
 }
 
 SummaryReading ReadRunSummary(std::string_view text) {
@@ -243,11 +305,11 @@ SummaryReading ReadRunSummary(std::string_view text) {
   try {
     const json parsed = json::parse(text, bounded, false);
     if (parsed.is_discarded()) {
-      return {std::nullopt, "not a run summary of disktest-cli: not JSON"};
+      return {std::nullopt, NotARunSummary(Problem{"not JSON"})};
     }
-    return ReadRunSummaryJson(parsed);
+    return {ReadRun(parsed), {}};
   } catch (const Problem& problem) {
-    return {std::nullopt, "not a run summary of disktest-cli: " + problem.text};
+    return {std::nullopt, NotARunSummary(problem)};
   }
 }
 

@@ -1,38 +1,18 @@
-// A run's JSON summary from disktest-cli as the pictures read it. Reading checks the shape and
-// says in one line what is wrong with a text that is not a run summary. No Qt.
+// A run as the pictures read it: from its report in memory, or from the JSON summary that
+// disktest-cli saved. Reading checks the shape and says in one line what is wrong with a text
+// that is not a run summary. No Qt.
 #pragma once
 
 #include <cstdint>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/damage_report.h"
+#include "core/run_report.h"
+
 namespace disktest::report {
-
-struct DamageExtent {
-  std::int64_t offset = 0;
-  std::int64_t bytes = 0;
-  std::string kind;  // the damage class: zeroed, erased, overwritten, changed, ...
-  std::optional<std::int64_t> sourceOffset;  // overwritten only
-};
-
-struct CapacityVerdict {
-  std::int64_t realBytes = 0;
-  std::int64_t lostFromOffset = 0;
-  std::string kind;  // "wraps" or "drops"
-  std::optional<std::int64_t> mediumBytes;  // what the medium holds, when known
-};
-
-struct DamageReport {
-  std::int64_t checkedBytes = 0;
-  std::int64_t okBytes = 0;
-  std::int64_t lostBytes = 0;
-  std::vector<DamageExtent> extents;
-  std::int64_t extentsDropped = 0;
-  std::optional<CapacityVerdict> capacity;
-};
 
 // A run's last part, shorter than a second, which the whole seconds leave out: drawn at the
 // curve's end so the curve reaches the run's end, never counted in the figures.
@@ -52,6 +32,8 @@ struct RunSummary {
   std::optional<double> averageBytesPerSecond;
   std::optional<std::int64_t> totalSizeBytes;
   std::optional<DamageReport> damage;     // a verify's damage
+  // What the medium holds, beside a capacity verdict, when known.
+  std::optional<std::int64_t> mediumBytes;
 };
 
 struct SummaryReading {
@@ -59,9 +41,12 @@ struct SummaryReading {
   std::string problem;  // why the text is not a run summary, when summary is empty
 };
 
-// Reads a JSON text (or an already parsed object) that disktest-cli --json printed.
+// The run that report tells, read as its saved summary would be: what a saved summary
+// refuses, a report refuses with the same problem.
+SummaryReading ReadRunReport(const RunReport& report);
+
+// Reads a JSON text that disktest-cli --json printed.
 SummaryReading ReadRunSummary(std::string_view text);
-SummaryReading ReadRunSummaryJson(const nlohmann::json& json);
 
 // The average speed: the summary's own when it has one, else the mean of its seconds, else 0.
 double AverageBytesPerSecond(const RunSummary& run);

@@ -16,6 +16,7 @@
 #include "shared_folder.h"
 #include "small_tmpfs.h"
 #include "svg_shapes.h"
+#include "target_files.h"
 
 namespace disktest {
 namespace {
@@ -132,6 +133,25 @@ TEST(CliReport, ReportAtTheEndOfAWriteAndAVerifyAndFromTheirJson) {
       RunProcess({DISKTEST_CLI, "report", "w.json", "--out", "again.png"}, dir.Path(), 60000, noDisplay);
   EXPECT_EQ(report.exitCode, 0) << report.err;
   EXPECT_TRUE(std::filesystem::exists(dir.Path() / "again.png"));
+}
+
+// The picture at a run's end is drawn from the run in memory, the picture of its saved summary
+// from the file: the same run, the same picture, damage and verdict included.
+TEST(CliReport, ThePictureAtTheEndIsThePictureOfTheSavedSummary) {
+  ScratchDir dir;
+  // A check file that lost everything: every block comes back zeroed.
+  testing::MakeSparseImage(dir.Path() / "Chkfl.txt", 1 << 20);
+  const auto verify =
+      RunProcess({DISKTEST_CLI, "verify", "--block", "4K", "--json", "--report", "v.svg"},
+                 dir.Path(), 120000, noDisplay);
+  ASSERT_EQ(verify.exitCode, 1) << verify.err;
+  std::ofstream(dir.Path() / "v.json") << verify.out;
+  const auto report = RunProcess({DISKTEST_CLI, "report", "v.json", "--out", "again.svg"},
+                                 dir.Path(), 60000, noDisplay);
+  ASSERT_EQ(report.exitCode, 0) << report.err;
+  const QByteArray atTheEnd = FileBytes(dir.Path() / "v.svg");
+  EXPECT_TRUE(Has(atTheEnd.toStdString(), "zeroed")) << "the map's legend names the class";
+  EXPECT_EQ(atTheEnd, FileBytes(dir.Path() / "again.svg"));
 }
 
 // The two ways to ask for a picture: at the end of a test, and from a summary.

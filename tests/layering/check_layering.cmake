@@ -1,8 +1,8 @@
 # The layers' include rules, checked over the source tree:
 #   cmake -DTREE=<top of the tree> -P check_layering.cmake
 # - A file includes headers of its own layer and of the layers below it only, each named with
-#   its layer ("platform/services.h"): platform, then core, then workers, then cli and shell on
-#   top; report stands alone below cli.
+#   its layer ("platform/services.h"): platform, then core, then workers, then report, cli and
+#   shell on top; cli may draw with report.
 # - The Linux helpers (platform/linux/) are the platform layer's own: nothing else includes them
 #   but the tests. platform/host/ is for the programs (cli, shell), not for core and workers.
 # - Core and workers include no system header and no Qt: only the C++ standard library (and the
@@ -15,7 +15,7 @@ endif()
 set(allowed_platform platform)
 set(allowed_core core platform)
 set(allowed_workers workers core platform)
-set(allowed_report report)
+set(allowed_report report workers core platform)
 set(allowed_cli cli report workers core platform)
 set(allowed_shell shell workers core platform)
 

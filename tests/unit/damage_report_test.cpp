@@ -207,5 +207,31 @@ TEST(DamageReport, NothingCheckedIsNoDamage) {
   EXPECT_EQ(report.Capacity(), std::nullopt);
 }
 
+// The summaries write each class and capacity kind by its name and read it back by it.
+TEST(DamageReport, EveryClassAndKindIsFoundByItsName) {
+  for (const DamageClass kind : AllDamageClasses) {
+    EXPECT_EQ(DamageClassNamed(DamageClassName(kind)), kind) << DamageClassName(kind);
+  }
+  EXPECT_EQ(DamageClassNamed("smudged"), std::nullopt);
+  for (const auto kind : {CapacityVerdict::Kind::Wraps, CapacityVerdict::Kind::Drops}) {
+    EXPECT_EQ(CapacityKindNamed(CapacityKindName(kind)), kind) << CapacityKindName(kind);
+  }
+  EXPECT_EQ(CapacityKindNamed("shrinks"), std::nullopt);
+}
+
+// A saved summary may list fewer extents than it lost bytes, and a verdict that its extents
+// alone would not show: its figures stand as saved.
+TEST(DamageReport, ARestoredReportTellsItsSavedFigures) {
+  const CapacityVerdict wraps{CapacityVerdict::Kind::Wraps, 64 * block, 0};
+  const DamageReport report = DamageReport::Restored(
+      {100 * block, 90 * block, 10 * block, {{0, block, Zeroed, std::nullopt}}, 3, wraps});
+  EXPECT_EQ(report.CheckedBytes(), 100 * block);
+  EXPECT_EQ(report.OkBytes(), 90 * block);
+  EXPECT_EQ(report.LostBytes(), 10 * block);
+  EXPECT_EQ(report.Extents(), (std::vector<DamageExtent>{{0, block, Zeroed, std::nullopt}}));
+  EXPECT_EQ(report.ExtentsDropped(), 3);
+  EXPECT_EQ(report.Capacity(), wraps);
+}
+
 }  // namespace
 }  // namespace disktest

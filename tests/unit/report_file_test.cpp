@@ -66,7 +66,7 @@ TEST(ReportSvg, AWriteAndItsVerifyGiveOneCurveEachAndOneMarkForTheExtent) {
   EXPECT_EQ(CountStroked(svg, "polyline", RunColour(0).name()), 1);
   EXPECT_EQ(CountStroked(svg, "polyline", RunColour(1).name()), 1);
   EXPECT_EQ(CountStroked(svg, "polyline", RunColour(2).name()), 0);
-  EXPECT_EQ(CountFilled(svg, "rect", DamageClassColour("zeroed").name()), 1);
+  EXPECT_EQ(CountFilled(svg, "rect", DamageClassColour(DamageClass::Zeroed).name()), 1);
   int texts = 0;
   for (const auto& shape : svg.shapes) texts += shape.element == QStringLiteral("text");
   EXPECT_GT(texts, 10) << "axis labels, legend, title and verdict are text";
@@ -103,11 +103,14 @@ TEST(ReportSvg, EachExtentIsOneMarkInItsClasssColour) {
       DrawSvg({Fixture("verify_256m_four_extents_wraps.json")}, dir.Path() / "verify.svg");
   ASSERT_TRUE(svg.wellFormed) << svg.error.toStdString();
   EXPECT_EQ(CountStroked(svg, "polyline", RunColour(0).name()), 1);
-  for (const char* kind : {"overwritten", "changed", "corrupted", "unreadable"}) {
-    EXPECT_EQ(CountFilled(svg, "rect", DamageClassColour(kind).name()), 1) << kind;
+  for (const DamageClass kind : {DamageClass::Overwritten, DamageClass::Changed,
+                                 DamageClass::Corrupted, DamageClass::Unreadable}) {
+    EXPECT_EQ(CountFilled(svg, "rect", DamageClassColour(kind).name()), 1)
+        << DamageClassName(kind);
   }
-  for (const char* kind : {"zeroed", "erased", "missing"}) {
-    EXPECT_EQ(CountFilled(svg, "rect", DamageClassColour(kind).name()), 0) << kind;
+  for (const DamageClass kind : {DamageClass::Zeroed, DamageClass::Erased, DamageClass::Missing}) {
+    EXPECT_EQ(CountFilled(svg, "rect", DamageClassColour(kind).name()), 0)
+        << DamageClassName(kind);
   }
 }
 
@@ -176,7 +179,7 @@ TEST(ReportPng, HasTheAskedSizeAndTheCurveWhereTheSeriesPutsIt) {
                             static_cast<int>(bar.top() + 3));
   };
   EXPECT_EQ(mapPixel(100 * MiB), SoundColour());
-  EXPECT_EQ(mapPixel(270 * MiB), DamageClassColour("zeroed"));
+  EXPECT_EQ(mapPixel(270 * MiB), DamageClassColour(DamageClass::Zeroed));
 }
 
 TEST(ReportFile, TheNameMustSayWhichKindOfPicture) {

@@ -24,12 +24,12 @@ TEST(RunSummary, ReadsAVerifyWithItsSeriesOffsetsAndDamage) {
   EXPECT_EQ(run.seconds.size(), 5u);
   EXPECT_EQ(run.secondOffsets.back(), 512 * MiB);
   ASSERT_TRUE(run.damage);
-  ASSERT_EQ(run.damage->extents.size(), 1u);
-  EXPECT_EQ(run.damage->extents[0].offset, 256 * MiB);
-  EXPECT_EQ(run.damage->extents[0].kind, "zeroed");
-  ASSERT_TRUE(run.damage->capacity);
-  EXPECT_EQ(run.damage->capacity->kind, "drops");
-  EXPECT_EQ(run.damage->capacity->realBytes, 256 * MiB);
+  ASSERT_EQ(run.damage->Extents().size(), 1u);
+  EXPECT_EQ(run.damage->Extents()[0].offset, 256 * MiB);
+  EXPECT_EQ(run.damage->Extents()[0].kind, DamageClass::Zeroed);
+  ASSERT_TRUE(run.damage->Capacity());
+  EXPECT_EQ(run.damage->Capacity()->kind, CapacityVerdict::Kind::Drops);
+  EXPECT_EQ(run.damage->Capacity()->realBytes, 256 * MiB);
 }
 
 TEST(RunSummary, ARandomReadHasTimeOnlyAndTodaysSummaryNoSeriesAtAll) {
@@ -151,7 +151,13 @@ INSTANTIATE_TEST_SUITE_P(
             "damage extent 0: \"class\" is not a text"},
         RefusedCase{
             R"({"command":"verify","exit_status":1,"damage":{"checked_bytes":1,"ok_bytes":1,"lost_bytes":0,"extents":[],"capacity":{"kind":"wraps"}}})",
-            "damage capacity: \"real_bytes\" is not a count of bytes"}));
+            "damage capacity: \"real_bytes\" is not a count of bytes"},
+        RefusedCase{
+            R"({"command":"verify","exit_status":1,"damage":{"checked_bytes":1,"ok_bytes":1,"lost_bytes":0,"extents":[{"offset":0,"bytes":1,"class":"smudged"}]}})",
+            "damage extent 0: \"class\" is not a class of damage"},
+        RefusedCase{
+            R"({"command":"verify","exit_status":1,"damage":{"checked_bytes":1,"ok_bytes":1,"lost_bytes":0,"extents":[],"capacity":{"kind":"shrinks","real_bytes":1,"lost_from_offset":1}}})",
+            "damage capacity: \"kind\" is neither \"wraps\" nor \"drops\""}));
 
 // A summary with extra text spliced in before its last brace.
 std::string WriteSummaryWith(const std::string& extra) {
@@ -218,8 +224,8 @@ TEST(RunSummary, ExtentsBeyondWhatAVerifyKeepsCountAsDropped) {
   const SummaryReading reading = ReadRunSummary(WriteSummaryWith(damage));
   ASSERT_TRUE(reading.summary) << reading.problem;
   ASSERT_TRUE(reading.summary->damage);
-  EXPECT_EQ(reading.summary->damage->extents.size(), 10000u);
-  EXPECT_EQ(reading.summary->damage->extentsDropped, 5 + 12346 - 10000);
+  EXPECT_EQ(reading.summary->damage->Extents().size(), 10000u);
+  EXPECT_EQ(reading.summary->damage->ExtentsDropped(), 5 + 12346 - 10000);
 }
 
 }  // namespace
