@@ -17,6 +17,7 @@
 
 #include "core/aligned_block.h"
 #include "core/run_control.h"
+#include "core/settings_texts.h"
 #include "workers/block_pattern.h"
 #include "workers/verify_worker.h"
 

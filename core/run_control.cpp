@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/settings_texts.h"
 #include "core/size_text.h"
 #include "platform/win_api.h"
 

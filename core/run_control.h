@@ -8,7 +8,7 @@
 #include "core/run.h"
 #include "core/run_events.h"
 #include "core/run_record.h"
-#include "core/settings_texts.h"
+#include "core/run_settings.h"
 #include "core/unattended_cycle.h"
 #include "core/window_operations.h"
 

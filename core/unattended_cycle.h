@@ -1,5 +1,5 @@
-// The unattended cycle's decisions, in one place for the window's events and disktest-cli
-// cycle: which test starts the cycle, and what follows when a test has ended.
+// The unattended cycle's decisions, in one place for the cycle's plan (core/cycle_plan.h) of
+// both programs: which test starts the cycle, and what follows when a test has ended.
 #pragma once
 
 #include <atomic>
@@ -32,7 +32,7 @@ enum class CycleStep {
   None,              // attended mode, or nothing for the cycle to do yet
   Write,             // the write test
   Verify,            // the verify test, with the check boxes as they stand
-  VerifyUnbuffered,  // NO_BUFFERING checked, then the verify test
+  VerifyUnbuffered,  // the verify test unbuffered, NO_BUFFERING shown ticked
   Stop,              // the cycle ends here: the write wrote no block
   RestartStep,       // RestartIfSoleInstance, before the verify's end box
 };

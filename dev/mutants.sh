@@ -84,6 +84,14 @@ mutant unopened-check-file-restarts cli/cli_restart_step.cpp \
   'cycle.RestartWhenNothingChecked = false;' \
   'cycle.RestartWhenNothingChecked = true;' \
   e2e_tests 'CliUnopenableCheckFile'
+mutant plan-hears-no-end core/cycle_plan.cpp \
+  'settings.Ended = &CyclePlan::RunEnded;' \
+  'settings.Ended = nullptr;' \
+  unit_tests 'UnattendedVerify|CyclePlan'
+mutant cycle-verify-through-the-cache core/cycle_plan.cpp \
+  'settings.Open.unbuffered = true;' \
+  'settings.Open.unbuffered = false;' \
+  unit_tests 'CyclePlanAdvance'
 mutant cached-verify-keeps-the-pages workers/verify_worker.cpp \
   'report.SetMayHaveReadCache(win::DropCachedPages(file) == win::CachedPages::Kept);' \
   'report.SetMayHaveReadCache(false);' \

@@ -15,6 +15,7 @@
 
 #include "core/run_control.h"
 #include "core/run_record.h"
+#include "core/settings_texts.h"
 #include "fuzz_folder.h"
 #include "platform/linux/linux_services.h"
 #include "recording_events.h"
