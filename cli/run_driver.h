@@ -26,10 +26,10 @@ using RunResult = RunReport;
 // How long a worker has after Stop before the program leaves without it.
 inline constexpr int StopGraceMs = 2000;
 
-// Starts worker with settings (the program's cycle among them) and returns once it has ended, or StopGraceMs after
-// Stop when it has not (it is then left behind, and the program must leave without destroying
-// what it may still touch). An ending signal, or stopAfterSeconds (0: never), presses
-// Stop. After an ending signal no test starts.
+// Starts worker with settings (the program's cycle among them) and returns once it has ended,
+// or StopGraceMs after Stop when it has not (it is then left behind, and the program must leave
+// without destroying what it may still touch). An ending signal, or stopAfterSeconds (0:
+// never), presses Stop. After an ending signal no test starts.
 RunResult RunTest(RunRecord& state, std::shared_ptr<TerminalWindow> window,
                   TerminalOutput& output, const RunSettings& settings, Worker worker,
                   unsigned stopAfterSeconds);

@@ -89,7 +89,9 @@ void TFm_DT::BindEvents() {
 
 std::shared_ptr<disktest::WindowOperations> TFm_DT::Operations() const { return operations_; }
 
-void TFm_DT::StartWorker(disktest::Worker worker) { StartWorker(worker, plan_.Planned(Settings())); }
+void TFm_DT::StartWorker(disktest::Worker worker) {
+  StartWorker(worker, plan_.Planned(Settings()));
+}
 
 void TFm_DT::StartWorker(disktest::Worker worker, disktest::RunSettings settings) {
   ++*runningWorkers_;
