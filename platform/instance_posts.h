@@ -59,6 +59,7 @@ class InstancePosts {
   // held none in time, or when these posts were moved away.
   bool TakeBack(std::chrono::milliseconds wait = {});
 
+  // The folders, the name and this owner's posts, behind a pointer so that the posts can move.
   class State;
 
  private:
