@@ -1,7 +1,7 @@
 #include "cli/program_instance.h"
 
-#include "platform/named_semaphore.h"
-#include "platform/win_api.h"
+#include "platform/error_texts.h"
+#include "platform/instance_posts.h"
 
 namespace disktest::cli {
 
@@ -22,30 +22,23 @@ std::string RestartDecisionNote(RestartDecision decision, bool requestRestart) {
 
 namespace {
 
-// The platform's text for a system error, without its line end.
-std::string SystemErrorText(win::DWORD code) {
-  char* text = nullptr;
-  const win::DWORD length = win::FormatMessageA(
-      win::FORMAT_MESSAGE_ALLOCATE_BUFFER | win::FORMAT_MESSAGE_IGNORE_INSERTS |
-          win::FORMAT_MESSAGE_FROM_SYSTEM,
-      nullptr, code, win::LANG_USER_DEFAULT, reinterpret_cast<char*>(&text), 0, nullptr);
-  if (length == 0 || text == nullptr) return "system error " + std::to_string(code);
-  std::string result(text, length);
-  win::LocalFree(text);
-  while (!result.empty() && (result.back() == '\n' || result.back() == '\r')) result.pop_back();
-  return result;
+// The system text of an error, without its line end.
+std::string OneLineText(const platform::PostsError& error) {
+  std::string text = platform::ErrorText(error);
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  return text;
 }
 
 }  // namespace
 
 std::string ProgramInstance::CountProblem() const {
-  const win::DWORD error = counted_.Count().error;
-  if (error == 0) return {};
+  const std::optional<platform::PostsError>& error = counted_.Count().error;
+  if (!error) return {};
   std::string folders;
-  for (const std::string& folder : win::SemaphoreFolders()) {
+  for (const std::string& folder : platform::PostsFolders()) {
     folders += (folders.empty() ? "" : ", ") + folder;
   }
-  return "this instance cannot be counted in " + folders + " (" + SystemErrorText(error) +
+  return "this instance cannot be counted in " + folders + " (" + OneLineText(*error) +
          "); it does not run, as no restart step would see it";
 }
 

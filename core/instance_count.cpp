@@ -1,27 +1,26 @@
 #include "core/instance_count.h"
 
-#include "platform/win_api.h"
+#include <variant>
 
 namespace disktest {
 
+using platform::InstancePosts;
+using platform::PostsError;
+
 InstanceCount CountInstance() {
   InstanceCount count;
-  count.handle = win::CreateSemaphoreA(nullptr, 0, InstanceCountMaximum, InstanceSemaphoreName);
-  if (count.handle == 0) {
-    count.error = win::GetLastError();
+  platform::PostsOpening opening = InstancePosts::Open(InstancePostsName, InstanceCountMaximum);
+  if (const auto* error = std::get_if<PostsError>(&opening)) {
+    count.error = *error;
     return count;
   }
-  count.accepted = win::ReleaseSemaphore(count.handle, 1, nullptr) == win::TRUE;
-  if (!count.accepted && win::GetLastError() != win::ERROR_TOO_MANY_POSTS) {
-    count.error = win::GetLastError();
+  count.posts = std::move(std::get<InstancePosts>(opening));
+  const platform::PostResult post = count.posts->Post();
+  count.accepted = std::holds_alternative<std::int32_t>(post);
+  if (!count.accepted && std::get<PostsError>(post).kind != PostsError::Kind::TooManyPosts) {
+    count.error = std::get<PostsError>(post);
   }
   return count;
-}
-
-void UncountInstance(win::HANDLE handle, bool accepted) {
-  if (handle == 0) return;
-  if (accepted) win::WaitForSingleObject(handle, 0);
-  win::CloseHandle(handle);
 }
 
 }  // namespace disktest

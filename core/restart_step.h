@@ -3,15 +3,14 @@
 
 #include <cstdint>
 #include <functional>
-
-#include "platform/win_types.h"
+#include <string>
 
 namespace disktest {
 
 enum class RestartDecision {
   SoleInstance,          // no other instance counted: the restart is due
   OtherInstanceCounted,  // another instance is counted: no restart
-  NoSemaphore,           // the instance semaphore could not be had: nothing is done
+  NoSemaphore,           // the instance posts could not be had: nothing is done
 };
 
 // How the restart step acts on its decision; each test carries the one its program gave it.
@@ -29,12 +28,11 @@ struct RestartPolicy {
 // was shown. The default policy requests the restart and tells nobody.
 bool RestartIfSoleInstance(const RestartPolicy& policy = {});
 
-// Enables the shutdown privilege of the process: 0 on success, -1 when the process token
-// cannot be opened, -2 when the privilege cannot be enabled. A failure shows its system text.
+// Enables the shutdown privilege of the process: 0 when it may restart the machine, -2 when it
+// may not, after a box with the system text.
 std::int32_t EnableShutdownPrivilege();
 
-// Shows the platform layer's text for a system error code in a box without a caption and waits
-// for OK; a code without a text shows "System error N.".
-void ShowSystemError(win::DWORD code);
+// Shows an error's system text in a box without a caption and waits for OK.
+void ShowSystemError(const std::string& text);
 
 }  // namespace disktest

@@ -20,20 +20,20 @@ mutant() {
   names+=("$1") files+=("$2") olds+=("$3") news+=("$4") targets+=("$5") tests+=("$6")
 }
 
-mutant instance-folder-follows-the-session platform/linux/named_semaphore.cpp \
+mutant instance-folder-follows-the-session platform/linux/instance_posts.cpp \
   'if (IsMachineFolder(machine)) folders.emplace_back(machine);' \
   'if (IsMachineFolder(machine)) folders.emplace_back(std::getenv("XDG_RUNTIME_DIR"));' \
   e2e_tests 'CliInstanceFolders'
-mutant instance-posts-only-in-the-first-folder platform/linux/named_semaphore.cpp \
-  'if (std::optional<PostFile> post = MakePostIn(semaphore.Prefix(), folder.Get())) return post;' \
-  'return MakePostIn(semaphore.Prefix(), folder.Get());' \
+mutant instance-posts-only-in-the-first-folder platform/linux/instance_posts.cpp \
+  'if (std::holds_alternative<PostFile>(post)) return post;' \
+  'return post;' \
   e2e_tests 'CliInstanceFolders'
-mutant instance-count-reads-only-the-first-folder platform/linux/named_semaphore.cpp \
+mutant instance-count-reads-only-the-first-folder platform/linux/instance_posts.cpp \
   'if (count >= limit) break;' \
-  'if (count >= limit || &folder != &semaphore.Folders().front()) break;' \
+  'if (count >= limit || &folder != &state.Folders().front()) break;' \
   e2e_tests 'CliInstanceFolders'
 mutant uncounted-instance-is-not-an-error core/instance_count.cpp \
-  'if (!count.accepted && win::GetLastError() != win::ERROR_TOO_MANY_POSTS) {' \
+  'if (!count.accepted && std::get<PostsError>(post).kind != PostsError::Kind::TooManyPosts) {' \
   'if (false) {' \
   e2e_tests 'CliInstanceFolders'
 mutant uncounted-instance-runs cli/main.cpp \

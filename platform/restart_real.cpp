@@ -2,19 +2,14 @@
 // a test checks that no program but the shipped two carries this unit's mark.
 #include <cstdlib>
 
-#include "platform/linux/last_error.h"
+#include "platform/instance_posts.h"
+#include "platform/machine_restart.h"
 #include "platform/linux/restart_commands.h"
-#include "platform/named_semaphore.h"
-#include "platform/restart.h"
-#include "platform/services.h"
 
 // The mark that the restart guard test looks for in every program it finds.
 extern "C" [[gnu::used]] const char disktest_real_restart_unit[] = "disktest-real-restart-unit";
 
-namespace win {
-
-using linux_host::FailWith;
-
+namespace platform {
 namespace {
 
 // The folders where the init system's commands live when PATH is not set.
@@ -22,18 +17,17 @@ constexpr const char* defaultSearchPath = "/usr/sbin:/usr/bin:/sbin:/bin";
 
 }  // namespace
 
-BOOL ExitWindowsEx(UINT flags, DWORD) {
-  if (flags != EWX_REBOOT) return FailWith(ERROR_INVALID_PARAMETER);
-  if (!ActiveServices().HoldsShutdownCapability()) return FailWith(ERROR_PRIVILEGE_NOT_HELD);
+std::optional<RestartError> RequestRestart() {
+  if (!MayRestartMachine()) return RestartError{RestartError::Kind::NotPermitted};
   // A graceful restart: the init system stops the services and flushes what was written first.
   const char* path = std::getenv("PATH");
   if (linux_host::StartRestartCommand(path != nullptr ? path : defaultSearchPath,
                                       linux_host::SystemdMarker)) {
-    return TRUE;
+    return std::nullopt;
   }
-  return FailWith(ERROR_NOT_SUPPORTED);
+  return RestartError{RestartError::Kind::NoCommand};
 }
 
-const char* TestSemaphoreFolder() { return nullptr; }
+const char* TestPostsFolder() { return nullptr; }
 
-}  // namespace win
+}  // namespace platform

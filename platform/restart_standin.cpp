@@ -3,31 +3,31 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/named_semaphore.h"
-#include "platform/restart.h"
+#include "platform/instance_posts.h"
+#include "platform/machine_restart.h"
 #include "platform/restart_standin.h"
 
-namespace win {
+namespace platform {
 namespace {
 
 std::atomic<int> requests{0};
 
 }  // namespace
 
-BOOL ExitWindowsEx(UINT flags, DWORD reason) {
+std::optional<RestartError> RequestRestart() {
   ++requests;
   const char* record = std::getenv(RestartRecordVariable);
   if (record != nullptr && *record != '\0') {
     if (std::FILE* file = std::fopen(record, "a")) {
-      std::fprintf(file, "ExitWindowsEx flags 0x%X reason 0x%X\n", flags, reason);
+      std::fputs("restart requested\n", file);
       std::fclose(file);
     }
   }
-  return TRUE;
+  return std::nullopt;
 }
 
 int RecordedRestartRequests() { return requests.load(); }
 
-const char* TestSemaphoreFolder() { return std::getenv(TestSemaphoreFolderVariable); }
+const char* TestPostsFolder() { return std::getenv(TestPostsFolderVariable); }
 
-}  // namespace win
+}  // namespace platform

@@ -2,13 +2,13 @@
 // test that reads it cannot be linked with the real restart.
 #pragma once
 
-namespace win {
+namespace platform {
 
-// ExitWindowsEx calls that the stand-in recorded in this process.
+// The restart requests that the stand-in recorded in this process.
 int RecordedRestartRequests();
 
-// The environment variable naming a file to which the stand-in appends one line per request,
-// for tests that run a program as a process of its own.
+// The environment variable naming a file to which the stand-in appends one line per request
+// ("restart requested"), for tests that run a program as a process of its own.
 inline constexpr const char* RestartRecordVariable = "DISKTEST_RESTART_RECORD";
 
-}  // namespace win
+}  // namespace platform

@@ -2,29 +2,29 @@
 // real Linux services are active unless a test installs others.
 //
 // How a test fakes each service of the platform layer:
-// - Files, free space, drive geometry, the tick, the shutdown privilege (CreateFileA, ReadFile,
-//   WriteFile, SetFilePointerEx, GetFileSizeEx, CloseHandle, FlushFileBuffers, DropCachedPages,
-//   GetDiskFreeSpaceExA,
-//   DeviceIoControl, GetTickCount, AdjustTokenPrivileges): a Services below, put in force by
-//   ScopedServices. tests/support/fake_services.h (FakeServices) is a linux_host::LinuxServices
-//   that fails the Nth read or write, reports a chosen free space, size or geometry, runs a
-//   clock of its own and holds or lacks the privilege.
+// - Files, free space, drive geometry, the tick, whether the process may restart the machine
+//   (CreateFileA, ReadFile, WriteFile, SetFilePointerEx, GetFileSizeEx, CloseHandle,
+//   FlushFileBuffers, DropCachedPages, GetDiskFreeSpaceExA, DeviceIoControl, GetTickCount,
+//   platform::MayRestartMachine): a Services below, put in force by ScopedServices.
+//   tests/support/fake_services.h (FakeServices) is a linux_host::LinuxServices that fails the
+//   Nth read or write, reports a chosen free space, size or geometry, runs a clock of its own and
+//   holds or lacks the shutdown capability.
 // - Device names and drive letters ("\\.\PHYSICALDRIVEn", "\\.\X:", "X:\"): the folder setters
 //   linux_host::SetSysBlockRoot (a sysfs tree of the test's own) and
 //   linux_host::SetDriveLetterFolder, in platform/linux/device_names.h; ScopedSysBlock and
 //   ScopedDriveLetters in tests/support/device_folders.h.
-// - The instance semaphores (CreateSemaphoreA and its kin): SetSemaphoreFolder in
-//   named_semaphore.h; a program that links the restart stand-in (every test program and the
-//   test builds of the two programs) takes the folder from the environment variable
-//   TestSemaphoreFolderVariable, which tests/CMakeLists.txt sets for every test.
-// - The restart (ExitWindowsEx): at link time. Test programs link the object library
-//   platform_restart_standin instead of platform_restart_real; it records each request
-//   (RecordedRestartRequests, or a line in the file named by RestartRecordVariable, in
-//   restart_standin.h) and restarts nothing.
-// - Message boxes (MessageBoxA), which only the restart step shows now:
-//   InstallMessageBoxPresenter in message_box.h; tests/support/recorded_boxes.h records each box
-//   and answers OK. A test's own boxes are events (core/run_events.h), which
-//   tests/support/recording_events.h records.
+// - The instance posts (platform::InstancePosts, platform/instance_posts.h): real posts in
+//   a folder of the test's own, named by SetPostsFolder; a program that links the restart
+//   stand-in (every test program and the test builds of the two programs) takes the folder from
+//   the environment variable TestPostsFolderVariable, which tests/CMakeLists.txt sets for every
+//   test.
+// - The restart (platform::RequestRestart, platform/machine_restart.h): at link time.
+//   Test programs link the object library platform_restart_standin instead of
+//   platform_restart_real; it records each request (RecordedRestartRequests, or a line in the
+//   file named by RestartRecordVariable, in restart_standin.h) and restarts nothing.
+// - Message boxes (MessageBoxA), which only the restart step shows now: InstallMessageBoxPresenter
+//   in message_box.h; tests/support/recorded_boxes.h records each box and answers OK. A test's
+//   own boxes are events (core/run_events.h); tests/support/recording_events.h records them.
 // - The command line (GetCommandLineA): SetCommandLine in win_api.h.
 // - The current directory (GetCurrentDirectoryA, GetDiskFreeSpaceExA(null)): the real one;
 //   tests/support/scratch_dir.h moves into a folder of the test's own.

@@ -8,9 +8,6 @@
 
 #include "platform/cached_pages.h"
 #include "platform/message_box.h"
-#include "platform/named_semaphore.h"
-#include "platform/privileges.h"
-#include "platform/restart.h"
 #include "platform/win_types.h"
 
 namespace win {

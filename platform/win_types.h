@@ -78,31 +78,6 @@ struct MEMORYSTATUSEX {
   std::uint64_t ullAvailExtendedVirtual = 0;
 };
 
-// WaitForSingleObject
-inline constexpr DWORD WAIT_OBJECT_0 = 0;
-inline constexpr DWORD WAIT_TIMEOUT = 258;
-inline constexpr DWORD WAIT_FAILED = 0xFFFFFFFF;
-inline constexpr DWORD INFINITE = 0xFFFFFFFF;
-
-// Privileges and restart
-inline constexpr DWORD TOKEN_ADJUST_PRIVILEGES = 0x20;
-inline constexpr DWORD TOKEN_QUERY = 0x8;
-inline constexpr DWORD SE_PRIVILEGE_ENABLED = 0x2;
-inline constexpr const char* SE_SHUTDOWN_NAME = "SeShutdownPrivilege";
-inline constexpr UINT EWX_REBOOT = 0x2;
-struct LUID {
-  DWORD LowPart = 0;
-  LONG HighPart = 0;
-};
-struct LUID_AND_ATTRIBUTES {
-  LUID Luid;
-  DWORD Attributes = 0;
-};
-struct TOKEN_PRIVILEGES {
-  DWORD PrivilegeCount = 0;
-  LUID_AND_ATTRIBUTES Privileges[1];
-};
-
 // Message boxes and error texts
 inline constexpr UINT MB_OK = 0x0;
 inline constexpr int IDOK = 1;

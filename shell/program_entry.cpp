@@ -9,6 +9,7 @@
 
 #include "core/instance_count.h"
 #include "core/restart_step.h"
+#include "platform/error_texts.h"
 #include "platform/win_api.h"
 #include "shell/application.h"
 #include "shell/main_window.h"
@@ -73,9 +74,9 @@ int ProgramEntry(int& argc, char** argv, RestartPolicy restart) {
   std::unique_ptr<Application> application;
   const CountedInstance counted;
   // An instance that no restart step would see does not run.
-  if (counted.Count().error != 0) {
+  if (const auto& error = counted.Count().error) {
     std::fprintf(stderr, "disktest: this instance cannot be counted (system error %u); it does "
-                 "not run, as no restart step would see it\n", counted.Count().error);
+                 "not run, as no restart step would see it\n", platform::ErrorNumber(*error));
     return 1;
   }
   RunShowingExceptions([&] {

@@ -8,7 +8,7 @@
 #include "cycle_test.h"
 #include "file_contents.h"
 #include "core/instance_count.h"
-#include "platform/named_semaphore.h"
+#include "platform/instance_posts.h"
 #include "process_runner.h"
 #include "shutdown_capability.h"
 
@@ -83,7 +83,7 @@ TEST_P(CliCycleCapability, TheSoleInstanceRequestsTheRestartWithoutNoRestart) {
   const auto result = RunProcess(args, work_, 120000, CycleEnvironment());
   EXPECT_TRUE(Has(result.err, "restart step: no other instance is counted; restarting the machine"))
       << result.err;
-  EXPECT_EQ(FileContents(record_), "ExitWindowsEx flags 0x2 reason 0x0\n");
+  EXPECT_EQ(FileContents(record_), "restart requested\n");
   const char* const notAssigned =
       "Not all privileges or groups referenced are assigned to the caller.";
   EXPECT_EQ(result.exitCode, holds ? 0 : 1) << result.err;
@@ -96,11 +96,11 @@ INSTANTIATE_TEST_SUITE_P(, CliCycleCapability,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CliCycle, ACountedInstanceElsewhereHoldsTheRestartBack) {
-  win::SetSemaphoreFolder(runtime_.string());
+  platform::SetPostsFolder(runtime_.string());
   const CountedInstance other;
   ASSERT_TRUE(other.Count().accepted);
   const auto result = Cycle({"--size", "1M"});
-  win::SetSemaphoreFolder("");
+  platform::SetPostsFolder("");
   EXPECT_EQ(result.exitCode, 0) << result.err;
   EXPECT_TRUE(Has(result.err, "restart step: another instance is counted; no restart"))
       << result.err;

@@ -15,7 +15,7 @@
 #include "background_process.h"
 #include "core/instance_count.h"
 #include "observed_instance_count.h"
-#include "platform/named_semaphore.h"
+#include "platform/instance_posts.h"
 #include "platform/win_api.h"
 #include "poll_until.h"
 #include "process_runner.h"
@@ -44,20 +44,20 @@ class CliInstances : public ::testing::Test {
       ::chmod(folder.c_str(), 01777);
     }
     std::ofstream(work_ / "image.img") << std::string(1 << 20, 'i');
-    win::SetSemaphoreFolder(semaphores_.string());
+    platform::SetPostsFolder(semaphores_.string());
   }
-  ~CliInstances() override { win::SetSemaphoreFolder(""); }
+  ~CliInstances() override { platform::SetPostsFolder(""); }
 
   // The environment of a program started in a session of its own.
   std::vector<std::string> Session(const std::string& name) const {
     const fs::path runtime = dir_.Path() / ("runtime-" + name);
     fs::create_directories(runtime);
-    return {std::string(win::TestSemaphoreFolderVariable) + "=" + semaphores_.string(),
+    return {std::string(platform::TestPostsFolderVariable) + "=" + semaphores_.string(),
             "XDG_RUNTIME_DIR=" + runtime.string()};
   }
 
   // A random read that runs on, counted, stopped so that it costs nothing while it waits.
-  std::unique_ptr<BackgroundProcess> Instance(const std::string& session, win::LONG countAfter) {
+  std::unique_ptr<BackgroundProcess> Instance(const std::string& session, std::int32_t countAfter) {
     auto instance = std::make_unique<BackgroundProcess>(
         std::vector<std::string>{DISKTEST_CLI, "random", "--target", "image.img", "--request",
                                  "4K", "--seconds", "300"},

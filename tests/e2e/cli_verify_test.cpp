@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "check_file.h"
-#include "platform/named_semaphore.h"
+#include "platform/instance_posts.h"
 #include "process_runner.h"
 #include "scratch_dir.h"
 
@@ -56,7 +56,7 @@ TEST(CliVerify, UnattendedItRaisesABoxPerDamagedBlockAndEndsWithTheRestartStep) 
   const auto record = dir.Path() / "restarts";
   const auto result = RunProcess(
       {DISKTEST_CLI, "verify", "--size", "1G"}, dir.Path(), 120000,
-      {std::string(win::TestSemaphoreFolderVariable) + "=" + dir.Path().string(), "DISKTEST_RESTART_RECORD=" + record.string()});
+      {std::string(platform::TestPostsFolderVariable) + "=" + dir.Path().string(), "DISKTEST_RESTART_RECORD=" + record.string()});
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_EQ(result.out, "FileBuff Error At: 0(00000001) 0(00000000)\n");
   const auto boxAt = result.err.find("Disk Test: Test Read Error");
@@ -70,7 +70,7 @@ TEST(CliVerify, UnattendedItRaisesABoxPerDamagedBlockAndEndsWithTheRestartStep) 
   std::ifstream recorded(record);
   std::string line;
   EXPECT_TRUE(std::getline(recorded, line));
-  EXPECT_EQ(line, "ExitWindowsEx flags 0x2 reason 0x0");
+  EXPECT_EQ(line, "restart requested");
 }
 
 }  // namespace

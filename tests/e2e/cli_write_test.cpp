@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "file_contents.h"
-#include "platform/named_semaphore.h"
+#include "platform/instance_posts.h"
 #include "process_runner.h"
 #include "scratch_dir.h"
 
@@ -51,7 +51,7 @@ TEST(CliWrite, AFolderThatCannotBeWrittenToGivesAnOpenFailure) {
   for (const char* arg : {DISKTEST_CLI, "write", "--size", "64K"}) args.emplace_back(arg);
   const auto result =
       RunProcess(args, work, 60000,
-                 {std::string(win::TestSemaphoreFolderVariable) + "=" + semaphores.string()});
+                 {std::string(platform::TestPostsFolderVariable) + "=" + semaphores.string()});
   EXPECT_EQ(result.exitCode, 1) << result.err;
   EXPECT_NE(result.err.find("Open File Error !"), std::string::npos) << result.err;
   EXPECT_FALSE(std::filesystem::exists(work / "Chkfl.txt"));

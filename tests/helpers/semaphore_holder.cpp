@@ -3,13 +3,13 @@
 //   count    CountInstance: "accepted", "refused" or "none"
 //   restart  the restart step with the stand-in: "sole", "other" or "none"
 // At "exit" or the end of its input it takes its count back and ends. argv[1] is the folder
-// of the semaphores.
+// of the posts.
 #include <iostream>
 #include <string>
 
 #include "core/instance_count.h"
 #include "core/restart_step.h"
-#include "platform/named_semaphore.h"
+#include "platform/instance_posts.h"
 
 namespace {
 
@@ -29,13 +29,14 @@ int main(int argc, char** argv) {
     std::cerr << "usage: semaphore_holder FOLDER\n";
     return 2;
   }
-  win::SetSemaphoreFolder(argv[1]);
+  platform::SetPostsFolder(argv[1]);
+  // Taken back as it goes, at "exit" or the end of the input.
   disktest::InstanceCount count;
   std::string command;
   while (std::getline(std::cin, command) && command != "exit") {
     if (command == "count") {
       count = disktest::CountInstance();
-      std::cout << (count.handle == 0 ? "none" : count.accepted ? "accepted" : "refused")
+      std::cout << (!count.posts ? "none" : count.accepted ? "accepted" : "refused")
                 << std::endl;
     } else if (command == "restart") {
       std::string answer = "?";
@@ -47,6 +48,5 @@ int main(int argc, char** argv) {
       std::cout << "unknown" << std::endl;
     }
   }
-  disktest::UncountInstance(count.handle, count.accepted);
   return 0;
 }

@@ -1,6 +1,6 @@
 #include "cycle_test.h"
 
-#include "platform/named_semaphore.h"
+#include "platform/instance_posts.h"
 
 namespace disktest::testing {
 
@@ -10,7 +10,7 @@ CycleTest::CycleTest() {
 }
 
 std::vector<std::string> CycleTest::CycleEnvironment() const {
-  return {std::string(win::TestSemaphoreFolderVariable) + "=" + runtime_.string(),
+  return {std::string(platform::TestPostsFolderVariable) + "=" + runtime_.string(),
           "DISKTEST_RESTART_RECORD=" + record_.string()};
 }
 

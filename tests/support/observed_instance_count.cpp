@@ -1,19 +1,20 @@
 #include "observed_instance_count.h"
 
+#include <variant>
+
 #include "core/instance_count.h"
-#include "platform/win_api.h"
+#include "platform/instance_posts.h"
 
 namespace disktest::testing {
 
-win::LONG ObservedInstanceCount() {
-  const win::HANDLE semaphore =
-      win::CreateSemaphoreA(nullptr, 0, InstanceCountMaximum, InstanceSemaphoreName);
-  if (semaphore == 0) return -1;
-  win::LONG previous = -1;
-  const bool accepted = win::ReleaseSemaphore(semaphore, 1, &previous);
-  win::WaitForSingleObject(semaphore, 0);
-  win::CloseHandle(semaphore);
-  return accepted ? previous : InstanceCountMaximum;
+std::int32_t ObservedInstanceCount() {
+  platform::PostsOpening opening =
+      platform::InstancePosts::Open(InstancePostsName, InstanceCountMaximum);
+  auto* posts = std::get_if<platform::InstancePosts>(&opening);
+  if (posts == nullptr) return -1;
+  const platform::PostResult post = posts->Post();
+  const auto* previous = std::get_if<std::int32_t>(&post);
+  return previous != nullptr ? *previous : InstanceCountMaximum;
 }
 
 }  // namespace disktest::testing

@@ -13,7 +13,7 @@
 #include "core/run_control.h"
 #include "core/run_record.h"
 #include "fake_services.h"
-#include "platform/named_semaphore.h"
+#include "platform/instance_posts.h"
 #include "platform/restart_standin.h"
 #include "recorded_boxes.h"
 #include "preset_settings.h"
@@ -44,8 +44,8 @@ void NotingRelease(RunContext& run) {
 // restart requests counted from the start.
 template <Worker worker, class Services = FakeServices>
 struct WorkerRun {
-  WorkerRun() { win::SetSemaphoreFolder(dir.Path()); }
-  ~WorkerRun() { win::SetSemaphoreFolder(""); }
+  WorkerRun() { platform::SetPostsFolder(dir.Path()); }
+  ~WorkerRun() { platform::SetPostsFolder(""); }
   WorkerRun(const WorkerRun&) = delete;
   WorkerRun& operator=(const WorkerRun&) = delete;
 
@@ -74,7 +74,7 @@ struct WorkerRun {
     return run;
   }
   // Restart requests since this object was made.
-  int Restarts() const { return win::RecordedRestartRequests() - restartsBefore; }
+  int Restarts() const { return platform::RecordedRestartRequests() - restartsBefore; }
 
   ScratchDir dir;
   RecordedBoxes boxes;
@@ -82,7 +82,7 @@ struct WorkerRun {
   RunRecord state;
   std::shared_ptr<RecordingWindow> window = std::make_shared<RecordingWindow>();
   std::shared_ptr<RecordingEvents> events = std::make_shared<RecordingEvents>();
-  int restartsBefore = win::RecordedRestartRequests();
+  int restartsBefore = platform::RecordedRestartRequests();
   // The restart policy and the open options the prepared run carries.
   RestartPolicy restart;
   OpenOptions open;

@@ -7,7 +7,7 @@
 
 #include "core/run_control.h"
 #include "fake_services.h"
-#include "platform/named_semaphore.h"
+#include "platform/instance_posts.h"
 #include "platform/restart_standin.h"
 #include "preset_settings.h"
 #include "recorded_boxes.h"
@@ -133,8 +133,8 @@ INSTANTIATE_TEST_SUITE_P(
 // verify only, in a scratch directory holding the instance semaphores.
 class CyclePlanRunEnded : public ::testing::Test {
  protected:
-  CyclePlanRunEnded() { win::SetSemaphoreFolder(dir_.Path()); }
-  ~CyclePlanRunEnded() override { win::SetSemaphoreFolder(""); }
+  CyclePlanRunEnded() { platform::SetPostsFolder(dir_.Path()); }
+  ~CyclePlanRunEnded() override { platform::SetPostsFolder(""); }
 
   // Prepares a run in the plan's cycle of sizeLimit, finishes it with code and gives the
   // restart requests it made.
@@ -149,9 +149,9 @@ class CyclePlanRunEnded : public ::testing::Test {
     EXPECT_NE(run, nullptr);
     if (run == nullptr) return -1;
     run->Outcome().openFailed = openFailed;
-    const int before = win::RecordedRestartRequests();
+    const int before = platform::RecordedRestartRequests();
     run->Finish(code);
-    return win::RecordedRestartRequests() - before;
+    return platform::RecordedRestartRequests() - before;
   }
 
   testing::ScratchDir dir_;
@@ -184,9 +184,9 @@ TEST_F(CyclePlanRunEnded, ARunOutsideAnyPlanHearsNothing) {
   cycle.SizeLimit = 4096;
   auto run = PrepareTest(state_, window_, events_, testing::SettingsWithBlock("4K", cycle));
   ASSERT_NE(run, nullptr);
-  const int before = win::RecordedRestartRequests();
+  const int before = platform::RecordedRestartRequests();
   run->Finish(VerifyDone);
-  EXPECT_EQ(win::RecordedRestartRequests(), before);
+  EXPECT_EQ(platform::RecordedRestartRequests(), before);
 }
 
 }  // namespace

@@ -8,9 +8,8 @@
 #include "core/restart_step.h"
 #include "held_process.h"
 #include "observed_instance_count.h"
-#include "platform/named_semaphore.h"
+#include "platform/instance_posts.h"
 #include "platform/restart_standin.h"
-#include "platform/win_api.h"
 #include "scratch_dir.h"
 
 namespace disktest {
@@ -22,8 +21,8 @@ using testing::ScratchDir;
 
 class InstanceCountProcesses : public ::testing::Test {
  protected:
-  InstanceCountProcesses() { win::SetSemaphoreFolder(dir_.Path()); }
-  ~InstanceCountProcesses() override { win::SetSemaphoreFolder(""); }
+  InstanceCountProcesses() { platform::SetPostsFolder(dir_.Path()); }
+  ~InstanceCountProcesses() override { platform::SetPostsFolder(""); }
 
   // A new instance, counted as a program counts itself at its start.
   std::unique_ptr<HeldProcess> StartInstance(const std::string& expectedAnswer = "accepted") {
@@ -96,20 +95,21 @@ TEST_F(InstanceCountProcesses, TheRestartStepRestartsOnlyTheSoleCountedInstance)
 }
 
 TEST_F(InstanceCountProcesses, WithNoInstanceCountedTheRestartStepCountsItselfAndRestarts) {
-  const int before = win::RecordedRestartRequests();
+  const int before = platform::RecordedRestartRequests();
   std::vector<RestartDecision> decisions;
   RestartIfSoleInstance({true, [&](RestartDecision d) { decisions.push_back(d); }});
   EXPECT_EQ(decisions, std::vector<RestartDecision>{RestartDecision::SoleInstance});
-  EXPECT_EQ(win::RecordedRestartRequests(), before + 1);
-  EXPECT_EQ(ObservedInstanceCount(), 0) << "closing its handle took its posts back";
+  EXPECT_EQ(platform::RecordedRestartRequests(), before + 1);
+  EXPECT_EQ(ObservedInstanceCount(), 0) << "its posts went with it";
 }
 
 TEST_F(InstanceCountProcesses, AnInstanceWithoutASemaphoreRunsUncounted) {
-  win::SetSemaphoreFolder((dir_.Path() / "missing").string());
-  const InstanceCount count = CountInstance();
-  EXPECT_EQ(count.handle, 0);
-  EXPECT_FALSE(count.accepted);
-  UncountInstance(count.handle, count.accepted);
+  platform::SetPostsFolder((dir_.Path() / "missing").string());
+  {
+    const InstanceCount count = CountInstance();
+    EXPECT_FALSE(count.posts.has_value());
+    EXPECT_FALSE(count.accepted);
+  }
   std::vector<RestartDecision> decisions;
   RestartIfSoleInstance({false, [&](RestartDecision d) { decisions.push_back(d); }});
   EXPECT_EQ(decisions, std::vector<RestartDecision>{RestartDecision::NoSemaphore});

@@ -7,10 +7,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 
 #include "file_contents.h"
-#include "platform/restart.h"
+#include "platform/machine_restart.h"
 #include "platform/restart_standin.h"
 
 namespace disktest {
@@ -53,9 +54,9 @@ TEST(RestartGuard, OnlyTheShippedProgramsCarryTheRealRestart) {
 TEST(RestartGuard, ThisProgramRecordsRestartsInsteadOfMakingThem) {
   // Linking this call needs the stand-in, and the stand-in cannot be linked with the real unit:
   // the request is counted and the machine goes on.
-  const int before = win::RecordedRestartRequests();
-  EXPECT_EQ(win::ExitWindowsEx(win::EWX_REBOOT, 0), win::TRUE);
-  EXPECT_EQ(win::RecordedRestartRequests(), before + 1);
+  const int before = platform::RecordedRestartRequests();
+  EXPECT_EQ(platform::RequestRestart(), std::nullopt);
+  EXPECT_EQ(platform::RecordedRestartRequests(), before + 1);
 }
 
 }  // namespace

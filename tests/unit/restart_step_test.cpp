@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdint>
+#include <optional>
+
 #include "core/instance_count.h"
 #include "fake_services.h"
-#include "platform/named_semaphore.h"
-#include "platform/restart_standin.h"
-#include "platform/win_api.h"
+#include "platform/error_texts.h"
 #include "recorded_boxes.h"
 #include "worker_harness.h"
 #include "workers/verify_worker.h"
@@ -14,6 +16,10 @@
 namespace disktest {
 namespace {
 
+using platform::ErrorNumber;
+using platform::ErrorText;
+using platform::PostsError;
+using platform::RestartError;
 using testing::FakeServices;
 using testing::NoCaption;
 using testing::RecordedBox;
@@ -61,58 +67,71 @@ TEST_F(RestartStep, WithoutRestartRequestsTheDecisionIsOnlyTold) {
 }
 
 TEST_F(RestartStep, AnotherCountedInstanceHoldsTheRestartBack) {
-  const InstanceCount first = CountInstance();
-  const InstanceCount second = CountInstance();
-  ASSERT_TRUE(first.accepted && second.accepted);
+  std::optional<InstanceCount> first = CountInstance();
+  std::optional<InstanceCount> second = CountInstance();
+  ASSERT_TRUE(first->accepted && second->accepted);
   std::vector<RestartDecision> decisions;
   RestartIfSoleInstance({true, [&](RestartDecision d) { decisions.push_back(d); }});
   EXPECT_EQ(decisions, std::vector<RestartDecision>{RestartDecision::OtherInstanceCounted});
   EXPECT_EQ(Restarts(), 0);
-  UncountInstance(second.handle, second.accepted);
+  second.reset();
   RestartIfSoleInstance({true, [&](RestartDecision d) { decisions.push_back(d); }});
   EXPECT_EQ(decisions.back(), RestartDecision::SoleInstance);
   EXPECT_EQ(Restarts(), 1);
-  UncountInstance(first.handle, first.accepted);
 }
 
-TEST_F(RestartStep, SystemErrorsShowTheLayersTextWithoutACaption) {
-  ShowSystemError(win::ERROR_ACCESS_DENIED);
-  ShowSystemError(123456);
-  EXPECT_EQ(boxes_.Boxes(), (std::vector<RecordedBox>{{"Access is denied.\r\n", NoCaption},
-                                                      {"System error 123456.", NoCaption}}));
+TEST_F(RestartStep, SystemErrorsShowTheirTextWithoutACaption) {
+  ShowSystemError(ErrorText(PostsError{PostsError::Kind::UnsafeFolder}));
+  ShowSystemError(ErrorText(RestartError{RestartError::Kind::NotPermitted}));
+  EXPECT_EQ(boxes_.Boxes(),
+            (std::vector<RecordedBox>{{"Access is denied.\r\n", NoCaption}, notAllAssignedBox}));
 }
 
-TEST(Privileges, TheTokenCallsCheckWhatTheyAreGiven) {
+// The texts and numbers that the instance posts' and the restart's errors have always been shown
+// with, in the boxes, in disktest-cli's lines and in the window program's "system error N".
+TEST(ErrorTexts, EachErrorGivesTheTextAndNumberItWasShownWith) {
+  using Kind = PostsError::Kind;
+  struct Case {
+    PostsError error;
+    std::uint32_t number;
+    const char* text;
+  };
+  const Case cases[] = {
+      {{Kind::System, ENOENT}, 2, "The system cannot find the file specified.\r\n"},
+      {{Kind::System, ENOTDIR}, 3, "The system cannot find the path specified.\r\n"},
+      {{Kind::System, EMFILE}, 4, "The system cannot open the file.\r\n"},
+      {{Kind::System, ENFILE}, 4, "The system cannot open the file.\r\n"},
+      {{Kind::System, EACCES}, 5, "Access is denied.\r\n"},
+      {{Kind::System, EPERM}, 5, "Access is denied.\r\n"},
+      {{Kind::System, ENOMEM}, 8,
+       "Not enough memory resources are available to process this command.\r\n"},
+      {{Kind::System, EROFS}, 19, "The media is write protected.\r\n"},
+      {{Kind::System, ENOSPC}, 112, "There is not enough space on the disk.\r\n"},
+      {{Kind::System, EDQUOT}, 112, "There is not enough space on the disk.\r\n"},
+      {{Kind::System, ENAMETOOLONG}, 206, "The filename or extension is too long.\r\n"},
+      {{Kind::System, ELOOP}, 1921, "The name of the file cannot be resolved by the system.\r\n"},
+      {{Kind::System, EIO}, 1117,
+       "The request could not be performed because of an I/O device error.\r\n"},
+      {{Kind::System, EINTR}, 31, "A device attached to the system is not functioning.\r\n"},
+      {{Kind::BadArguments}, 87, "The parameter is incorrect.\r\n"},
+      {{Kind::UnsafeFolder}, 5, "Access is denied.\r\n"},
+      {{Kind::NoFreeName}, 80, "The file exists.\r\n"},
+      {{Kind::TooManyPosts}, 298, "Too many posts were made to a semaphore.\r\n"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ErrorNumber(c.error), c.number) << c.text;
+    EXPECT_EQ(ErrorText(c.error), c.text) << c.number;
+  }
+  EXPECT_EQ(ErrorText(RestartError{RestartError::Kind::NotPermitted}), notAllAssignedBox.text);
+  EXPECT_EQ(ErrorText(RestartError{RestartError::Kind::NoCommand}),
+            "The request is not supported.\r\n");
+}
+
+TEST(RestartPermission, IsTheShutdownCapabilityTheServicesTell) {
   FakeServices services;
-  win::HANDLE token = 0;
-  EXPECT_FALSE(win::OpenProcessToken(1234, win::TOKEN_ADJUST_PRIVILEGES, &token));
-  EXPECT_EQ(win::GetLastError(), win::ERROR_INVALID_HANDLE);
-
-  win::LUID luid;
-  EXPECT_FALSE(win::LookupPrivilegeValueA(nullptr, "SeDebugPrivilege", &luid));
-  EXPECT_EQ(win::GetLastError(), win::ERROR_NO_SUCH_PRIVILEGE);
-  ASSERT_TRUE(win::LookupPrivilegeValueA(nullptr, win::SE_SHUTDOWN_NAME, &luid));
-
-  win::TOKEN_PRIVILEGES privileges;
-  privileges.PrivilegeCount = 1;
-  privileges.Privileges[0] = {luid, win::SE_PRIVILEGE_ENABLED};
-  ASSERT_TRUE(win::OpenProcessToken(win::GetCurrentProcess(), win::TOKEN_QUERY, &token));
-  EXPECT_FALSE(win::AdjustTokenPrivileges(token, win::FALSE, &privileges, 0, nullptr, nullptr));
-  EXPECT_EQ(win::GetLastError(), win::ERROR_ACCESS_DENIED);
-  EXPECT_TRUE(win::CloseHandle(token));
-
-  ASSERT_TRUE(win::OpenProcessToken(win::GetCurrentProcess(),
-                                    win::TOKEN_ADJUST_PRIVILEGES | win::TOKEN_QUERY, &token));
-  EXPECT_TRUE(win::AdjustTokenPrivileges(token, win::FALSE, &privileges, 0, nullptr, nullptr));
-  EXPECT_EQ(win::GetLastError(), win::ERROR_SUCCESS);
+  EXPECT_TRUE(platform::MayRestartMachine());
   services.shutdownCapability = false;
-  EXPECT_TRUE(win::AdjustTokenPrivileges(token, win::FALSE, &privileges, 0, nullptr, nullptr));
-  EXPECT_EQ(win::GetLastError(), win::ERROR_NOT_ALL_ASSIGNED);
-  privileges.Privileges[0].Luid = {0, 0};
-  services.shutdownCapability = true;
-  EXPECT_TRUE(win::AdjustTokenPrivileges(token, win::FALSE, &privileges, 0, nullptr, nullptr));
-  EXPECT_EQ(win::GetLastError(), win::ERROR_NOT_ALL_ASSIGNED) << "an unknown privilege";
-  EXPECT_TRUE(win::CloseHandle(token));
+  EXPECT_FALSE(platform::MayRestartMachine());
 }
 
 }  // namespace

@@ -15,7 +15,7 @@
 #include "core/run_control.h"
 #include "fake_services.h"
 #include "file_contents.h"
-#include "platform/named_semaphore.h"
+#include "platform/instance_posts.h"
 #include "platform/restart_standin.h"
 #include "recorded_boxes.h"
 #include "recording_window.h"

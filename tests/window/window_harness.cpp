@@ -7,7 +7,7 @@
 
 #include <filesystem>
 
-#include "platform/named_semaphore.h"
+#include "platform/instance_posts.h"
 #include "platform/win_api.h"
 
 namespace disktest::testing {
@@ -86,7 +86,7 @@ WindowTest::WindowTest() {
   services_.freeBytes = TestFreeBytes;
   // The instance semaphore of this test alone: the restart step then finds no other instance.
   std::filesystem::create_directory(dir_.Path() / "runtime");
-  win::SetSemaphoreFolder((dir_.Path() / "runtime").string());
+  platform::SetPostsFolder((dir_.Path() / "runtime").string());
 }
 
 WindowTest::~WindowTest() {
@@ -94,7 +94,7 @@ WindowTest::~WindowTest() {
   boxes_.Automatic();
   EXPECT_TRUE(WaitForWorkers()) << "a worker did not end";
   window_.reset();
-  win::SetSemaphoreFolder("");
+  platform::SetPostsFolder("");
 }
 
 TFm_DT& WindowTest::CreateWindow(const std::vector<std::string>& args) {

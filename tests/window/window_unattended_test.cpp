@@ -32,7 +32,7 @@ class WindowUnattendedTest : public WindowTest {
 };
 
 TEST_F(WindowUnattendedTest, TheWholeCycleWriteTimerVerifyUnbufferedAndRestart) {
-  const int restartsBefore = win::RecordedRestartRequests();
+  const int restartsBefore = platform::RecordedRestartRequests();
   TFm_DT& window = CreateWindow({"/1M"});
   // The write started during creation, before the window was shown.
   EXPECT_EQ(window.SizeLimit(), 1 << 20);
@@ -54,7 +54,7 @@ TEST_F(WindowUnattendedTest, TheWholeCycleWriteTimerVerifyUnbufferedAndRestart) 
   ASSERT_TRUE(WaitForWorkers());
   EXPECT_EQ(state_.RunState.load(), VerifyDone);
   EXPECT_EQ(window.ListBox1.count(), 0);  // no damaged block
-  EXPECT_EQ(win::RecordedRestartRequests(), restartsBefore + 1);
+  EXPECT_EQ(platform::RecordedRestartRequests(), restartsBefore + 1);
   EXPECT_EQ(CheckFileOpens(), (std::vector<win::DWORD>{0, win::FILE_FLAG_NO_BUFFERING}));
   EXPECT_TRUE(window.NO_BUFFERING.isChecked());  // for every later test of the run
 }
@@ -65,14 +65,14 @@ TEST_F(WindowUnattendedTest, ACheckFileFromBeforeTheRestartIsVerifiedThroughTheC
     std::vector<std::uint32_t> words(65536 / 4, 1);
     file.write(reinterpret_cast<const char*>(words.data()), 65536);
   }
-  const int restartsBefore = win::RecordedRestartRequests();
+  const int restartsBefore = platform::RecordedRestartRequests();
   TFm_DT& window = CreateWindow({"/4G"});
   ASSERT_EQ(boxes_.AnswerNext(), (AnsweredBox{"Disk Read Test", "END !"}));
   ASSERT_TRUE(WaitForWorkers());
   EXPECT_EQ(state_.RunState.load(), VerifyDone);
   EXPECT_EQ(CheckFileOpens(), (std::vector<win::DWORD>{0}));
   EXPECT_FALSE(window.NO_BUFFERING.isChecked());
-  EXPECT_EQ(win::RecordedRestartRequests(), restartsBefore + 1);
+  EXPECT_EQ(platform::RecordedRestartRequests(), restartsBefore + 1);
 }
 
 TEST_F(WindowUnattendedTest, ADirectoryNamedLikeTheCheckFileDoesNotCountAsOne) {

@@ -15,7 +15,7 @@
 #include "core/instance_count.h"
 #include "cycle_test.h"
 #include "file_contents.h"
-#include "platform/named_semaphore.h"
+#include "platform/instance_posts.h"
 #include "poll_until.h"
 #include "shutdown_capability.h"
 
@@ -93,13 +93,13 @@ TEST_F(WindowCycle, TheSoleInstanceWritesVerifiesUnbufferedAfterTheTimerAndAsksF
       << FileContents(log_);
   // Added, not subtracted: a counter that cannot be read (0) must not wrap into a pass.
   EXPECT_GE(program->IoCounter("read_bytes"), fetchedBefore + CycleSize);
-  EXPECT_EQ(FileContents(record_), "ExitWindowsEx flags 0x2 reason 0x0\n");
+  EXPECT_EQ(FileContents(record_), "restart requested\n");
   EXPECT_EQ(fs::file_size(CheckFile()), CycleSize);
   EXPECT_TRUE(program->Running()) << "the end box waits for OK";
 }
 
 TEST_F(WindowCycle, AnotherCountedInstanceHoldsTheRestartBack) {
-  win::SetSemaphoreFolder(runtime_.string());
+  platform::SetPostsFolder(runtime_.string());
   const CountedInstance other;
   ASSERT_TRUE(other.Count().accepted);
   const auto program = Start();
@@ -122,7 +122,7 @@ TEST_F(WindowCycle, AnotherCountedInstanceHoldsTheRestartBack) {
       << FileContents(log_);
   EXPECT_FALSE(fs::exists(record_)) << FileContents(record_);
   EXPECT_TRUE(program->Running());
-  win::SetSemaphoreFolder("");
+  platform::SetPostsFolder("");
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "background_process.h"
-#include "platform/named_semaphore.h"
+#include "platform/instance_posts.h"
 #include "poll_until.h"
 #include "scratch_dir.h"
 
@@ -31,7 +31,7 @@ TEST(WindowDescriptors, ClosedStandardDescriptorsAreOpenedOnDevNull) {
       {"/bin/sh", "-c", "exec \"$0\" >&- 2>&-", DISKTEST_WINDOW_PROGRAM}, dir.Path(),
       dir.Path() / "window.log",
       {"QT_QPA_PLATFORM=offscreen",
-       std::string(win::TestSemaphoreFolderVariable) + "=" + semaphores.string()});
+       std::string(platform::TestPostsFolderVariable) + "=" + semaphores.string()});
   // Counted: it is past its start, where the descriptors are seen to.
   ASSERT_TRUE(testing::PollUntil([&] { return HoldsAPost(semaphores); }));
   const std::string fds = "/proc/" + std::to_string(window.Pid()) + "/fd/";

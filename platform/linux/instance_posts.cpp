@@ -1,9 +1,9 @@
-// Each post is a small file of its own in the semaphores' folder, named after the semaphore and
-// locked by an open file description lock that only its handle holds. The count is the number
-// of such files whose lock is held: the kernel drops the lock when the handle's descriptor goes,
-// also when its process is killed, so nothing written in a file can make the count wrong, and a
-// user who may not remove another's file (sticky folder) can only add posts of their own.
-#include "platform/named_semaphore.h"
+// Each post is a small file of its own in the posts' folder, named after the posts and locked by
+// an open file description lock that only its owner holds. The count is the number of such files
+// whose lock is held: the kernel drops the lock when the owner's descriptor goes, also when its
+// process is killed, so nothing written in a file can make the count wrong, and a user who may
+// not remove another's file (sticky folder) can only add posts of their own.
+#include "platform/instance_posts.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -21,21 +21,14 @@
 #include <random>
 #include <string_view>
 #include <thread>
+#include <variant>
 #include <vector>
 
-#include "platform/linux/handle_table.h"
-#include "platform/linux/last_error.h"
 #include "platform/linux/unique_fd.h"
-#include "platform/win_api.h"
 
-namespace win {
+namespace platform {
 
 using linux_host::UniqueFd;
-using linux_host::HandleObject;
-using linux_host::RegisterHandle;
-using linux_host::LookupHandleAs;
-using linux_host::FailWithErrno;
-using linux_host::FailWith;
 
 namespace {
 
@@ -102,25 +95,33 @@ class PostFile {
   UniqueFd fd_;
 };
 
-class SemaphoreObject : public HandleObject {
+}  // namespace
+
+class InstancePosts::State {
  public:
-  SemaphoreObject(std::vector<UniqueFd> folders, std::string prefix, LONG maximum)
+  State(std::vector<UniqueFd> folders, std::string prefix, std::int32_t maximum)
       : folders_(std::move(folders)), prefix_(std::move(prefix)), maximum_(maximum) {}
   // Every folder is read; a post goes in the first that takes it.
   const std::vector<UniqueFd>& Folders() const { return folders_; }
   const std::string& Prefix() const { return prefix_; }
-  LONG Maximum() const { return maximum_; }
-  // Keeps apart the threads that share the handle; guards the posts.
+  std::int32_t Maximum() const { return maximum_; }
+  // Keeps apart the threads that share the owner; guards its posts.
   std::mutex& Mutex() { return mutex_; }
-  std::vector<PostFile>& Posts() { return posts_; }
+  std::vector<PostFile>& Own() { return own_; }
 
  private:
   std::vector<UniqueFd> folders_;  // before the posts, which remove their files through them
   std::string prefix_;
-  LONG maximum_;
+  std::int32_t maximum_;
   std::mutex mutex_;
-  std::vector<PostFile> posts_;
+  std::vector<PostFile> own_;
 };
+
+namespace {
+
+using State = InstancePosts::State;
+
+PostsError SystemError(int error) { return {PostsError::Kind::System, error}; }
 
 struct FolderSetting {
   std::mutex mutex;
@@ -146,35 +147,31 @@ bool IsMachineFolder(const char* path) {
   return ::lstat(path, &info) == 0 && IsSafeFolder(info) && info.st_uid == 0;
 }
 
-UniqueFd OpenFolder(const std::string& path) {
+std::variant<UniqueFd, PostsError> OpenFolder(const std::string& path) {
   UniqueFd fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  if (!fd.Valid()) {
-    FailWithErrno(errno);
-    return {};
-  }
+  if (!fd.Valid()) return SystemError(errno);
   struct stat info {};
   if (::fstat(fd.Get(), &info) != 0 || !IsSafeFolder(info)) {
-    FailWith(ERROR_ACCESS_DENIED);
-    return {};
+    return PostsError{PostsError::Kind::UnsafeFolder};
   }
   return fd;
 }
 
-// Every folder of the semaphores, or none when one of them cannot be opened: a folder that
-// cannot be read could hide an instance.
-std::vector<UniqueFd> OpenFolders() {
+// Every folder of the posts, or why one of them cannot be opened: a folder that cannot be read
+// could hide an instance.
+std::variant<std::vector<UniqueFd>, PostsError> OpenFolders() {
   std::vector<UniqueFd> folders;
-  for (const std::string& path : SemaphoreFolders()) {
-    UniqueFd fd = OpenFolder(path);
-    if (!fd.Valid()) return {};
-    folders.push_back(std::move(fd));
+  for (const std::string& path : PostsFolders()) {
+    std::variant<UniqueFd, PostsError> fd = OpenFolder(path);
+    if (const auto* error = std::get_if<PostsError>(&fd)) return *error;
+    folders.push_back(std::move(std::get<UniqueFd>(fd)));
   }
   return folders;
 }
 
-// The start of the post files' names: letters, digits, '_', '-' and '.' of the semaphore's name
+// The start of the post files' names: letters, digits, '_', '-' and '.' of the posts's name
 // stay, any other byte is %XX.
-std::string PostPrefix(const std::string& name) {
+std::string PostPrefix(std::string_view name) {
   static constexpr char hex[] = "0123456789ABCDEF";
   std::string prefix = "disktest-sem-";
   for (const char c : name) {
@@ -201,36 +198,37 @@ std::string RandomSuffix() {
   return suffix;
 }
 
-// A new post of the semaphore in folder, its file created, never through a link, and locked.
-std::optional<PostFile> MakePostIn(const std::string& prefix, int folder) {
+// A new post in folder, its file created, never through a link, and locked.
+std::variant<PostFile, PostsError> MakePostIn(const std::string& prefix, int folder) {
   for (int attempt = 0; attempt < postNameAttempts; ++attempt) {
     std::string name = prefix + RandomSuffix();
     UniqueFd fd(::openat(folder, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                          postMode));
     if (!fd.Valid()) {
       if (errno == EEXIST) continue;
-      FailWithErrno(errno);
-      return std::nullopt;
+      return SystemError(errno);
     }
     // The mode again past the umask: every user must be able to see the lock.
     if (::fchmod(fd.Get(), postMode) != 0 || !LockPost(fd.Get())) {
-      FailWithErrno(errno);
+      const int error = errno;
       ::unlinkat(folder, name.c_str(), 0);
-      return std::nullopt;
+      return SystemError(error);
     }
     return PostFile(folder, std::move(name), std::move(fd));
   }
-  FailWith(ERROR_FILE_EXISTS);
-  return std::nullopt;
+  return PostsError{PostsError::Kind::NoFreeName};
 }
 
 // A new post in the first folder that takes one: a folder that others filled (any user can
-// fill /dev/shm) passes the post on to the next, which every instance reads as well.
-std::optional<PostFile> MakePost(SemaphoreObject& semaphore) {
-  for (const UniqueFd& folder : semaphore.Folders()) {
-    if (std::optional<PostFile> post = MakePostIn(semaphore.Prefix(), folder.Get())) return post;
+// fill /dev/shm) passes the post on to the next, which every instance reads as well. The last
+// folder's error when none takes it.
+std::variant<PostFile, PostsError> MakePost(const State& state) {
+  std::variant<PostFile, PostsError> post = PostsError{};
+  for (const UniqueFd& folder : state.Folders()) {
+    post = MakePostIn(state.Prefix(), folder.Get());
+    if (std::holds_alternative<PostFile>(post)) return post;
   }
-  return std::nullopt;
+  return post;
 }
 
 bool IsOwnPost(const std::vector<PostFile>& own, std::string_view name) {
@@ -244,10 +242,10 @@ bool IsNotAPost(int error) {
   return error == ENOENT || error == ELOOP || error == EACCES || error == EPERM || error == ENXIO;
 }
 
-// The live posts of the semaphore in folder that this handle does not hold, counted up to limit.
+// The live posts of the name in folder that this owner does not hold, counted up to limit.
 // What cannot be looked at counts as live: a fault may hold a restart back, never allow one.
 // Files of holders that died are removed on the way where this user may.
-LONG OtherLivePostsIn(SemaphoreObject& semaphore, int folderFd, LONG limit) {
+std::int32_t OtherLivePostsIn(State& state, int folderFd, std::int32_t limit) {
   const int listing = ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (listing < 0) return limit;
   const std::unique_ptr<DIR, int (*)(DIR*)> folder(::fdopendir(listing), ::closedir);
@@ -255,13 +253,13 @@ LONG OtherLivePostsIn(SemaphoreObject& semaphore, int folderFd, LONG limit) {
     ::close(listing);
     return limit;
   }
-  LONG count = 0;
+  std::int32_t count = 0;
   while (count < limit) {
     errno = 0;
     const dirent* entry = ::readdir(folder.get());
     if (entry == nullptr) return errno == 0 ? count : limit;
     const std::string_view name = entry->d_name;
-    if (!name.starts_with(semaphore.Prefix()) || IsOwnPost(semaphore.Posts(), name)) continue;
+    if (!name.starts_with(state.Prefix()) || IsOwnPost(state.Own(), name)) continue;
     const UniqueFd fd(::openat(folderFd, entry->d_name,
                                O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (!fd.Valid()) {
@@ -279,51 +277,47 @@ LONG OtherLivePostsIn(SemaphoreObject& semaphore, int folderFd, LONG limit) {
   return count;
 }
 
-// The live posts of the semaphore in all its folders that this handle does not hold, counted up
+// The live posts of the name in all its folders that this owner does not hold, counted up
 // to limit.
-LONG OtherLivePosts(SemaphoreObject& semaphore, LONG limit) {
-  LONG count = 0;
-  for (const UniqueFd& folder : semaphore.Folders()) {
+std::int32_t OtherLivePosts(State& state, std::int32_t limit) {
+  std::int32_t count = 0;
+  for (const UniqueFd& folder : state.Folders()) {
     if (count >= limit) break;
-    count += OtherLivePostsIn(semaphore, folder.Get(), limit - count);
+    count += OtherLivePostsIn(state, folder.Get(), limit - count);
   }
   return count;
 }
 
-std::shared_ptr<SemaphoreObject> SemaphoreOf(HANDLE handle) {
-  return LookupHandleAs<SemaphoreObject>(handle);
-}
-
-// Adds count posts to the handle; false, with those added taken back, when one cannot be made.
-bool AddPosts(SemaphoreObject& semaphore, LONG count) {
-  std::vector<PostFile>& posts = semaphore.Posts();
-  const std::size_t before = posts.size();
-  for (LONG i = 0; i < count; ++i) {
-    std::optional<PostFile> post = MakePost(semaphore);
-    if (!post) {
-      posts.erase(posts.begin() + static_cast<std::ptrdiff_t>(before), posts.end());
-      return false;
+// Adds count posts of the owner; with those added taken back when one cannot be made.
+std::optional<PostsError> AddPosts(State& state, std::int32_t count) {
+  std::vector<PostFile>& own = state.Own();
+  const std::size_t before = own.size();
+  for (std::int32_t i = 0; i < count; ++i) {
+    std::variant<PostFile, PostsError> post = MakePost(state);
+    if (const auto* error = std::get_if<PostsError>(&post)) {
+      own.erase(own.begin() + static_cast<std::ptrdiff_t>(before), own.end());
+      return *error;
     }
-    posts.push_back(std::move(*post));
+    own.push_back(std::move(std::get<PostFile>(post)));
   }
-  return true;
+  return std::nullopt;
 }
 
 }  // namespace
 
-void SetSemaphoreFolder(const std::string& folder) {
+void SetPostsFolder(const std::string& folder) {
   FolderSetting& setting = TheFolderSetting();
   std::lock_guard lock(setting.mutex);
   setting.folder = folder;
 }
 
-std::vector<std::string> SemaphoreFolders() {
+std::vector<std::string> PostsFolders() {
   {
     FolderSetting& setting = TheFolderSetting();
     std::lock_guard lock(setting.mutex);
     if (!setting.folder.empty()) return {setting.folder};
   }
-  if (const char* test = TestSemaphoreFolder(); test != nullptr && *test != '\0') return {test};
+  if (const char* test = TestPostsFolder(); test != nullptr && *test != '\0') return {test};
   std::vector<std::string> folders;
   for (const char* machine : {"/dev/shm", "/run/lock"}) {
     if (IsMachineFolder(machine)) folders.emplace_back(machine);
@@ -333,61 +327,57 @@ std::vector<std::string> SemaphoreFolders() {
   return folders;
 }
 
-std::string SemaphoreFolder() { return SemaphoreFolders().front(); }
+std::string PostsFolder() { return PostsFolders().front(); }
 
-HANDLE CreateSemaphoreA(void*, LONG initialCount, LONG maximumCount, const char* name) {
-  if (maximumCount <= 0 || initialCount < 0 || initialCount > maximumCount || name == nullptr ||
-      *name == '\0') {
-    FailWith(ERROR_INVALID_PARAMETER);
-    return 0;
+PostsOpening InstancePosts::Open(std::string_view name, std::int32_t maximum,
+                                 std::int32_t firstPosts) {
+  if (maximum <= 0 || firstPosts < 0 || firstPosts > maximum || name.empty()) {
+    return PostsError{PostsError::Kind::BadArguments};
   }
-  std::vector<UniqueFd> folders = OpenFolders();
-  if (folders.empty()) return 0;
-  auto semaphore =
-      std::make_shared<SemaphoreObject>(std::move(folders), PostPrefix(name), maximumCount);
-  const bool existed = OtherLivePosts(*semaphore, 1) > 0;
-  if (!existed && !AddPosts(*semaphore, initialCount)) return 0;
-  SetLastError(existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
-  return RegisterHandle(std::move(semaphore));
+  std::variant<std::vector<UniqueFd>, PostsError> folders = OpenFolders();
+  if (const auto* error = std::get_if<PostsError>(&folders)) return *error;
+  auto state = std::make_unique<State>(std::move(std::get<std::vector<UniqueFd>>(folders)),
+                                       PostPrefix(name), maximum);
+  const bool existed = OtherLivePosts(*state, 1) > 0;
+  if (!existed) {
+    if (const std::optional<PostsError> error = AddPosts(*state, firstPosts)) return *error;
+  }
+  return InstancePosts(std::move(state), existed);
 }
 
-BOOL ReleaseSemaphore(HANDLE handle, LONG releaseCount, LONG* previousCount) {
-  const auto semaphore = SemaphoreOf(handle);
-  if (!semaphore) return FailWith(ERROR_INVALID_HANDLE);
-  if (releaseCount <= 0) return FailWith(ERROR_INVALID_PARAMETER);
-  std::lock_guard lock(semaphore->Mutex());
-  const auto held = static_cast<LONG>(
-      std::min<std::size_t>(semaphore->Posts().size(), semaphore->Maximum()));
-  // Posting before counting: of two handles that post at once, each sees the other.
-  if (!AddPosts(*semaphore, releaseCount)) return FALSE;
-  const LONG previous =
-      std::min(held + OtherLivePosts(*semaphore, semaphore->Maximum()), semaphore->Maximum());
-  if (releaseCount > semaphore->Maximum() - previous) return FailWith(ERROR_TOO_MANY_POSTS);
-  if (previousCount != nullptr) *previousCount = previous;
-  return TRUE;
+InstancePosts::InstancePosts(std::unique_ptr<State> state, bool existed)
+    : state_(std::move(state)), existed_(existed) {}
+InstancePosts::InstancePosts(InstancePosts&&) noexcept = default;
+InstancePosts& InstancePosts::operator=(InstancePosts&&) noexcept = default;
+InstancePosts::~InstancePosts() = default;
+
+PostResult InstancePosts::Post(std::int32_t count) {
+  if (!state_ || count <= 0) return PostsError{PostsError::Kind::BadArguments};
+  std::lock_guard lock(state_->Mutex());
+  const auto held = static_cast<std::int32_t>(
+      std::min<std::size_t>(state_->Own().size(), state_->Maximum()));
+  // Posting before counting: of two owners that post at once, each sees the other.
+  if (const std::optional<PostsError> error = AddPosts(*state_, count)) return *error;
+  const std::int32_t previous =
+      std::min(held + OtherLivePosts(*state_, state_->Maximum()), state_->Maximum());
+  if (count > state_->Maximum() - previous) return PostsError{PostsError::Kind::TooManyPosts};
+  return previous;
 }
 
-DWORD WaitForSingleObject(HANDLE object, DWORD milliseconds) {
-  const auto semaphore = SemaphoreOf(object);
-  if (!semaphore) {
-    FailWith(ERROR_INVALID_HANDLE);
-    return WAIT_FAILED;
-  }
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+bool InstancePosts::TakeBack(std::chrono::milliseconds wait) {
+  if (!state_) return false;
+  const auto deadline = std::chrono::steady_clock::now() + wait;
   for (;;) {
     {
-      std::lock_guard lock(semaphore->Mutex());
-      if (!semaphore->Posts().empty()) {
-        semaphore->Posts().pop_back();
-        return WAIT_OBJECT_0;
+      std::lock_guard lock(state_->Mutex());
+      if (!state_->Own().empty()) {
+        state_->Own().pop_back();
+        return true;
       }
     }
-    if (milliseconds == 0) return WAIT_TIMEOUT;
-    if (milliseconds != INFINITE && std::chrono::steady_clock::now() >= deadline) {
-      return WAIT_TIMEOUT;
-    }
+    if (std::chrono::steady_clock::now() >= deadline) return false;
     std::this_thread::sleep_for(waitStep);
   }
 }
 
-}  // namespace win
+}  // namespace platform

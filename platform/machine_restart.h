@@ -1,0 +1,27 @@
+// The restart of the machine. Two units provide RequestRestart: the real one, linked only by the
+// two shipped programs, and a stand-in that records the request, linked by every test program.
+#pragma once
+
+#include <optional>
+
+namespace platform {
+
+// Why a restart was not requested.
+struct RestartError {
+  enum class Kind {
+    NotPermitted,  // the process may not restart the machine
+    NoCommand,     // no command of the init system could be started
+  };
+  Kind kind = Kind::NotPermitted;
+};
+
+// Whether the process may restart the machine: CAP_SYS_BOOT in its effective set, as the
+// platform's services tell it (tests fake it there).
+bool MayRestartMachine();
+
+// The real unit asks the init system for a graceful restart (systemctl reboot, else shutdown -r
+// now), without a shell and without waiting for it, and refuses with NotPermitted when the
+// process may not restart the machine.
+std::optional<RestartError> RequestRestart();
+
+}  // namespace platform
