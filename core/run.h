@@ -35,6 +35,7 @@ class RunContext {
   const OpenOptions& Open() const { return settings_.Open; }
   std::uint32_t ValueIncrement() const { return settings_.ValueIncrement; }
   const std::string& TargetPath() const { return settings_.TargetPath; }
+  const std::string& CheckFolder() const { return settings_.CheckFolder; }
   std::int64_t SizeLimit() const { return settings_.Cycle.SizeLimit; }
   // How the restart step at the end of an unattended verify acts, as it stands now.
   RestartPolicy Restart() const { return settings_.Cycle.RestartInForce(); }

@@ -30,6 +30,9 @@ struct RunSettings {
   std::uint32_t ValueIncrement = 0;
   // File_cbox's text: the target of the random read and trace replay tests.
   std::string TargetPath;
+  // The folder that holds the write's and the verify's check file; empty for the current
+  // directory, as both programs run. Runs side by side in one process each have their own.
+  std::string CheckFolder;
   CycleSettings Cycle;
   // Heard on the worker's thread once the run has finished with its end code, before any box
   // of its end; none when empty.

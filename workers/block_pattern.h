@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "platform/win_types.h"
 
@@ -11,6 +12,11 @@ namespace disktest {
 inline constexpr const char* CheckFileName = "Chkfl.txt";
 // Added to the check file's open flags: only a plain file, and one test at a time on it.
 inline constexpr win::DWORD CheckFileFlags = win::FILE_FLAG_HELD_ALONE;
+
+// The check file in folder; CheckFileName itself for the current directory (an empty folder).
+inline std::string CheckFilePath(const std::string& folder) {
+  return folder.empty() ? CheckFileName : folder + "/" + CheckFileName;
+}
 
 // Sets the first blockSize / 4 words of block to value, little-endian; the spare bytes of a
 // size that is not a multiple of 4 are left as they are.

@@ -15,7 +15,9 @@ constexpr const char* endCaption = "Disk Write Test";
 std::int64_t Capacity(RunContext& run) {
   win::ULARGE_INTEGER freeToCaller;
   win::ULARGE_INTEGER total;
-  if (!win::GetDiskFreeSpaceExA(nullptr, &freeToCaller, &total, nullptr)) {
+  const std::string& folder = run.CheckFolder();
+  if (!win::GetDiskFreeSpaceExA(folder.empty() ? nullptr : folder.c_str(), &freeToCaller, &total,
+                                nullptr)) {
     const win::DWORD code = win::GetLastError();
     run.ShowBox(writeCaption, "Free space of the current directory unknown: nothing is written.");
     run.ReportFailure(FailureKind::Measure, code);
@@ -64,7 +66,7 @@ void WriteBlocks(RunContext& run, win::HANDLE file, std::int64_t capacity) {
 
 void SequentialWriteWorker(RunContext& run) {
   const win::HANDLE file = win::CreateFileA(
-      CheckFileName, win::GENERIC_READ | win::GENERIC_WRITE,
+      CheckFilePath(run.CheckFolder()).c_str(), win::GENERIC_READ | win::GENERIC_WRITE,
       win::FILE_SHARE_READ | win::FILE_SHARE_WRITE, nullptr, win::CREATE_ALWAYS,
       OpenFlagsOf(run.Open()) | CheckFileFlags, 0);
   if (file == win::INVALID_HANDLE_VALUE) {

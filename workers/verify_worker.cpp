@@ -157,7 +157,7 @@ void VerifyFile(RunContext& run, win::HANDLE file, DamageReport& report) {
 void VerifyWorker(RunContext& run) {
   DamageReport& report = run.Outcome().damage.emplace(run.BlockSize());
   const win::HANDLE file = win::CreateFileA(
-      CheckFileName, win::GENERIC_READ | win::GENERIC_WRITE,
+      CheckFilePath(run.CheckFolder()).c_str(), win::GENERIC_READ | win::GENERIC_WRITE,
       win::FILE_SHARE_READ | win::FILE_SHARE_WRITE, nullptr, win::OPEN_EXISTING,
       OpenFlagsOf(run.Open()) | CheckFileFlags, 0);
   if (file == win::INVALID_HANDLE_VALUE) {
