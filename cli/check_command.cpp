@@ -7,10 +7,10 @@
 
 namespace disktest::cli {
 
-RunResult RunCheck(RunRecord& state, std::shared_ptr<TerminalWindow> window,
+RunReport RunCheck(RunRecord& state, std::shared_ptr<TerminalWindow> window,
                    TerminalOutput& output, const CliOptions& options, const RunSettings& settings) {
   const unsigned stopAfter = options.seconds.value_or(0);
-  RunResult write = RunTest(state, window, output, settings, SequentialWriteWorker, stopAfter);
+  RunReport write = RunTest(state, window, output, settings, SequentialWriteWorker, stopAfter);
   if (!write.started || write.stopped) return write;
   if (state.TotalBytes.load() == 0) {
     output.Note("check: the write wrote no block; there is nothing to verify");
@@ -28,7 +28,7 @@ RunResult RunCheck(RunRecord& state, std::shared_ptr<TerminalWindow> window,
     output.Note("check: the medium refuses unbuffered reads; verifying the check file through "
                 "the system cache, its pages dropped first");
   }
-  RunResult verify =
+  RunReport verify =
       RunTest(state, std::move(window), output, verifySettings, VerifyWorker, stopAfter);
   PutWriteBefore(verify, write);
   return verify;

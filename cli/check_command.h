@@ -18,7 +18,7 @@ namespace disktest::cli {
 // through the cache after its pages were dropped; the verify is attended (no box per damaged
 // block, no restart step). A Stop ends it where it stands. The result is the verify's, with
 // the write's part before it.
-RunResult RunCheck(RunRecord& state, std::shared_ptr<TerminalWindow> window,
+RunReport RunCheck(RunRecord& state, std::shared_ptr<TerminalWindow> window,
                    TerminalOutput& output, const CliOptions& options, const RunSettings& settings);
 
 }  // namespace disktest::cli

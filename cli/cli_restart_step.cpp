@@ -14,7 +14,7 @@ CliRestartStep::CliRestartStep(CycleSettings& cycle) {
   };
 }
 
-void CliRestartStep::NoteHeldBack(const CycleSettings& cycle, const RunResult& result,
+void CliRestartStep::NoteHeldBack(const CycleSettings& cycle, const RunReport& result,
                                   TerminalOutput& output) const {
   if (cycle.SizeLimit == 0 || decided_->load()) return;
   if (result.signal != 0) {

@@ -20,7 +20,7 @@ class CliRestartStep {
 
   // After the run: when the cycle's restart step was held back before it decided anything, says
   // on output why no restart follows.
-  void NoteHeldBack(const CycleSettings& cycle, const RunResult& result,
+  void NoteHeldBack(const CycleSettings& cycle, const RunReport& result,
                     TerminalOutput& output) const;
 
  private:

@@ -16,7 +16,7 @@
 namespace disktest::cli {
 
 // A command that is more than one worker's test, such as the unattended cycle.
-using CommandProcedure = RunResult (*)(RunRecord& state, std::shared_ptr<TerminalWindow> window,
+using CommandProcedure = RunReport (*)(RunRecord& state, std::shared_ptr<TerminalWindow> window,
                                        TerminalOutput& output, const CliOptions& options,
                                        const RunSettings& settings);
 // A command that runs no test; the result is the exit status.

@@ -38,8 +38,8 @@ class TerminalCycle : public CycleProgram {
   // The terminal shows no check box.
   void ShowUnbuffered() override {}
 
-  std::optional<RunResult> write;
-  std::optional<RunResult> verify;
+  std::optional<RunReport> write;
+  std::optional<RunReport> verify;
 
  private:
   RunRecord& state_;
@@ -51,7 +51,7 @@ class TerminalCycle : public CycleProgram {
 
 }  // namespace
 
-RunResult RunCycle(RunRecord& state, std::shared_ptr<TerminalWindow> window,
+RunReport RunCycle(RunRecord& state, std::shared_ptr<TerminalWindow> window,
                    TerminalOutput& output, const CliOptions& options, const RunSettings& settings) {
   TerminalCycle program(state, std::move(window), output, options, settings);
   const CyclePlan plan(settings.Cycle);
@@ -59,13 +59,13 @@ RunResult RunCycle(RunRecord& state, std::shared_ptr<TerminalWindow> window,
   plan.Begin(program, win::FileExists(CheckFileName));
   if (program.verify) return *program.verify;
   if (!program.write) return {};
-  RunResult write = *std::move(program.write);
+  RunReport write = *std::move(program.write);
   if (!write.started || write.stopped) return write;
   if (plan.Advance(program, state) != CycleStep::VerifyUnbuffered) {
     output.Note("cycle: the write wrote no block; no verify and no restart follow");
     return write;
   }
-  RunResult verify = *std::move(program.verify);
+  RunReport verify = *std::move(program.verify);
   PutWriteBefore(verify, write);
   return verify;
 }

@@ -41,7 +41,7 @@ std::string LeftBehindNote(bool readsWentOn) {
 
 // A run's per-second series as whole seconds. Its last part, shorter than a second, would stand
 // in the middle of a write-and-verify series as a whole second: always the slowest.
-std::vector<SecondSample> WholeSecondsOf(const RunResult& run) {
+std::vector<SecondSample> WholeSecondsOf(const RunReport& run) {
   std::vector<std::int64_t> bytes;
   std::vector<std::int64_t> offsets;
   for (const SecondSample& second : run.seconds) {
@@ -56,16 +56,16 @@ std::vector<SecondSample> WholeSecondsOf(const RunResult& run) {
 
 }  // namespace
 
-int ExitStatusOf(const RunResult& result) {
+int ExitStatusOf(const RunReport& result) {
   if (result.signal != 0) return ExitStatusAfterSignal(result.signal);
   return !result.started || result.leftBehind || result.outcome.ReportsFailure() ? 1 : 0;
 }
 
-RunResult RunTest(RunRecord& state, std::shared_ptr<TerminalWindow> window,
+RunReport RunTest(RunRecord& state, std::shared_ptr<TerminalWindow> window,
                   TerminalOutput& output, const RunSettings& settings, Worker worker,
                   unsigned stopAfterSeconds) {
   using Clock = std::chrono::steady_clock;
-  RunResult result;
+  RunReport result;
   if ((result.signal = EndingSignal()) != 0) {
     result.stopped = true;
     return result;
@@ -147,7 +147,7 @@ RunResult RunTest(RunRecord& state, std::shared_ptr<TerminalWindow> window,
   return result;
 }
 
-void PutWriteBefore(RunResult& verify, const RunResult& write) {
+void PutWriteBefore(RunReport& verify, const RunReport& write) {
   verify.intervalLines.insert(verify.intervalLines.begin(), write.intervalLines.begin(),
                               write.intervalLines.end());
   verify.intervals.insert(verify.intervals.begin(), write.intervals.begin(),
@@ -162,7 +162,7 @@ void PutWriteBefore(RunResult& verify, const RunResult& write) {
   outcome.volumeAtWrite = write.outcome.volumeAtWrite;
 }
 
-std::vector<std::string> VerdictOf(const RunResult& result) {
+std::vector<std::string> VerdictOf(const RunReport& result) {
   if (!result.outcome.damage) return {};
   return VerdictText(result.outcome, result.totalSize,
                      MediumSizeOf(result.outcome, result.announcedBytes));

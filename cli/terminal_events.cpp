@@ -1,6 +1,7 @@
 #include "cli/terminal_events.h"
 
 #include "core/size_text.h"
+#include "platform/error_texts.h"
 #include "platform/win_api.h"
 
 namespace disktest::cli {
@@ -25,14 +26,8 @@ void TerminalEvents::BlockDamaged(const DamagedBlock& block) { output_->Line(Dam
 
 void TerminalEvents::Failed(const RunFailure& failure) {
   if (failure.kind != FailureKind::OpenFile || failure.systemError == win::ERROR_SUCCESS) return;
-  char* reason = nullptr;
-  const win::DWORD length = win::FormatMessageA(
-      win::FORMAT_MESSAGE_ALLOCATE_BUFFER | win::FORMAT_MESSAGE_FROM_SYSTEM, nullptr,
-      failure.systemError, win::LANG_USER_DEFAULT, reinterpret_cast<char*>(&reason), 0, nullptr);
-  std::string why = length > 0 && reason != nullptr
-                        ? std::string(reason, length)
-                        : "system error " + std::to_string(failure.systemError);
-  if (reason != nullptr) win::LocalFree(reason);
+  std::string why = platform::CodeText(failure.systemError)
+                        .value_or("system error " + std::to_string(failure.systemError));
   while (!why.empty() && (why.back() == '\n' || why.back() == '\r')) why.pop_back();
   output_->Note("disktest-cli: the file could not be opened: " + why);
 }

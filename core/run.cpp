@@ -75,8 +75,22 @@ void RunContext::ShowBox(const char* caption, const std::string& text) {
   events_->ShowBox({caption != nullptr ? caption : "", text});
 }
 
-void RunContext::ReportFailure(FailureKind kind, std::uint32_t systemError) {
+void RunContext::TellFailure(FailureKind kind, const char* caption, const std::string& text,
+                             std::uint32_t systemError) {
+  ShowBox(caption, text);
   events_->Failed({kind, systemError});
+}
+
+void RunContext::TellSystemFailure(FailureKind kind, const char* caption,
+                                   const std::string& text) {
+  disktest::TellSystemFailure(*events_, kind, caption, text);
+}
+
+void TellSystemFailure(RunEvents& events, FailureKind kind, const char* caption,
+                       const std::string& text) {
+  const win::DWORD code = win::GetLastError();
+  events.ShowBox({caption != nullptr ? caption : "", text});
+  events.Failed({kind, code});
 }
 
 }  // namespace disktest

@@ -78,7 +78,11 @@ class RunContext {
   // A box and a failure are told whether or not this run is still current, as a box is shown
   // whoever asks for it. ShowBox returns once the box is answered.
   void ShowBox(const char* caption, const std::string& text);
-  void ReportFailure(FailureKind kind, std::uint32_t systemError = 0);
+  // The box that tells a failure, then the failure with systemError.
+  void TellFailure(FailureKind kind, const char* caption, const std::string& text,
+                   std::uint32_t systemError = 0);
+  // TellFailure with the error the platform layer left for the call that just failed.
+  void TellSystemFailure(FailureKind kind, const char* caption, const std::string& text);
   // The events this run tells, for helpers that only show boxes and tell failures.
   RunEvents& Events() const { return *events_; }
 
@@ -100,5 +104,11 @@ class RunContext {
   std::optional<std::int64_t> totalSize_;
   RunOutcome outcome_;
 };
+
+// Shows the box (no caption: the default one) that tells a failure of kind, then tells the
+// failure with the error the platform layer left for the call that just failed, read before the
+// box, whose showing may make calls of its own.
+void TellSystemFailure(RunEvents& events, FailureKind kind, const char* caption,
+                       const std::string& text);
 
 }  // namespace disktest

@@ -19,9 +19,7 @@ void ReadRequest(RunContext& run, win::HANDLE target, std::uint32_t requestLengt
     win::DWORD read = 0;
     if (!win::ReadFile(target, run.IoBuffer(), static_cast<win::DWORD>(blockSize), &read,
                        nullptr)) {
-      const win::DWORD code = win::GetLastError();
-      run.ShowBox(nullptr, "Read Error");
-      run.ReportFailure(FailureKind::Read, code);
+      run.TellSystemFailure(FailureKind::Read, nullptr, "Read Error");
       ++run.Outcome().failedReads;
     }
     run.AddBytes(run.BlockSize());
@@ -49,8 +47,7 @@ bool HoldsOneRequest(RunContext& run, std::int64_t size) {
   const std::string text = "The target of " + Grouped(size) +
                            " bytes is smaller than one request of " + Grouped(requestLength) +
                            " bytes: nothing is read.";
-  run.ShowBox(nullptr, text);
-  run.ReportFailure(FailureKind::Measure);
+  run.TellFailure(FailureKind::Measure, nullptr, text);
   run.Outcome().measureFailed = true;
   return false;
 }

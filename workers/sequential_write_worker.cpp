@@ -18,9 +18,8 @@ std::int64_t Capacity(RunContext& run) {
   const std::string& folder = run.CheckFolder();
   if (!win::GetDiskFreeSpaceExA(folder.empty() ? nullptr : folder.c_str(), &freeToCaller, &total,
                                 nullptr)) {
-    const win::DWORD code = win::GetLastError();
-    run.ShowBox(writeCaption, "Free space of the current directory unknown: nothing is written.");
-    run.ReportFailure(FailureKind::Measure, code);
+    run.TellSystemFailure(FailureKind::Measure, writeCaption,
+                          "Free space of the current directory unknown: nothing is written.");
     run.Outcome().measureFailed = true;
     return 0;
   }
@@ -48,9 +47,7 @@ void WriteBlocks(RunContext& run, win::HANDLE file, std::int64_t capacity) {
     win::DWORD written = 0;
     if (!win::WriteFile(file, run.IoBuffer(), static_cast<win::DWORD>(blockSize), &written,
                         nullptr)) {
-      const win::DWORD code = win::GetLastError();
-      run.ShowBox(writeCaption, "Write Error");
-      run.ReportFailure(FailureKind::Write, code);
+      run.TellSystemFailure(FailureKind::Write, writeCaption, "Write Error");
       ++run.Outcome().failedWrites;
       // The failed write left the position anywhere; the next block goes where its number
       // says, so the verify blames only the block that failed.
@@ -70,9 +67,7 @@ void SequentialWriteWorker(RunContext& run) {
       win::FILE_SHARE_READ | win::FILE_SHARE_WRITE, nullptr, win::CREATE_ALWAYS,
       OpenFlagsOf(run.Open()) | CheckFileFlags, 0);
   if (file == win::INVALID_HANDLE_VALUE) {
-    const win::DWORD code = win::GetLastError();
-    run.ShowBox(writeCaption, "Open File Error !");
-    run.ReportFailure(FailureKind::OpenFile, code);
+    run.TellSystemFailure(FailureKind::OpenFile, writeCaption, "Open File Error !");
     run.Outcome().openFailed = true;
   } else {
     const std::int64_t capacity = Capacity(run);

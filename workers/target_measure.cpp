@@ -9,18 +9,12 @@ namespace {
 constexpr std::string_view deviceNamespace = "\\\\.\\";
 constexpr std::size_t volumeRootLength = 3;  // "P:\"
 
-// A box without a caption, then the failure with the code the failed call left.
-void TellMeasureFailure(RunEvents& events, const char* text) {
-  const win::DWORD code = win::GetLastError();
-  events.ShowBox({"", text});
-  events.Failed({FailureKind::Measure, code});
-}
-
 std::optional<std::int64_t> FileSize(win::HANDLE handle, RunEvents& events) {
   win::LARGE_INTEGER size;
   // A size the platform layer cannot give would be undefined; nothing runs on it.
   if (!win::GetFileSizeEx(handle, &size)) {
-    TellMeasureFailure(events, "Size of the target unknown: nothing is read.");
+    TellSystemFailure(events, FailureKind::Measure, nullptr,
+                      "Size of the target unknown: nothing is read.");
     return std::nullopt;
   }
   return size.QuadPart;
@@ -30,7 +24,7 @@ std::optional<std::int64_t> VolumeSize(std::string path, RunEvents& events) {
   path += '\\';
   const auto total = VolumeTotalBytes(path.substr(path.size() - volumeRootLength));
   if (!total) {
-    TellMeasureFailure(events, "Get PHYSICALVOLUME Size Error!");
+    TellSystemFailure(events, FailureKind::Measure, nullptr, "Get PHYSICALVOLUME Size Error!");
     return std::nullopt;
   }
   return static_cast<std::int64_t>(*total);
@@ -41,7 +35,7 @@ std::optional<std::int64_t> DriveSize(win::HANDLE handle, RunEvents& events) {
   win::DWORD returned = 0;
   if (!win::DeviceIoControl(handle, win::IOCTL_DISK_GET_DRIVE_GEOMETRY, nullptr, 0, &geometry,
                             sizeof geometry, &returned, nullptr)) {
-    TellMeasureFailure(events, "Get PHYSICALDRIVE Size Error!");
+    TellSystemFailure(events, FailureKind::Measure, nullptr, "Get PHYSICALDRIVE Size Error!");
     return std::nullopt;
   }
   return GeometryBytes(geometry);
@@ -89,9 +83,7 @@ OpenedTarget::OpenedTarget(RunContext& run)
                                win::OPEN_EXISTING,
                                OpenFlagsOf(run.Open()) | win::FILE_FLAG_DEVICE_OR_FILE, 0)) {
   if (IsOpen()) return;
-  const win::DWORD code = win::GetLastError();
-  run.ShowBox(nullptr, "Open File Error !");
-  run.ReportFailure(FailureKind::OpenFile, code);
+  run.TellSystemFailure(FailureKind::OpenFile, nullptr, "Open File Error !");
 }
 
 OpenedTarget::~OpenedTarget() { Close(); }

@@ -21,8 +21,7 @@ void Replay(RunContext& run, win::HANDLE target, const TraceLog& log, std::int64
     win::SetFilePointerEx(target, position, nullptr, win::FILE_BEGIN);
     const RecordReader::Result read = reader.Read(target, record.ByteCount);
     if (read.failed) {
-      run.ShowBox(nullptr, "Read Error");
-      run.ReportFailure(FailureKind::Read, read.systemError);
+      run.TellFailure(FailureKind::Read, nullptr, "Read Error", read.systemError);
       ++run.Outcome().failedReads;
     }
     // Only what the reads returned: a record that reaches past the end of the target, or a log
@@ -37,8 +36,7 @@ void Replay(RunContext& run, win::HANDLE target, const TraceLog& log, std::int64
 void TraceReplayWorker(RunContext& run) {
   std::optional<TraceLog> log = TraceLog::Load(TraceLogName, ReplayMemoryLimit());
   if (!log) {
-    run.ShowBox(nullptr, "Open Log File Error !");
-    run.ReportFailure(FailureKind::OpenLog);
+    run.TellFailure(FailureKind::OpenLog, nullptr, "Open Log File Error !");
     run.Outcome().openFailed = true;
     run.ReleaseBlock();
     return;

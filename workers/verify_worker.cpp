@@ -97,9 +97,7 @@ void VerifyBlocks(RunContext& run, win::HANDLE file, std::int64_t size, DamageRe
     const bool readFailed =
         !win::ReadFile(file, block, static_cast<win::DWORD>(blockSize), &read, nullptr);
     if (readFailed) {
-      const win::DWORD code = win::GetLastError();
-      run.ShowBox(verifyCaption, "Read Error");
-      run.ReportFailure(FailureKind::Read, code);
+      run.TellSystemFailure(FailureKind::Read, verifyCaption, "Read Error");
       ++run.Outcome().failedReads;
     }
     pattern += run.ValueIncrement();
@@ -132,9 +130,8 @@ void VerifyBlocks(RunContext& run, win::HANDLE file, std::int64_t size, DamageRe
 void VerifyFile(RunContext& run, win::HANDLE file, DamageReport& report) {
   win::LARGE_INTEGER size;
   if (!win::GetFileSizeEx(file, &size)) {
-    const win::DWORD code = win::GetLastError();
-    run.ShowBox(verifyCaption, "Size of the check file unknown: nothing is verified.");
-    run.ReportFailure(FailureKind::Measure, code);
+    run.TellSystemFailure(FailureKind::Measure, verifyCaption,
+                          "Size of the check file unknown: nothing is verified.");
     run.Outcome().measureFailed = true;
     return;
   }
@@ -161,9 +158,7 @@ void VerifyWorker(RunContext& run) {
       win::FILE_SHARE_READ | win::FILE_SHARE_WRITE, nullptr, win::OPEN_EXISTING,
       OpenFlagsOf(run.Open()) | CheckFileFlags, 0);
   if (file == win::INVALID_HANDLE_VALUE) {
-    const win::DWORD code = win::GetLastError();
-    run.ShowBox(nullptr, "Open File Error !");
-    run.ReportFailure(FailureKind::OpenFile, code);
+    run.TellSystemFailure(FailureKind::OpenFile, nullptr, "Open File Error !");
     run.Outcome().openFailed = true;
   } else {
     VerifyFile(run, file, report);

@@ -6,18 +6,9 @@
 namespace platform {
 namespace {
 
-// The layer's text for one of its codes, as every other failure of the tool shows it; every
-// code given here has one.
+// Every code given here has a text.
 std::string TextOfNumber(std::uint32_t number) {
-  char* text = nullptr;
-  const win::DWORD length = win::FormatMessageA(
-      win::FORMAT_MESSAGE_ALLOCATE_BUFFER | win::FORMAT_MESSAGE_IGNORE_INSERTS |
-          win::FORMAT_MESSAGE_FROM_SYSTEM,
-      nullptr, number, win::LANG_USER_DEFAULT, reinterpret_cast<char*>(&text), 0, nullptr);
-  if (length == 0 || text == nullptr) return "System error " + std::to_string(number) + ".";
-  std::string result(text, length);
-  win::LocalFree(text);
-  return result;
+  return CodeText(number).value_or("System error " + std::to_string(number) + ".");
 }
 
 std::uint32_t NumberOf(const RestartError& error) {
@@ -29,6 +20,18 @@ std::uint32_t NumberOf(const RestartError& error) {
 }
 
 }  // namespace
+
+std::optional<std::string> CodeText(std::uint32_t code) {
+  char* text = nullptr;
+  const win::DWORD length = win::FormatMessageA(
+      win::FORMAT_MESSAGE_ALLOCATE_BUFFER | win::FORMAT_MESSAGE_IGNORE_INSERTS |
+          win::FORMAT_MESSAGE_FROM_SYSTEM,
+      nullptr, code, win::LANG_USER_DEFAULT, reinterpret_cast<char*>(&text), 0, nullptr);
+  if (length == 0 || text == nullptr) return std::nullopt;
+  std::string result(text, length);
+  win::LocalFree(text);
+  return result;
+}
 
 std::uint32_t ErrorNumber(const PostsError& error) {
   switch (error.kind) {

@@ -29,10 +29,10 @@ TEST(PutWriteBefore, TheWritesSecondsGoInAsWholeSeconds) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    RunResult write;
+    RunReport write;
     write.seconds = c.writeSeconds;
     write.elapsedMs = c.writeElapsedMs;
-    RunResult verify;
+    RunReport verify;
     verify.seconds = {{70, 70}, {60, 130}};
     verify.elapsedMs = 1500;
     PutWriteBefore(verify, write);
