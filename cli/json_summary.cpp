@@ -154,9 +154,8 @@ nlohmann::json JsonSummary(const RunReport& run, int exitStatus) {
       {key::Settings, RunSettingsJson(run.settings)},
   };
   if (MovesAlongTheFile(run.command)) summary[key::SecondOffsets] = std::move(offsets);
-  // How the verify read: the cycle and check decide it as they run, so the options cannot say.
-  if (run.outcome.damage) {
-    summary[key::Settings][key::VerifyReads] = run.unbuffered ? "unbuffered" : "cached";
+  if (const std::string reads = VerifyReadsOf(run); !reads.empty()) {
+    summary[key::Settings][key::VerifyReads] = reads;
   }
   summary.update(report::FiguresJson(FiguresOf(run)));
   if (run.outcome.damage) {

@@ -15,4 +15,9 @@ bool MovesAlongTheFile(const std::string& command) {
   return command == "write" || command == "verify" || command == "cycle" || command == "check";
 }
 
+std::string VerifyReadsOf(const RunReport& report) {
+  if (!report.outcome.damage) return {};
+  return report.unbuffered ? "unbuffered" : "cached";
+}
+
 }  // namespace disktest

@@ -75,4 +75,8 @@ std::int64_t BytesPerSecond(std::int64_t bytes, std::int64_t elapsedMs);
 // offsets; random read and replay have only time.
 bool MovesAlongTheFile(const std::string& command);
 
+// How the run's verify read: "unbuffered" or "cached"; empty for a run without a verify. The
+// cycle and check decide it as they run, so the options cannot say.
+std::string VerifyReadsOf(const RunReport& report);
+
 }  // namespace disktest

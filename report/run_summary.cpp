@@ -269,9 +269,7 @@ SummaryReading ReadRunReport(const RunReport& report) {
   if (!report.totalSize) return {std::nullopt, NotARunSummary(NotACount("", key::TotalSizeBytes))};
   RunSummary run;
   run.command = report.command;
-  const std::string verifyReads =
-      !report.outcome.damage ? "" : report.unbuffered ? "unbuffered" : "cached";
-  run.settings = SettingsText(report.command, report.settings, verifyReads);
+  run.settings = SettingsText(report.command, report.settings, VerifyReadsOf(report));
   const bool alongTheFile = MovesAlongTheFile(report.command);
   for (const SecondSample& second : report.seconds) {
     run.seconds.push_back(second.bytes);
