@@ -1,6 +1,7 @@
 #include "platform/error_texts.h"
 
 #include "platform/linux/last_error.h"
+#include "platform/system_error.h"
 #include "platform/win_api.h"
 
 namespace platform {
@@ -21,17 +22,7 @@ std::uint32_t NumberOf(const RestartError& error) {
 
 }  // namespace
 
-std::optional<std::string> CodeText(std::uint32_t code) {
-  char* text = nullptr;
-  const win::DWORD length = win::FormatMessageA(
-      win::FORMAT_MESSAGE_ALLOCATE_BUFFER | win::FORMAT_MESSAGE_IGNORE_INSERTS |
-          win::FORMAT_MESSAGE_FROM_SYSTEM,
-      nullptr, code, win::LANG_USER_DEFAULT, reinterpret_cast<char*>(&text), 0, nullptr);
-  if (length == 0 || text == nullptr) return std::nullopt;
-  std::string result(text, length);
-  win::LocalFree(text);
-  return result;
-}
+std::optional<std::string> CodeText(std::uint32_t code) { return NumberText(code); }
 
 std::uint32_t ErrorNumber(const PostsError& error) {
   switch (error.kind) {
