@@ -2,8 +2,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <iostream>
@@ -58,7 +56,8 @@ int main(int argc, char** argv) {
   auto output = std::make_shared<TerminalOutput>(options.json);
   win::InstallMessageBoxPresenter(std::make_shared<TerminalMessageBoxes>(output));
   auto window = std::make_shared<TerminalWindow>(output);
-  disktest::RunRecord& state = disktest::TheRunRecord();
+  // The program's tests; their workers are joined when it goes.
+  disktest::RunRecord state;
   InstallEndingSignalHandlers();
   const ProgramInstance instance(options, output);
   if (const std::string problem = instance.CountProblem(); !problem.empty()) {
@@ -108,8 +107,7 @@ int main(int argc, char** argv) {
     // The worker still holds the run and may wake at any moment: nothing it may touch is
     // destroyed, and the kernel ends its read with the process.
     std::cout.flush();
-    std::fflush(nullptr);
-    std::_Exit(status);
+    state.Threads.EndProcessAround(status);
   }
   win::InstallMessageBoxPresenter(nullptr);
   return status;

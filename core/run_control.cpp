@@ -1,10 +1,10 @@
 #include "core/run_control.h"
 
 #include <string>
+#include <system_error>
 
 #include "core/settings_texts.h"
 #include "core/size_text.h"
-#include "platform/win_api.h"
 
 namespace disktest {
 namespace {
@@ -66,10 +66,15 @@ bool StartTest(RunRecord& state, std::shared_ptr<WindowOperations> window,
   std::shared_ptr<RunContext> run =
       PrepareTest(state, std::move(window), std::move(events), std::move(settings));
   if (!run) return false;
-  return win::CreateThread([run, worker, finished = std::move(finished)] {
-           worker(*run);
-           if (finished) finished(*run);
-         }) == win::TRUE;
+  try {
+    state.Threads.Start([run, worker, finished = std::move(finished)] {
+      worker(*run);
+      if (finished) finished(*run);
+    });
+  } catch (const std::system_error&) {
+    return false;
+  }
+  return true;
 }
 
 void Stop(RunRecord& state, WindowOperations& window) {

@@ -25,8 +25,9 @@ using Worker = void (*)(RunContext&);
 std::unique_ptr<RunContext> PrepareTest(RunRecord& state, std::shared_ptr<WindowOperations> window,
                                         std::shared_ptr<RunEvents> events, RunSettings settings);
 
-// PrepareTest, then worker on a new detached thread. finished, if given, runs on that thread
-// once the worker has returned. Returns at once; false when the test did not start.
+// PrepareTest, then worker on a new thread that state holds (RunRecord::Threads) and joins at
+// its end. finished, if given, runs on that thread once the worker has returned. Returns at
+// once, never waiting for an older worker; false when the test did not start.
 bool StartTest(RunRecord& state, std::shared_ptr<WindowOperations> window,
                std::shared_ptr<RunEvents> events, RunSettings settings, Worker worker,
                std::function<void()> finished = {});

@@ -1,9 +1,11 @@
-// The one process-wide test record shared by the UI thread and the worker.
+// A face's record of its tests, shared by the face and its workers: each face owns its own.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+
+#include "core/run_threads.h"
 
 namespace disktest {
 
@@ -29,9 +31,10 @@ struct RunRecord {
   std::atomic<std::uint64_t> CurrentRun{0};
   // Makes "is my run current" and the change it guards one step, against a new test's start.
   std::mutex RunGate;
-};
 
-// The process's one test record, for the program entries; everything else is handed it.
-RunRecord& TheRunRecord();
+  // The workers of the record's tests; last, so that they are joined before the counters they
+  // count in go.
+  RunThreads Threads;
+};
 
 }  // namespace disktest

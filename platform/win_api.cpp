@@ -1,14 +1,10 @@
 // The Windows-style calls of the platform layer, handed to the services in force.
 #include "platform/win_api.h"
 
-#include <thread>
-
 #include "platform/linux/last_error.h"
 #include "platform/services.h"
 
 namespace win {
-
-using linux_host::FailWith;
 
 HANDLE CreateFileA(const char* name, DWORD access, DWORD share, void*, DWORD disposition,
                    DWORD flags, HANDLE) {
@@ -49,14 +45,5 @@ BOOL DeviceIoControl(HANDLE device, DWORD code, void* in, DWORD inSize, void* ou
 }
 
 DWORD GetTickCount() { return ActiveServices().GetTickCount(); }
-
-BOOL CreateThread(std::function<void()> start) {
-  try {
-    std::thread(std::move(start)).detach();
-    return TRUE;
-  } catch (const std::system_error&) {
-    return FailWith(ERROR_NOT_ENOUGH_MEMORY);
-  }
-}
 
 }  // namespace win

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstddef>
-#include <functional>
 
 #include "platform/cached_pages.h"
 #include "platform/message_box.h"
@@ -53,9 +52,6 @@ BOOL GlobalMemoryStatusEx(MEMORYSTATUSEX* status);
 
 // Milliseconds since system start, wrapping at 2^32.
 DWORD GetTickCount();
-
-// Starts start on a new detached thread. FALSE when no thread could be started.
-BOOL CreateThread(std::function<void()> start);
 
 DWORD GetLastError();
 void SetLastError(DWORD code);

@@ -69,6 +69,8 @@ void RunMainWindow(RunRecord& state, CycleSettings cycle) {
 int ProgramEntry(int& argc, char** argv, RestartPolicy restart) {
   win::SetCommandLine(argc, argv);
   auto withdrawn = std::make_shared<std::atomic<bool>>(false);
+  // The window's tests; their workers are joined when it goes, after the application.
+  RunRecord record;
   // Declared after the application so the count is taken back first, once the restart is
   // withdrawn.
   std::unique_ptr<Application> application;
@@ -81,10 +83,12 @@ int ProgramEntry(int& argc, char** argv, RestartPolicy restart) {
   }
   RunShowingExceptions([&] {
     application = std::make_unique<Application>(argc, argv);
-    RunMainWindow(TheRunRecord(), {0, std::move(restart), withdrawn});
+    RunMainWindow(record, {0, std::move(restart), withdrawn});
   });
   // The window is closed: a worker that still runs ends with the process, never in a restart.
+  // It may wait on a box that is no longer shown, so the process does not wait for it.
   withdrawn->store(true);
+  if (record.Threads.Running() != 0) record.Threads.EndProcessAround(0);
   return 0;
 }
 

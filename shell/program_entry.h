@@ -13,7 +13,8 @@ namespace disktest::shell {
 // Takes the command line, counts the instance, runs the window until it is closed and takes
 // the count back. restart is how the restart step of the window's unattended verifies acts until
 // the window is closed; after that it tells and requests nothing. An exception that escapes is
-// shown, never passed on. Returns 0, always.
+// shown, never passed on. Returns 0 once every worker of the window has returned; while one
+// still runs, the process ends with 0 at once, the worker with it.
 int ProgramEntry(int& argc, char** argv, RestartPolicy restart = {});
 
 // Runs steps. An exception that escapes them is shown by ShowException; one that is not a

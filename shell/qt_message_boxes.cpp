@@ -14,9 +14,20 @@ struct QtMessageBoxes::Answer {
   std::mutex mutex;
   std::condition_variable given;
   bool ok = false;
+  bool opened = false;
 
   void Give() {
     std::lock_guard lock(mutex);
+    ok = true;
+    given.notify_all();
+  }
+  void Opened() {
+    std::lock_guard lock(mutex);
+    opened = true;
+  }
+  void GiveUnlessOpened() {
+    std::lock_guard lock(mutex);
+    if (opened) return;
     ok = true;
     given.notify_all();
   }
@@ -44,12 +55,18 @@ void QtMessageBoxes::Show(const char* text, const char* caption) {
     untilOk.exec();
     return;
   }
-  queue_.Post([this, boxText, boxCaption, answer] { Open(boxText, boxCaption, answer); });
+  // A box that the program's end drops before it opens, or that is asked for after the end,
+  // was never shown: its caller goes on, so that the program can join it.
+  auto unshown = std::shared_ptr<void>(nullptr, [answer](void*) { answer->GiveUnlessOpened(); });
+  queue_.Post([this, boxText, boxCaption, answer, unshown = std::move(unshown)] {
+    Open(boxText, boxCaption, answer);
+  });
   answer->Wait();
 }
 
 void QtMessageBoxes::Open(const QString& text, const QString& caption,
                           std::shared_ptr<Answer> answer) {
+  answer->Opened();
   auto box = std::make_unique<QMessageBox>(QMessageBox::NoIcon, caption, text, QMessageBox::Ok);
   box->setWindowModality(Qt::NonModal);
   box->setAttribute(Qt::WA_DeleteOnClose);

@@ -25,7 +25,8 @@ class QtMessageBoxes : public win::MessageBoxPresenter {
   void Show(const char* text, const char* caption) override;
 
   // On the UI thread when the program ends: closes every open box and cuts the presenter off.
-  // A thread that waits on a box, or shows one later, waits for good; the process is ending.
+  // A thread that waits on a box that was open waits for good; the process is ending. A box
+  // queued and not yet open, or asked for later, is not shown, and its caller goes on at once.
   // Comes before the last reference to the presenter can go on another thread.
   void Shutdown();
 

@@ -1,7 +1,6 @@
 // disktest as the end-to-end tests run it: linked with the restart stand-in, and each decision
 // of the restart step told on standard error, so a test sees a restart held back when it is.
 #include <cstdio>
-#include <cstdlib>
 #include <iostream>
 
 #include "core/restart_step.h"
@@ -31,8 +30,5 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "restart step decided: %s\n", DecisionName(decision));
     std::fflush(stderr);
   };
-  const int exitCode =
-      disktest::shell::ProgramEntry(argc, argv, {.requestRestart = true, .tell = tell});
-  std::fflush(nullptr);
-  std::_Exit(exitCode);
+  return disktest::shell::ProgramEntry(argc, argv, {.requestRestart = true, .tell = tell});
 }

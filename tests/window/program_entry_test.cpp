@@ -129,13 +129,16 @@ TEST(RunMainWindow, ClosingTheWindowWhileATestRunsEndsTheLoopAndTheWorkerGoesOnC
   ScratchDir dir;
   const char* argv[] = {"/usr/bin/disktest", "/8M"};
   win::SetCommandLine(2, argv);
-  // The program's own record: the worker outlives this test, as it would outlive the window.
-  RunRecord& state = TheRunRecord();
+  // The worker outlives the window; the record joins it at the test's end.
+  RunRecord state;
   std::int64_t sizeLimit = 0;
   QTimer closer;
   QObject::connect(&closer, &QTimer::timeout, [&state, &sizeLimit] {
     if (state.TotalBytes.load() == 0) return;
     for (QWidget* window : QApplication::topLevelWidgets()) {
+      // A write that ended before this tick waits on its end box, which the close would leave
+      // unanswered for good.
+      if (auto* box = qobject_cast<QMessageBox*>(window)) box->accept();
       if (window->objectName() != "Fm_DT") continue;
       sizeLimit = qobject_cast<TFm_DT*>(window)->SizeLimit();
       window->close();
@@ -145,8 +148,8 @@ TEST(RunMainWindow, ClosingTheWindowWhileATestRunsEndsTheLoopAndTheWorkerGoesOnC
   shell::RunMainWindow(state);
   closer.stop();
   EXPECT_EQ(sizeLimit, 8 << 20);
-  // The worker writes on without the window and ends; its end box then waits for good, as the
-  // process would end around it.
+  // The worker writes on without the window and ends; its end box, asked for once the window
+  // has gone, is not shown, and the worker returns.
   ASSERT_TRUE(testing::WaitUntil([&state] { return state.RunState.load() == WriteDone; }));
   ASSERT_TRUE(testing::WaitUntil(
       [&dir] { return std::filesystem::file_size(dir.Path() / "Chkfl.txt") == 8u << 20; }));
