@@ -107,7 +107,7 @@ int main(int argc, char** argv) {
     // The worker still holds the run and may wake at any moment: nothing it may touch is
     // destroyed, and the kernel ends its read with the process.
     std::cout.flush();
-    state.Threads.EndProcessAround(status);
+    state.Threads.EndProgram(status);
   }
   win::InstallMessageBoxPresenter(nullptr);
   return status;

@@ -28,7 +28,8 @@ std::size_t RunThreads::Running() const {
   return running;
 }
 
-void RunThreads::EndProcessAround(int status) {
+void RunThreads::EndProgram(int status) {
+  if (Running() == 0) return;
   std::fflush(nullptr);
   std::_Exit(status);
 }

@@ -25,10 +25,11 @@ class RunThreads {
   void Start(std::function<void()> work);
   // How many held workers have not yet returned.
   std::size_t Running() const;
-  // The program's end while Running() is not 0: a worker waits on a box that is no longer shown,
-  // or on a read that never returns, and cannot be joined. Flushes the C streams and ends the
-  // process at once with status, the workers with it; nothing they use is destroyed.
-  [[noreturn]] void EndProcessAround(int status);
+  // The program's end: returns when every held worker has returned, so that its join does not
+  // wait. A worker that still runs may wait on a box that is no longer shown, or on a read that
+  // never returns, and cannot be joined: then the C streams are flushed and the process ends at
+  // once with status, the workers with it, nothing they use destroyed.
+  void EndProgram(int status);
 
  private:
   struct Held {

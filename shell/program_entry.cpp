@@ -88,7 +88,7 @@ int ProgramEntry(int& argc, char** argv, RestartPolicy restart) {
   // The window is closed: a worker that still runs ends with the process, never in a restart.
   // It may wait on a box that is no longer shown, so the process does not wait for it.
   withdrawn->store(true);
-  if (record.Threads.Running() != 0) record.Threads.EndProcessAround(0);
+  record.Threads.EndProgram(0);
   return 0;
 }
 

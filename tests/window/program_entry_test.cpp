@@ -3,11 +3,14 @@
 #include "shell/program_entry.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QMessageBox>
 #include <QTimer>
+#include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 
 #include "platform/win_api.h"
@@ -157,6 +160,41 @@ TEST(RunMainWindow, ClosingTheWindowWhileATestRunsEndsTheLoopAndTheWorkerGoesOnC
     EXPECT_EQ(qobject_cast<QMessageBox*>(window), nullptr);
   }
   win::InstallMessageBoxPresenter(nullptr);
+}
+
+// The window program's end while a worker waits on its end box, which closed with the window
+// and is never answered: the process ends at once with 0, as it always has, and hangs on nothing.
+void CloseTheWindowOnTheWritesEndBoxAndEndTheProgram() {
+  // A program's end that waited for the worker would hang: the alarm ends it otherwise.
+  alarm(60);
+  std::optional<ScratchDir> dir(std::in_place);
+  const char* argv[] = {"/usr/bin/disktest", "/1M"};
+  win::SetCommandLine(2, argv);
+  RunRecord state;
+  QTimer closer;
+  QObject::connect(&closer, &QTimer::timeout, [] {
+    bool endBoxOpen = false;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+      auto* box = qobject_cast<QMessageBox*>(window);
+      endBoxOpen = endBoxOpen || (box != nullptr && box->isVisible() && box->text() == "END !");
+    }
+    if (!endBoxOpen) return;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+      if (window->objectName() == "Fm_DT") window->close();
+    }
+  });
+  closer.start(1);
+  shell::RunMainWindow(state);
+  closer.stop();
+  std::fprintf(stderr, "workers running at the end: %zu\n", state.Threads.Running());
+  dir.reset();
+  state.Threads.EndProgram(0);
+}
+
+TEST(RunMainWindowDeathTest, TheProgramsEndLeavesAWorkerWaitingOnAClosedBoxToTheProcess) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(CloseTheWindowOnTheWritesEndBoxAndEndTheProgram(), ::testing::ExitedWithCode(0),
+              "workers running at the end: 1");
 }
 
 }  // namespace

@@ -1,0 +1,84 @@
+// The workers a face holds: a new one never waits for an old one, the holder's end joins them,
+// and the program's end is not held by a worker that never returns.
+#include "core/run_threads.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <thread>
+
+#include "done_latch.h"
+#include "poll_until.h"
+
+namespace disktest {
+namespace {
+
+using testing::DoneLatch;
+using testing::PollUntil;
+
+TEST(RunThreads, ANewWorkerStartsWhileAnOlderOneRunsAndThoseReturnedAreJoined) {
+  DoneLatch release;
+  DoneLatch secondRan;
+  RunThreads threads;
+  threads.Start([&release] { release.Wait(60000); });
+  threads.Start([&secondRan] { secondRan.Set(); });
+  ASSERT_TRUE(secondRan.Wait(10000));
+  ASSERT_TRUE(PollUntil([&threads] { return threads.Running() == 1; }, 10000));
+  release.Set();
+  ASSERT_TRUE(PollUntil([&threads] { return threads.Running() == 0; }, 10000));
+  // Nothing runs: the program's end returns and leaves the joins to the holder's end.
+  threads.EndProgram(3);
+}
+
+TEST(RunThreads, TheHoldersEndWaitsForAWorkerThatStillRuns) {
+  DoneLatch started;
+  std::atomic<bool> ended{false};
+  {
+    RunThreads threads;
+    threads.Start([&] {
+      started.Set();
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      ended = true;
+    });
+    ASSERT_TRUE(started.Wait(10000));
+  }
+  EXPECT_TRUE(ended.load());
+}
+
+TEST(RunThreads, WhatTheWorkHeldIsGoneOnceItCountsAsReturned) {
+  auto held = std::make_shared<int>(0);
+  const std::weak_ptr<int> watched = held;
+  RunThreads threads;
+  threads.Start([held = std::move(held)] {});
+  ASSERT_TRUE(PollUntil([&threads] { return threads.Running() == 0; }, 10000));
+  EXPECT_TRUE(watched.expired());
+}
+
+// As a worker waits on a box that the ended window no longer shows: the program's end must
+// neither wait for it nor tear down what it uses.
+TEST(RunThreadsDeathTest, TheProgramsEndDoesNotWaitForAWorkerThatNeverReturns) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        // A program's end that waited would hang: the alarm ends it with another status.
+        alarm(20);
+        DoneLatch never;
+        RunThreads threads;
+        threads.Start([&never] {
+          while (!never.Wait(60000)) {
+          }
+        });
+        // Fully buffered: only the end's flush writes it.
+        std::setvbuf(stderr, nullptr, _IOFBF, BUFSIZ);
+        std::fputs("said before the end", stderr);
+        threads.EndProgram(7);
+      },
+      ::testing::ExitedWithCode(7), "said before the end");
+}
+
+}  // namespace
+}  // namespace disktest
