@@ -104,6 +104,14 @@ mutant terminal-size-ungrouped cli/terminal_events.cpp \
   'window_->SetText(Control::Total_Size, Grouped(bytes));' \
   'window_->SetText(Control::Total_Size, std::to_string(bytes));' \
   e2e_tests 'CliRandom.ReadsTheTargetUntilStop|CliReplay.ReplaysTheLogOnce'
+mutant programs-end-waits-for-a-hung-worker core/run_threads.cpp \
+  'if (Running() == 0) return;' \
+  'if (Running() == 0 || true) return;' \
+  thread_tests 'RunThreadsDeathTest.TheProgramsEnd'
+mutant worker-returns-before-its-run-is-gone core/run_threads.cpp \
+  'std::exchange(work, nullptr)();' \
+  'work();' \
+  thread_tests 'RunThreads.AWorkerRunsUntilWhatItsWorkHeldIsGone'
 # shellcheck disable=SC2016 # the cmake script's own ${count}
 mutant layering-breaks-only-warn tests/layering/check_layering.cmake \
   'message(FATAL_ERROR "layering: ${count} includes break the rules")' \

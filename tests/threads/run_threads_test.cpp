@@ -49,13 +49,22 @@ TEST(RunThreads, TheHoldersEndWaitsForAWorkerThatStillRuns) {
   EXPECT_TRUE(ended.load());
 }
 
-TEST(RunThreads, WhatTheWorkHeldIsGoneOnceItCountsAsReturned) {
-  auto held = std::make_shared<int>(0);
-  const std::weak_ptr<int> watched = held;
+// A run's block, events and record go with the work, on its thread: a worker that counted as
+// returned before then could be ended with the process halfway through them.
+TEST(RunThreads, AWorkerRunsUntilWhatItsWorkHeldIsGone) {
+  DoneLatch going;
+  DoneLatch mayGo;
   RunThreads threads;
+  std::shared_ptr<void> held(nullptr, [&going, &mayGo](void*) {
+    going.Set();
+    mayGo.Wait(60000);
+  });
+  // The work holds the only reference.
   threads.Start([held = std::move(held)] {});
-  ASSERT_TRUE(PollUntil([&threads] { return threads.Running() == 0; }, 10000));
-  EXPECT_TRUE(watched.expired());
+  ASSERT_TRUE(going.Wait(10000));
+  EXPECT_EQ(threads.Running(), 1u);
+  mayGo.Set();
+  EXPECT_TRUE(PollUntil([&threads] { return threads.Running() == 0; }, 10000));
 }
 
 // As a worker waits on a box that the ended window no longer shows: the program's end must
