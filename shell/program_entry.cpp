@@ -7,6 +7,7 @@
 #include <exception>
 #include <memory>
 
+#include "core/command_line_size.h"
 #include "core/instance_count.h"
 #include "core/restart_step.h"
 #include "platform/error_texts.h"
@@ -67,7 +68,6 @@ void RunMainWindow(RunRecord& state, CycleSettings cycle) {
 }
 
 int ProgramEntry(int& argc, char** argv, RestartPolicy restart) {
-  win::SetCommandLine(argc, argv);
   auto withdrawn = std::make_shared<std::atomic<bool>>(false);
   // The window's tests; their workers are joined when it goes, after the application.
   RunRecord record;
@@ -83,7 +83,8 @@ int ProgramEntry(int& argc, char** argv, RestartPolicy restart) {
   }
   RunShowingExceptions([&] {
     application = std::make_unique<Application>(argc, argv);
-    RunMainWindow(record, {0, std::move(restart), withdrawn});
+    RunMainWindow(record, {CommandLineSize(CommandLineText(argc, argv).c_str()),
+                           std::move(restart), withdrawn});
   });
   // The window is closed: a worker that still runs ends with the process, never in a restart.
   // It may wait on a box that is no longer shown, so the process does not wait for it.

@@ -13,6 +13,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "core/command_line_size.h"
 #include "platform/win_api.h"
 #include "scratch_dir.h"
 #include "shell/main_window.h"
@@ -67,8 +68,6 @@ TEST(Application, AnExceptionFromAnEventHandlerIsShownAndTheEventsGoOn) {
 
 TEST(RunMainWindow, ClosingTheMainWindowEndsTheLoopWhileABoxIsStillOpen) {
   ScratchDir dir;
-  const char* argv[] = {"/usr/bin/disktest"};
-  win::SetCommandLine(1, argv);
   RunRecord state;
   bool closed = false;
   // Inside the loop: a box from the UI thread waits for OK, and meanwhile the window is closed.
@@ -97,8 +96,6 @@ TEST(RunMainWindow, ClosingTheMainWindowEndsTheLoopWhileABoxIsStillOpen) {
 // back again when a window opens before it is delivered, here a worker's box.
 TEST(RunMainWindow, ABoxThatOpensRightAfterTheCloseCannotKeepTheLoopRunning) {
   ScratchDir dir;
-  const char* argv[] = {"/usr/bin/disktest"};
-  win::SetCommandLine(1, argv);
   RunRecord state;
   bool hung = false;
   QTimer::singleShot(0, [] {
@@ -131,7 +128,6 @@ TEST(RunMainWindow, ABoxThatOpensRightAfterTheCloseCannotKeepTheLoopRunning) {
 TEST(RunMainWindow, ClosingTheWindowWhileATestRunsEndsTheLoopAndTheWorkerGoesOnCutOff) {
   ScratchDir dir;
   const char* argv[] = {"/usr/bin/disktest", "/8M"};
-  win::SetCommandLine(2, argv);
   // The worker outlives the window; the record joins it at the test's end.
   RunRecord state;
   std::int64_t sizeLimit = 0;
@@ -148,7 +144,9 @@ TEST(RunMainWindow, ClosingTheWindowWhileATestRunsEndsTheLoopAndTheWorkerGoesOnC
     }
   });
   closer.start(1);
-  shell::RunMainWindow(state);
+  CycleSettings cycle;
+  cycle.SizeLimit = CommandLineSize(CommandLineText(2, argv).c_str());
+  shell::RunMainWindow(state, std::move(cycle));
   closer.stop();
   EXPECT_EQ(sizeLimit, 8 << 20);
   // The worker writes on without the window and ends; its end box, asked for once the window
@@ -169,7 +167,6 @@ void CloseTheWindowOnTheWritesEndBoxAndEndTheProgram() {
   alarm(60);
   std::optional<ScratchDir> dir(std::in_place);
   const char* argv[] = {"/usr/bin/disktest", "/1M"};
-  win::SetCommandLine(2, argv);
   RunRecord state;
   QTimer closer;
   QObject::connect(&closer, &QTimer::timeout, [] {
@@ -184,7 +181,9 @@ void CloseTheWindowOnTheWritesEndBoxAndEndTheProgram() {
     }
   });
   closer.start(1);
-  shell::RunMainWindow(state);
+  CycleSettings cycle;
+  cycle.SizeLimit = CommandLineSize(CommandLineText(2, argv).c_str());
+  shell::RunMainWindow(state, std::move(cycle));
   closer.stop();
   std::fprintf(stderr, "workers running at the end: %zu\n", state.Threads.Running());
   dir.reset();
