@@ -24,10 +24,13 @@
 // - Message boxes (MessageBoxA), which only the restart step shows now: InstallMessageBoxPresenter
 //   in message_box.h; tests/support/recorded_boxes.h records each box and answers OK. A test's
 //   own boxes are events (core/run_events.h); tests/support/recording_events.h records them.
-// - The command line (GetCommandLineA): SetCommandLine in win_api.h.
-// - The current directory (GetCurrentDirectoryA, a Host's space of ""): the real one;
-//   tests/support/scratch_dir.h moves into a folder of the test's own.
-// - Memory (GlobalMemoryStatusEx, page sizes), threads, the calendar time: the real ones.
+// - The command line: none to fake; the window program hands its size to the window
+//   (CommandLineText in core/command_line_size.h), and tests hand the window theirs.
+// - The current directory (platform::CurrentFolder, FileExists in current_folder.h, a host's
+//   space of ""): the real one; tests/support/scratch_dir.h moves into a folder of the test's
+//   own.
+// - Memory (platform::ReadMachineMemory, the page sizes in memory_pages.h), threads, the
+//   calendar time: the real ones.
 #pragma once
 
 #include <cstdint>

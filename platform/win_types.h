@@ -15,26 +15,9 @@ using HANDLE = std::intptr_t;
 inline constexpr BOOL TRUE = 1;
 inline constexpr BOOL FALSE = 0;
 
-// GlobalMemoryStatusEx
-struct MEMORYSTATUSEX {
-  DWORD dwLength = sizeof(MEMORYSTATUSEX);
-  DWORD dwMemoryLoad = 0;  // percent of physical memory in use
-  std::uint64_t ullTotalPhys = 0;
-  std::uint64_t ullAvailPhys = 0;
-  std::uint64_t ullTotalPageFile = 0;
-  std::uint64_t ullAvailPageFile = 0;
-  std::uint64_t ullTotalVirtual = 0;
-  std::uint64_t ullAvailVirtual = 0;
-  std::uint64_t ullAvailExtendedVirtual = 0;
-};
-
-// Message boxes and error texts
+// Message boxes
 inline constexpr UINT MB_OK = 0x0;
 inline constexpr int IDOK = 1;
-inline constexpr DWORD FORMAT_MESSAGE_ALLOCATE_BUFFER = 0x100;
-inline constexpr DWORD FORMAT_MESSAGE_IGNORE_INSERTS = 0x200;
-inline constexpr DWORD FORMAT_MESSAGE_FROM_SYSTEM = 0x1000;
-inline constexpr DWORD LANG_USER_DEFAULT = 0x400;
 
 // Error codes, as GetLastError gives them
 inline constexpr DWORD ERROR_SUCCESS = 0;
