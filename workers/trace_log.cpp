@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "platform/machine_memory.h"
-#include "platform/win_api.h"
 
 namespace disktest {
 namespace {
