@@ -18,6 +18,7 @@
 #include "core/aligned_block.h"
 #include "core/run_control.h"
 #include "core/settings_texts.h"
+#include "platform/host/machine_host.h"
 #include "workers/block_pattern.h"
 #include "workers/verify_worker.h"
 
@@ -96,7 +97,8 @@ void BM_CachedVerify(benchmark::State& state, Medium medium) {
   SettingsTexts texts;
   texts.blockSize = "64K";
   texts.valueIncrement = "1";
-  const RunSettings verifySettings = SettingsFromTexts(texts);
+  RunSettings verifySettings = SettingsFromTexts(texts);
+  verifySettings.Host = platform::MachineHost();
   for (auto _ : state) {
     std::unique_ptr<RunContext> run = PrepareTest(record, window, events, verifySettings);
     VerifyWorker(*run);

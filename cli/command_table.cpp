@@ -7,6 +7,7 @@
 #include "cli/cycle_command.h"
 #include "cli/drives_command.h"
 #include "cli/report_command.h"
+#include "platform/host/machine_host.h"
 #include "workers/random_read_worker.h"
 #include "workers/sequential_write_worker.h"
 #include "workers/trace_replay_worker.h"
@@ -19,7 +20,9 @@ int BootCycle(const CliOptions& options) {
   return RunBootCycleCommand(options, std::cout, std::cerr);
 }
 
-int Drives(const CliOptions& options) { return RunDrivesCommand(std::cout, options.json); }
+int Drives(const CliOptions& options) {
+  return RunDrivesCommand(std::cout, options.json, *platform::MachineHost());
+}
 
 int Report(const CliOptions& options) { return RunReportCommand(options, std::cerr); }
 

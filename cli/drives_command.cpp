@@ -10,7 +10,6 @@
 #include "core/size_text.h"
 #include "platform/disk_geometry.h"
 #include "platform/host/device_listing.h"
-#include "platform/win_api.h"
 #include "workers/target_measure.h"
 
 namespace disktest::cli {
@@ -30,7 +29,7 @@ nlohmann::json OrNull(const std::optional<std::uint64_t>& value) {
 
 std::uint64_t MeasuredDriveBytes(const linux_host::BlockDevice& device) {
   return static_cast<std::uint64_t>(
-      GeometryBytes(win::GeometryForSize(device.bytes, device.sectorSize)));
+      GeometryBytes(platform::GeometryForSize(device.bytes, device.sectorSize)));
 }
 
 std::string Bytes(std::uint64_t bytes) {
@@ -105,11 +104,11 @@ Row DeviceEntryRow(const std::string& name, const std::string& device,
   return row;
 }
 
-std::vector<Row> DriveLetterRows() {
+std::vector<Row> DriveLetterRows(platform::Host& host) {
   std::vector<Row> rows;
   for (const linux_host::DriveLetter& letter : linux_host::ListDriveLetters()) {
     const std::string root = std::string(1, letter.letter) + ":\\";
-    const std::optional<std::uint64_t> volume = VolumeTotalBytes(root);
+    const std::optional<std::uint64_t> volume = VolumeTotalBytes(host, root);
     if (letter.mountDir) {
       rows.push_back({root, *letter.mountDir,
                       volume ? "volume of " + Bytes(*volume) : "not reachable",
@@ -134,22 +133,22 @@ nlohmann::json RowsJson(const std::vector<Row>& rows) {
   return list;
 }
 
-void PrintJson(std::ostream& out) {
+void PrintJson(std::ostream& out, platform::Host& host) {
   const nlohmann::json listing = {
       {"sys_block", linux_host::SysBlockRoot().string()},
       {"physical_drives", RowsJson(PhysicalDriveRows())},
       {"device_names", RowsJson(DeviceNameRows())},
       {"drive_letter_folder", linux_host::DriveLetterFolder().string()},
-      {"drive_letters", RowsJson(DriveLetterRows())},
+      {"drive_letters", RowsJson(DriveLetterRows(host))},
   };
   out << listing.dump(2) << std::endl;
 }
 
 }  // namespace
 
-int RunDrivesCommand(std::ostream& out, bool json) {
+int RunDrivesCommand(std::ostream& out, bool json, platform::Host& host) {
   if (json) {
-    PrintJson(out);
+    PrintJson(out, host);
     return 0;
   }
   out << "Physical drives: \\\\.\\PHYSICALDRIVEn is the n-th whole disk of "
@@ -159,7 +158,7 @@ int RunDrivesCommand(std::ostream& out, bool json) {
   PrintRows(out, DeviceNameRows());
   out << "Drive letters: " << linux_host::DriveLetterFolder().string()
       << " (an entry x: leads to the mount folder of X:\\, x:: to the device of \\\\.\\X:)\n";
-  PrintRows(out, DriveLetterRows());
+  PrintRows(out, DriveLetterRows(host));
   out << "Any other path is a file target as it stands.\n";
   return 0;
 }

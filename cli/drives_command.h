@@ -5,10 +5,12 @@
 
 #include <ostream>
 
+#include "platform/host.h"
+
 namespace disktest::cli {
 
-// Writes the listing to out, as text or as JSON (the same names with their sizes as numbers);
-// returns the exit status (0).
-int RunDrivesCommand(std::ostream& out, bool json);
+// Writes the listing to out, as text or as JSON (the same names with their sizes as numbers),
+// with the volumes' sizes that host gives; returns the exit status (0).
+int RunDrivesCommand(std::ostream& out, bool json, platform::Host& host);
 
 }  // namespace disktest::cli

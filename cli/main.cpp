@@ -23,6 +23,7 @@
 #include "core/size_text.h"
 #include "core/run_control.h"
 #include "core/settings_texts.h"
+#include "platform/host/machine_host.h"
 #include "platform/host/standard_descriptors.h"
 #include "platform/win_api.h"
 #include "workers/next_random.h"
@@ -71,7 +72,8 @@ int main(int argc, char** argv) {
   disktest::SeedRandom(static_cast<std::uint32_t>(std::time(nullptr)));
   // Every test of the program runs in its cycle's plan, which takes the restart step.
   const disktest::CyclePlan plan(cycle);
-  const disktest::RunSettings settings = plan.Planned(SettingsOf(options));
+  disktest::RunSettings settings = plan.Planned(SettingsOf(options));
+  settings.Host = platform::MachineHost();
 
   disktest::RunReport report =
       command.procedure != nullptr

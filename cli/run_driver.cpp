@@ -12,7 +12,6 @@
 #include "core/progress.h"
 #include "core/medium_size.h"
 #include "core/size_text.h"
-#include "platform/win_api.h"
 #include "report/whole_seconds.h"
 
 namespace disktest::cli {
@@ -138,10 +137,9 @@ RunReport RunTest(RunRecord& state, std::shared_ptr<TerminalWindow> window,
   lock.unlock();
   if ((result.signal = EndingSignal()) != 0) result.stopped = true;
   if (result.outcome.damage) {
-    win::ULARGE_INTEGER total;
-    if (win::GetDiskFreeSpaceExA(nullptr, nullptr, &total, nullptr)) {
+    if (const auto space = settings.Host->SpaceOf("")) {
       result.announcedBytes = static_cast<std::int64_t>(
-          std::min<std::uint64_t>(total.QuadPart, std::numeric_limits<std::int64_t>::max()));
+          std::min<std::uint64_t>(space->total, std::numeric_limits<std::int64_t>::max()));
     }
   }
   return result;

@@ -32,18 +32,18 @@ RestartDecision ProbeInstances() {
 
 }  // namespace
 
-bool RestartIfSoleInstance(const RestartPolicy& policy) {
+bool RestartIfSoleInstance(platform::Host& host, const RestartPolicy& policy) {
   const RestartDecision decision = ProbeInstances();
   Tell(policy, decision);
   if (decision != RestartDecision::SoleInstance || !policy.requestRestart) return true;
-  const bool privileged = EnableShutdownPrivilege() == 0;
+  const bool privileged = EnableShutdownPrivilege(host) == 0;
   // A refusal is not reported: the privilege step has shown why.
   static_cast<void>(platform::RequestRestart());
   return privileged;
 }
 
-std::int32_t EnableShutdownPrivilege() {
-  if (platform::MayRestartMachine()) return 0;
+std::int32_t EnableShutdownPrivilege(platform::Host& host) {
+  if (host.MayRestartMachine()) return 0;
   ShowSystemError(
       platform::ErrorText(platform::RestartError{platform::RestartError::Kind::NotPermitted}));
   return -2;

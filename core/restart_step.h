@@ -5,6 +5,8 @@
 #include <functional>
 #include <string>
 
+#include "platform/host.h"
+
 namespace disktest {
 
 enum class RestartDecision {
@@ -22,15 +24,16 @@ struct RestartPolicy {
 };
 
 // Probes the instance count with an addition of its own, taken back at once. When this is the
-// only counted instance (or none is counted) it enables the shutdown privilege and requests a
+// only counted instance (or none is counted) it enables the shutdown privilege (as host tells
+// it) and requests a
 // restart, whose refusal is not reported. Leaves the count as it found it. Boxes from the
 // privilege step are shown on the calling thread, which waits on them. False when such a box
 // was shown. The default policy requests the restart and tells nobody.
-bool RestartIfSoleInstance(const RestartPolicy& policy = {});
+bool RestartIfSoleInstance(platform::Host& host, const RestartPolicy& policy = {});
 
-// Enables the shutdown privilege of the process: 0 when it may restart the machine, -2 when it
-// may not, after a box with the system text.
-std::int32_t EnableShutdownPrivilege();
+// Enables the shutdown privilege of the process: 0 when host says it may restart the machine,
+// -2 when it may not, after a box with the system text.
+std::int32_t EnableShutdownPrivilege(platform::Host& host);
 
 // Shows an error's system text in a box without a caption and waits for OK.
 void ShowSystemError(const std::string& text);

@@ -1,7 +1,6 @@
 #include "core/run.h"
 
 #include "core/progress.h"
-#include "platform/win_api.h"
 
 namespace disktest {
 
@@ -24,12 +23,12 @@ void RunContext::AddBytes(std::int64_t bytes) {
 }
 
 void RunContext::StartClock() {
-  startTick_ = lastReportTick_ = win::GetTickCount();
+  startTick_ = lastReportTick_ = settings_.Host->Tick();
   clockStarted_ = true;
 }
 
 void RunContext::ReportProgress() {
-  if (!ProgressDue(win::GetTickCount(), lastReportTick_)) return;
+  if (!ProgressDue(settings_.Host->Tick(), lastReportTick_)) return;
   // Once a second, so the list grows by a few bytes a second and never per block.
   seconds_.push_back({bytesMoved_ - sampledBytes_, bytesMoved_});
   sampledBytes_ = bytesMoved_;
@@ -37,15 +36,15 @@ void RunContext::ReportProgress() {
     const std::int64_t total = state_.TotalBytes.load();
     std::lock_guard gate(state_.RunGate);
     if (IsCurrent()) {
-      events_->ProgressMade({total, AverageSpeed(total, startTick_, win::GetTickCount())});
+      events_->ProgressMade({total, AverageSpeed(total, startTick_, settings_.Host->Tick())});
     }
   }
-  lastReportTick_ = win::GetTickCount();
+  lastReportTick_ = settings_.Host->Tick();
 }
 
 void RunContext::Finish(RunStateCode code) {
   if (clockStarted_) {
-    elapsedMs_ = win::GetTickCount() - startTick_;
+    elapsedMs_ = settings_.Host->Tick() - startTick_;
     if (bytesMoved_ != sampledBytes_) seconds_.push_back({bytesMoved_ - sampledBytes_, bytesMoved_});
     sampledBytes_ = bytesMoved_;
   }
@@ -82,15 +81,14 @@ void RunContext::TellFailure(FailureKind kind, const char* caption, const std::s
 }
 
 void RunContext::TellSystemFailure(FailureKind kind, const char* caption,
-                                   const std::string& text) {
-  disktest::TellSystemFailure(*events_, kind, caption, text);
+                                   const std::string& text, const platform::SystemError& error) {
+  disktest::TellSystemFailure(*events_, kind, caption, text, error);
 }
 
 void TellSystemFailure(RunEvents& events, FailureKind kind, const char* caption,
-                       const std::string& text) {
-  const win::DWORD code = win::GetLastError();
+                       const std::string& text, const platform::SystemError& error) {
   events.ShowBox({caption != nullptr ? caption : "", text});
-  events.Failed({kind, code});
+  events.Failed({kind, platform::ErrorNumber(error.kind)});
 }
 
 }  // namespace disktest

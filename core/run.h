@@ -13,7 +13,8 @@
 #include "core/run_outcome.h"
 #include "core/run_settings.h"
 #include "core/run_record.h"
-#include "platform/win_types.h"
+#include "platform/host.h"
+#include "platform/system_error.h"
 
 namespace disktest {
 
@@ -41,6 +42,8 @@ class RunContext {
   RestartPolicy Restart() const { return settings_.Cycle.RestartInForce(); }
   // The program's cycle this test runs in.
   const CycleSettings& Cycle() const { return settings_.Cycle; }
+  // The machine the test runs on, as its settings gave it.
+  platform::Host& Host() const { return *settings_.Host; }
 
   // The data block of BlockSize bytes, or null once released.
   std::byte* IoBuffer() const { return block_.Data(); }
@@ -71,7 +74,7 @@ class RunContext {
   // apart), then of the part of a second after the last one.
   const std::vector<SecondSample>& Seconds() const { return seconds_; }
   // Milliseconds from StartClock to Finish; 0 when the clock never started.
-  win::DWORD ElapsedMs() const { return elapsedMs_; }
+  std::uint32_t ElapsedMs() const { return elapsedMs_; }
 
   // Tells a damaged block, only while this run is current.
   void ReportDamage(const DamagedBlock& block);
@@ -81,8 +84,9 @@ class RunContext {
   // The box that tells a failure, then the failure with systemError.
   void TellFailure(FailureKind kind, const char* caption, const std::string& text,
                    std::uint32_t systemError = 0);
-  // TellFailure with the error the platform layer left for the call that just failed.
-  void TellSystemFailure(FailureKind kind, const char* caption, const std::string& text);
+  // TellFailure with the error of the platform layer's call that failed.
+  void TellSystemFailure(FailureKind kind, const char* caption, const std::string& text,
+                         const platform::SystemError& error);
   // The events this run tells, for helpers that only show boxes and tell failures.
   RunEvents& Events() const { return *events_; }
 
@@ -95,10 +99,10 @@ class RunContext {
   std::uint64_t runNumber_;
   RunSettings settings_;
   std::int64_t bytesMoved_ = 0;
-  win::DWORD startTick_ = 0;
-  win::DWORD lastReportTick_ = 0;
+  std::uint32_t startTick_ = 0;
+  std::uint32_t lastReportTick_ = 0;
   bool clockStarted_ = false;
-  win::DWORD elapsedMs_ = 0;
+  std::uint32_t elapsedMs_ = 0;
   std::int64_t sampledBytes_ = 0;
   std::vector<SecondSample> seconds_;
   std::optional<std::int64_t> totalSize_;
@@ -106,9 +110,8 @@ class RunContext {
 };
 
 // Shows the box (no caption: the default one) that tells a failure of kind, then tells the
-// failure with the error the platform layer left for the call that just failed, read before the
-// box, whose showing may make calls of its own.
+// failure with error, the platform layer's error of the call that failed.
 void TellSystemFailure(RunEvents& events, FailureKind kind, const char* caption,
-                       const std::string& text);
+                       const std::string& text, const platform::SystemError& error);
 
 }  // namespace disktest

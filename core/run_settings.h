@@ -4,10 +4,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "core/run_record.h"
 #include "core/unattended_cycle.h"
+#include "platform/host.h"
+#include "platform/open_options.h"
 
 namespace disktest {
 
@@ -15,13 +18,7 @@ class RunContext;
 
 // How a test opens its files: the three check boxes NO_BUFFERING, WRITE_THROUGH and
 // RANDOM_ACCESS.
-struct OpenOptions {
-  bool unbuffered = false;
-  bool writeThrough = false;
-  bool randomAccess = false;
-
-  friend bool operator==(const OpenOptions&, const OpenOptions&) = default;
-};
+using OpenOptions = platform::OpenOptions;
 
 struct RunSettings {
   std::int32_t BlockSize = 0;
@@ -37,6 +34,9 @@ struct RunSettings {
   // Heard on the worker's thread once the run has finished with its end code, before any box
   // of its end; none when empty.
   std::function<void(RunContext&, RunStateCode)> Ended;
+  // The machine the test runs on: its files, space and clock. The program hands its own, a test
+  // its fake; never null for a test that starts.
+  std::shared_ptr<platform::Host> Host;
 };
 
 }  // namespace disktest

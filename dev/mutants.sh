@@ -68,13 +68,13 @@ mutant picture-without-capacity-verdict report/damage_map.cpp \
   '  if (const auto capacity = damage.Capacity()) {' \
   '  if (const auto capacity = damage.Capacity(); false) {' \
   unit_tests 'ReportSvgVerdict'
-mutant unbuffered-open-fails platform/linux/linux_files.cpp \
-  'if (flags & FILE_FLAG_NO_BUFFERING) openFlags |= O_DIRECT;' \
-  'if (flags & FILE_FLAG_NO_BUFFERING) openFlags |= O_DIRECT | O_DIRECTORY;' \
-  unit_tests 'ReadFile.UnbufferedReads|Verify.WithoutTheSystemCache|WriteFile.Unbuffered'
-mutant check-file-link-followed platform/linux/linux_files.cpp \
-  'if (plainOnly) openFlags |= O_NONBLOCK | O_NOFOLLOW;' \
-  'if (plainOnly) openFlags |= O_NONBLOCK;' \
+mutant unbuffered-open-fails platform/linux/file_opening.cpp \
+  'if (opening.options.unbuffered) flags |= O_DIRECT;' \
+  'if (opening.options.unbuffered) flags |= O_DIRECT | O_DIRECTORY;' \
+  unit_tests 'ReadAt.UnbufferedReads|Verify.WithoutTheSystemCache|WriteFile.Unbuffered'
+mutant check-file-link-followed platform/linux/file_opening.cpp \
+  'if (opening.only == Only::PlainFile) flags |= O_NONBLOCK | O_NOFOLLOW;' \
+  'if (opening.only == Only::PlainFile) flags |= O_NONBLOCK;' \
   e2e_tests 'CliOddCheckFile'
 mutant signal-keeps-the-restart cli/cli_restart_step.cpp \
   'cycle.RestartWithdrawn = RestartWithdrawnBySignal();' \
@@ -93,7 +93,7 @@ mutant cycle-verify-through-the-cache core/cycle_plan.cpp \
   'settings.Open.unbuffered = false;' \
   unit_tests 'CyclePlanAdvance'
 mutant cached-verify-keeps-the-pages workers/verify_worker.cpp \
-  'report.SetMayHaveReadCache(win::DropCachedPages(file) == win::CachedPages::Kept);' \
+  'report.SetMayHaveReadCache(file.DropCachedPages() == platform::CachedPages::Kept);' \
   'report.SetMayHaveReadCache(false);' \
   fault_tests 'FaultFs.AWrapBehindTheKeptPageCacheIsFound'
 mutant stale-test-lists-its-damage core/run.cpp \

@@ -1,7 +1,7 @@
 // What became of a file's pages in the system's cache when they were asked to go.
 #pragma once
 
-namespace win {
+namespace platform {
 
 enum class CachedPages {
   Dropped,          // none is left: the next reads come from the medium
@@ -9,4 +9,4 @@ enum class CachedPages {
   MemoryFileSystem  // the file lives in memory (tmpfs): there is no medium beneath the cache
 };
 
-}  // namespace win
+}  // namespace platform

@@ -4,19 +4,25 @@
 
 #include <cstdint>
 
-#include "platform/win_types.h"
+namespace platform {
 
-namespace win {
+struct DiskGeometry {
+  std::int64_t cylinders = 0;
+  std::uint32_t tracksPerCylinder = 0;
+  std::uint32_t sectorsPerTrack = 0;
+  std::uint32_t bytesPerSector = 0;
+  friend bool operator==(const DiskGeometry&, const DiskGeometry&) = default;
+};
 
-inline constexpr DWORD GeometryTracksPerCylinder = 255;
-inline constexpr DWORD GeometrySectorsPerTrack = 63;
+inline constexpr std::uint32_t GeometryTracksPerCylinder = 255;
+inline constexpr std::uint32_t GeometrySectorsPerTrack = 63;
 
 // The geometry of a device of bytes bytes with sectors of sectorSize bytes (not 0).
-constexpr DISK_GEOMETRY GeometryForSize(std::uint64_t bytes, DWORD sectorSize) {
+constexpr DiskGeometry GeometryForSize(std::uint64_t bytes, std::uint32_t sectorSize) {
   const std::uint64_t cylinderBytes =
       std::uint64_t{GeometryTracksPerCylinder} * GeometrySectorsPerTrack * sectorSize;
-  return DISK_GEOMETRY{static_cast<std::int64_t>(bytes / cylinderBytes), FixedMedia,
-                       GeometryTracksPerCylinder, GeometrySectorsPerTrack, sectorSize};
+  return DiskGeometry{static_cast<std::int64_t>(bytes / cylinderBytes), GeometryTracksPerCylinder,
+                      GeometrySectorsPerTrack, sectorSize};
 }
 
-}  // namespace win
+}  // namespace platform

@@ -15,10 +15,6 @@ struct RestartError {
   Kind kind = Kind::NotPermitted;
 };
 
-// Whether the process may restart the machine: CAP_SYS_BOOT in its effective set, as the
-// platform's services tell it (tests fake it there).
-bool MayRestartMachine();
-
 // The real unit asks the init system for a graceful restart (systemctl reboot, else shutdown -r
 // now), without a shell and without waiting for it, and refuses with NotPermitted when the
 // process may not restart the machine.

@@ -4,6 +4,7 @@
 
 #include "platform/instance_posts.h"
 #include "platform/machine_restart.h"
+#include "platform/linux/linux_host.h"
 #include "platform/linux/restart_commands.h"
 
 // The mark that the restart guard test looks for in every program it finds.
@@ -18,7 +19,7 @@ constexpr const char* defaultSearchPath = "/usr/sbin:/usr/bin:/sbin:/bin";
 }  // namespace
 
 std::optional<RestartError> RequestRestart() {
-  if (!MayRestartMachine()) return RestartError{RestartError::Kind::NotPermitted};
+  if (!linux_host::HoldsShutdownCapability()) return RestartError{RestartError::Kind::NotPermitted};
   // A graceful restart: the init system stops the services and flushes what was written first.
   const char* path = std::getenv("PATH");
   if (linux_host::StartRestartCommand(path != nullptr ? path : defaultSearchPath,

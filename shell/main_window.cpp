@@ -11,7 +11,7 @@ using disktest::shell::QtWindowOperations;
 
 TFm_DT::TFm_DT(disktest::RunRecord& state,
                std::shared_ptr<disktest::shell::QtMessageBoxes> boxes,
-               disktest::CycleSettings cycle)
+               std::shared_ptr<platform::Host> host, disktest::CycleSettings cycle)
     : rowDelegate_(disktest::shell::LineHeight),
       Rand_Read(this),
       Stop(this),
@@ -34,6 +34,7 @@ TFm_DT::TFm_DT(disktest::RunRecord& state,
       RW_Value_Add(this),
       Label3(this),
       state_(state),
+      host_(std::move(host)),
       cycle_(std::move(cycle)),
       plan_(cycle_),
       operations_(std::make_shared<QtWindowOperations>(*this)),
@@ -94,6 +95,7 @@ void TFm_DT::StartWorker(disktest::Worker worker) {
 }
 
 void TFm_DT::StartWorker(disktest::Worker worker, disktest::RunSettings settings) {
+  settings.Host = host_;
   ++*runningWorkers_;
   const bool started =
       disktest::StartTest(state_, operations_, events_, std::move(settings), worker,

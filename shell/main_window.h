@@ -17,6 +17,7 @@
 #include "core/run_control.h"
 #include "core/run_record.h"
 #include "core/unattended_cycle.h"
+#include "platform/host.h"
 #include "shell/fixed_row_delegate.h"
 #include "shell/labeled_edit.h"
 
@@ -31,10 +32,11 @@ class TFm_DT : public QWidget, private disktest::CycleProgram {
 
  public:
   // Lays the window out, binds its events, starts Timer1 and runs FormCreate; hidden until
-  // shown. state is the test record the window's tests share; they run in cycle (its size is
-  // the one on the command line: nonzero is unattended mode), and show their boxes in boxes.
+  // shown. state is the test record the window's tests share; they run on host and in cycle
+  // (its size is the one on the command line: nonzero is unattended mode), and show their boxes
+  // in boxes.
   TFm_DT(disktest::RunRecord& state, std::shared_ptr<disktest::shell::QtMessageBoxes> boxes,
-         disktest::CycleSettings cycle = {});
+         std::shared_ptr<platform::Host> host, disktest::CycleSettings cycle = {});
   // Cuts the running workers off from the window first; they go on without it.
   ~TFm_DT() override;
 
@@ -96,6 +98,8 @@ class TFm_DT : public QWidget, private disktest::CycleProgram {
   void ShowUnbuffered() override;
 
   disktest::RunRecord& state_;
+  // The machine every test the window starts runs on.
+  std::shared_ptr<platform::Host> host_;
   // Handed to every test the window starts.
   disktest::CycleSettings cycle_;
   // Starts the cycle's tests at creation and on the timer, and hears every test's end.

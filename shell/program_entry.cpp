@@ -11,6 +11,7 @@
 #include "core/instance_count.h"
 #include "core/restart_step.h"
 #include "platform/error_texts.h"
+#include "platform/host/machine_host.h"
 #include "platform/win_api.h"
 #include "shell/application.h"
 #include "shell/main_window.h"
@@ -55,9 +56,10 @@ void RunShowingExceptions(const std::function<void()>& steps) {
   }
 }
 
-void RunMainWindow(RunRecord& state, CycleSettings cycle) {
+void RunMainWindow(RunRecord& state, std::shared_ptr<platform::Host> host,
+                   CycleSettings cycle) {
   InstalledBoxes boxes;
-  TFm_DT window(state, boxes.Boxes(), std::move(cycle));
+  TFm_DT window(state, boxes.Boxes(), std::move(host), std::move(cycle));
   // The quit that Qt posts when the last window closes is taken back when another window opens
   // before it is delivered, as a worker's box may: the closing ends the loop itself.
   const QMetaObject::Connection closing = QObject::connect(
@@ -83,8 +85,9 @@ int ProgramEntry(int& argc, char** argv, RestartPolicy restart) {
   }
   RunShowingExceptions([&] {
     application = std::make_unique<Application>(argc, argv);
-    RunMainWindow(record, {CommandLineSize(CommandLineText(argc, argv).c_str()),
-                           std::move(restart), withdrawn});
+    RunMainWindow(record, platform::MachineHost(),
+                  {CommandLineSize(CommandLineText(argc, argv).c_str()), std::move(restart),
+                   withdrawn});
   });
   // The window is closed: a worker that still runs ends with the process, never in a restart.
   // It may wait on a box that is no longer shown, so the process does not wait for it.

@@ -3,10 +3,12 @@
 
 #include <QString>
 #include <functional>
+#include <memory>
 
 #include "core/restart_step.h"
 #include "core/run_record.h"
 #include "core/unattended_cycle.h"
+#include "platform/host.h"
 
 namespace disktest::shell {
 
@@ -27,7 +29,9 @@ void ShowException(const QString& message);
 
 // Installs the window's message boxes, creates the main window (which runs its FormCreate),
 // shows it and runs the event loop until it is closed. Boxes still open are closed at the end.
-// The window's tests run in cycle, whose size the window takes from the command line.
-void RunMainWindow(RunRecord& state, CycleSettings cycle = {});
+// The window's tests run on host and in cycle, whose size the window takes from the command
+// line.
+void RunMainWindow(RunRecord& state, std::shared_ptr<platform::Host> host,
+                   CycleSettings cycle = {});
 
 }  // namespace disktest::shell

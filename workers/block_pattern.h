@@ -5,13 +5,9 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/win_types.h"
-
 namespace disktest {
 
 inline constexpr const char* CheckFileName = "Chkfl.txt";
-// Added to the check file's open flags: only a plain file, and one test at a time on it.
-inline constexpr win::DWORD CheckFileFlags = win::FILE_FLAG_HELD_ALONE;
 
 // The check file in folder; CheckFileName itself for the current directory (an empty folder).
 inline std::string CheckFilePath(const std::string& folder) {

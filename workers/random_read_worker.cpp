@@ -3,7 +3,6 @@
 #include <string>
 
 #include "core/size_text.h"
-#include "platform/win_api.h"
 #include "workers/next_random.h"
 #include "workers/random_offset.h"
 #include "workers/target_measure.h"
@@ -11,32 +10,34 @@
 namespace disktest {
 namespace {
 
-// The reads of one request: as many whole blocks as cover it. The request's length is taken
-// unsigned and done counts in 64 bits, so a request just below 4 GiB ends like any other.
-void ReadRequest(RunContext& run, win::HANDLE target, std::uint32_t requestLength) {
+// The reads of one request: as many whole blocks as cover it, each from where the one before
+// ended (a short or failed one: after the bytes it got). The request's length is taken unsigned
+// and done counts in 64 bits, so a request just below 4 GiB ends like any other.
+void ReadRequest(RunContext& run, platform::OpenFile& target, std::int64_t offset,
+                 std::uint32_t requestLength) {
   const auto blockSize = static_cast<std::uint64_t>(run.BlockSize());
+  std::int64_t position = offset;
   for (std::uint64_t done = 0; done < requestLength; done += blockSize) {
-    win::DWORD read = 0;
-    if (!win::ReadFile(target, run.IoBuffer(), static_cast<win::DWORD>(blockSize), &read,
-                       nullptr)) {
-      run.TellSystemFailure(FailureKind::Read, nullptr, "Read Error");
+    const auto read =
+        target.ReadAt(position, {run.IoBuffer(), static_cast<std::size_t>(blockSize)});
+    if (!read) {
+      run.TellSystemFailure(FailureKind::Read, nullptr, "Read Error", read.Error().error);
       ++run.Outcome().failedReads;
     }
+    position += static_cast<std::int64_t>(read ? *read : read.Error().bytesGot);
     run.AddBytes(run.BlockSize());
     run.ReportProgress();
   }
 }
 
-void ReadRequests(RunContext& run, win::HANDLE target, std::int64_t size) {
+void ReadRequests(RunContext& run, platform::OpenFile& target, std::int64_t size) {
   const auto requestLength = static_cast<std::uint32_t>(run.RandomRequestSize());
   run.StartClock();
   while (run.KeepRunning()) {
     const std::uint32_t highDraw = NextRandom();
     const std::uint32_t lowDraw = NextRandom();
-    win::LARGE_INTEGER offset;
-    offset.QuadPart = RequestOffset(size, run.RandomRequestSize(), highDraw, lowDraw);
-    win::SetFilePointerEx(target, offset, nullptr, win::FILE_BEGIN);
-    ReadRequest(run, target, requestLength);
+    ReadRequest(run, target, RequestOffset(size, run.RandomRequestSize(), highDraw, lowDraw),
+                requestLength);
   }
 }
 
@@ -59,9 +60,10 @@ void RandomReadWorker(RunContext& run) {
     OpenedTarget target(run);
     if (!target.IsOpen()) {
       run.Outcome().openFailed = true;
-    } else if (const auto size = MeasureTarget(target.Handle(), target.Path(), run.Events())) {
+    } else if (const auto size =
+                   MeasureTarget(target.File(), target.Path(), run.Host(), run.Events())) {
       run.ShowTotalSize(*size);
-      if (HoldsOneRequest(run, *size)) ReadRequests(run, target.Handle(), *size);
+      if (HoldsOneRequest(run, *size)) ReadRequests(run, target.File(), *size);
     } else {
       run.Outcome().measureFailed = true;
     }

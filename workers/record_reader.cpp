@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/win_api.h"
 
 namespace disktest {
 namespace {
@@ -29,7 +28,8 @@ RecordReader::RecordReader(RunContext& run, std::uint32_t longestRecord, std::in
   if (length > blockSize) longBuffer_ = AlignedBlock::Allocate(length);
 }
 
-RecordReader::Result RecordReader::Read(win::HANDLE target, std::uint32_t byteCount) {
+RecordReader::Result RecordReader::Read(platform::OpenFile& target, std::int64_t offset,
+                                        std::uint32_t byteCount) {
   std::byte* buffer = run_.IoBuffer();
   auto capacity = static_cast<std::uint64_t>(run_.BlockSize());
   if (byteCount > capacity && longBuffer_) {
@@ -39,12 +39,13 @@ RecordReader::Result RecordReader::Read(win::HANDLE target, std::uint32_t byteCo
   Result result;
   std::uint64_t left = byteCount;
   do {
-    const auto ask = static_cast<win::DWORD>(std::min(left, capacity));
-    win::DWORD got = 0;
-    result.failed = !win::ReadFile(target, buffer, ask, &got, nullptr);
-    if (result.failed) result.systemError = win::GetLastError();
+    const auto ask = static_cast<std::size_t>(std::min(left, capacity));
+    const auto read = target.ReadAt(offset + static_cast<std::int64_t>(result.bytes),
+                                    {buffer, ask});
+    if (!read) result.failure = read.Error().error;
+    const std::size_t got = read ? *read : read.Error().bytesGot;
     result.bytes += got;
-    if (result.failed || got < ask) break;  // a failure, or the end of the target
+    if (result.failure || got < ask) break;  // a failure, or the end of the target
     left -= ask;
   } while (left > 0);
   return result;

@@ -2,10 +2,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "core/aligned_block.h"
 #include "core/run.h"
-#include "platform/win_types.h"
+#include "platform/open_file.h"
 
 namespace disktest {
 
@@ -21,13 +22,11 @@ class RecordReader {
   // What reading one record brought.
   struct Result {
     std::uint64_t bytes = 0;  // what the reads returned: fewer than asked at the end of the target
-    bool failed = false;      // a read failed, which ends the record
-    std::uint32_t systemError = 0;  // the failed read's error code
+    std::optional<platform::SystemError> failure;  // a read failed, which ends the record
   };
 
-  // Reads byteCount bytes at the target's current position; stops early at the end of the
-  // target.
-  Result Read(win::HANDLE target, std::uint32_t byteCount);
+  // Reads byteCount bytes of target at offset; stops early at the end of the target.
+  Result Read(platform::OpenFile& target, std::int64_t offset, std::uint32_t byteCount);
 
  private:
   RunContext& run_;

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "platform/machine_memory.h"
-#include "platform/win_api.h"
 
 namespace disktest {
 namespace {
@@ -20,19 +19,17 @@ std::uint32_t Little32(const std::byte* bytes) {
 }
 
 // Reads the open log whole; false when its size is unknown, too large or cannot be held.
-bool ReadWhole(win::HANDLE file, std::uint64_t limitBytes, AlignedBlock& bytes) {
-  win::LARGE_INTEGER size;
-  if (!win::GetFileSizeEx(file, &size) || size.QuadPart < 0 ||
-      static_cast<std::uint64_t>(size.QuadPart) > limitBytes ||
-      static_cast<std::uint64_t>(size.QuadPart) > UINT32_MAX) {
+bool ReadWhole(platform::OpenFile& file, std::uint64_t limitBytes, AlignedBlock& bytes) {
+  const auto size = file.Size();
+  if (!size || *size < 0 || static_cast<std::uint64_t>(*size) > limitBytes ||
+      static_cast<std::uint64_t>(*size) > UINT32_MAX) {
     return false;
   }
-  if (size.QuadPart == 0) return true;
-  bytes = AlignedBlock::Allocate(static_cast<std::size_t>(size.QuadPart));
+  if (*size == 0) return true;
+  bytes = AlignedBlock::Allocate(static_cast<std::size_t>(*size));
   if (!bytes) return false;
-  // A short read leaves the rest zero, as the block was cleared.
-  win::DWORD read = 0;
-  win::ReadFile(file, bytes.Data(), static_cast<win::DWORD>(bytes.Size()), &read, nullptr);
+  // A short or failed read leaves the rest zero, as the block was cleared.
+  static_cast<void>(file.ReadAt(0, {bytes.Data(), bytes.Size()}));
   return true;
 }
 
@@ -48,14 +45,13 @@ std::uint64_t ReplayMemoryLimit() {
   return std::min(memory->physicalBytes / memoryShare, replayMemoryMax);
 }
 
-std::optional<TraceLog> TraceLog::Load(const char* name, std::uint64_t limitBytes) {
-  const win::HANDLE file = win::CreateFileA(name, win::GENERIC_READ | win::GENERIC_WRITE,
-                                            win::FILE_SHARE_READ | win::FILE_SHARE_WRITE, nullptr,
-                                            win::OPEN_EXISTING, win::FILE_FLAG_PLAIN_FILE, 0);
-  if (file == win::INVALID_HANDLE_VALUE) return std::nullopt;
+std::optional<TraceLog> TraceLog::Load(platform::Host& host, const char* name,
+                                       std::uint64_t limitBytes) {
+  auto file = host.OpenTraceLog(name);
+  if (!file) return std::nullopt;
   TraceLog log;
-  const bool loaded = ReadWhole(file, limitBytes, log.bytes_);
-  win::CloseHandle(file);
+  const bool loaded = ReadWhole(**file, limitBytes, log.bytes_);
+  file->reset();
   if (!loaded) return std::nullopt;
   return log;
 }

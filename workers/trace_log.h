@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "core/aligned_block.h"
+#include "platform/host.h"
 
 namespace disktest {
 
@@ -28,10 +29,12 @@ std::uint64_t ReplayMemoryLimit();
 
 class TraceLog {
  public:
-  // The log named name, read whole into memory: opened for reading and writing (so a read-only
-  // log is refused), only if it exists. None when it cannot be opened, its size is unknown or
-  // above limitBytes, or the memory cannot be had. Bytes a short read did not fill read as 0.
-  static std::optional<TraceLog> Load(const char* name, std::uint64_t limitBytes);
+  // The log named name on host, read whole into memory: opened for reading and writing (so a
+  // read-only log is refused), only if it exists. None when it cannot be opened, its size is
+  // unknown or above limitBytes, or the memory cannot be had. Bytes a short read did not fill
+  // read as 0.
+  static std::optional<TraceLog> Load(platform::Host& host, const char* name,
+                                      std::uint64_t limitBytes);
 
   std::size_t Count() const { return bytes_.Size() / TraceRecordBytes; }
   // Record index, below Count().

@@ -1,6 +1,5 @@
 #include "workers/trace_replay_worker.h"
 
-#include "platform/win_api.h"
 #include "workers/record_reader.h"
 #include "workers/replay_position.h"
 #include "workers/target_measure.h"
@@ -9,19 +8,18 @@
 namespace disktest {
 namespace {
 
-void Replay(RunContext& run, win::HANDLE target, const TraceLog& log, std::int64_t size) {
+void Replay(RunContext& run, platform::OpenFile& target, const TraceLog& log,
+            std::int64_t size) {
   const std::int64_t span = ReplaySpan(size);
   RecordReader reader(run, log.LongestByteCount(), size, ReplayMemoryLimit());
   run.StartClock();
   for (std::size_t i = 0; i < log.Count() && run.KeepRunning(); ++i) {
     const TraceRecord record = log.At(i);
-    win::LARGE_INTEGER position;
-    position.QuadPart =
+    const std::int64_t position =
         static_cast<std::int64_t>(ReplaySector(record.StartSector, span)) * ReplaySectorBytes;
-    win::SetFilePointerEx(target, position, nullptr, win::FILE_BEGIN);
-    const RecordReader::Result read = reader.Read(target, record.ByteCount);
-    if (read.failed) {
-      run.TellFailure(FailureKind::Read, nullptr, "Read Error", read.systemError);
+    const RecordReader::Result read = reader.Read(target, position, record.ByteCount);
+    if (read.failure) {
+      run.TellSystemFailure(FailureKind::Read, nullptr, "Read Error", *read.failure);
       ++run.Outcome().failedReads;
     }
     // Only what the reads returned: a record that reaches past the end of the target, or a log
@@ -34,7 +32,7 @@ void Replay(RunContext& run, win::HANDLE target, const TraceLog& log, std::int64
 }  // namespace
 
 void TraceReplayWorker(RunContext& run) {
-  std::optional<TraceLog> log = TraceLog::Load(TraceLogName, ReplayMemoryLimit());
+  std::optional<TraceLog> log = TraceLog::Load(run.Host(), TraceLogName, ReplayMemoryLimit());
   if (!log) {
     run.TellFailure(FailureKind::OpenLog, nullptr, "Open Log File Error !");
     run.Outcome().openFailed = true;
@@ -45,9 +43,10 @@ void TraceReplayWorker(RunContext& run) {
     OpenedTarget target(run);
     if (!target.IsOpen()) {
       run.Outcome().openFailed = true;
-    } else if (const auto size = MeasureTarget(target.Handle(), target.Path(), run.Events())) {
+    } else if (const auto size =
+                   MeasureTarget(target.File(), target.Path(), run.Host(), run.Events())) {
       run.ShowTotalSize(*size);
-      Replay(run, target.Handle(), *log, *size);
+      Replay(run, target.File(), *log, *size);
     } else {
       run.Outcome().measureFailed = true;
     }

@@ -1,10 +1,8 @@
 #include "workers/verify_worker.h"
 
-#include "platform/win_api.h"
 #include "workers/block_check.h"
 #include "workers/block_classification.h"
 #include "workers/block_pattern.h"
-#include "workers/open_flags.h"
 
 namespace disktest {
 namespace {
@@ -24,26 +22,18 @@ void ReportDamagedBlock(RunContext& run, const DamagedBlock& block) {
   if (run.SizeLimit() != 0) run.ShowBox(verifyCaption, "Test Read Error");
 }
 
-// After a failed read the position is wherever the platform layer left it; putting it at the next
-// block keeps the rest of the file compared against its own pattern values.
-void MoveToBlock(win::HANDLE file, std::int64_t offset) {
-  win::SetFilePointerEx(file, win::LARGE_INTEGER{offset}, nullptr, win::FILE_BEGIN);
-}
-
 // Reads bytes of the block at offset, from its byte from on, into the same place of block.
-bool ReadPiece(win::HANDLE file, std::int64_t offset, std::byte* block, std::int64_t from,
+bool ReadPiece(platform::OpenFile& file, std::int64_t offset, std::byte* block, std::int64_t from,
                std::int64_t bytes) {
-  win::DWORD read = 0;
-  return win::SetFilePointerEx(file, win::LARGE_INTEGER{offset + from}, nullptr,
-                               win::FILE_BEGIN) &&
-         win::ReadFile(file, block + from, static_cast<win::DWORD>(bytes), &read, nullptr) &&
-         read == static_cast<win::DWORD>(bytes);
+  const auto read =
+      file.ReadAt(offset + from, {block + from, static_cast<std::size_t>(bytes)});
+  return read && *read == static_cast<std::size_t>(bytes);
 }
 
 // What a block whose read failed really lost, found as badblocks finds it: the sectors that
 // fail again on their own, and the words that differ in the pieces that read. A re-read
 // beyond the budget counts as failed.
-ExactLoss ReReadFailedBlock(win::HANDLE file, std::int64_t offset, std::byte* block,
+ExactLoss ReReadFailedBlock(platform::OpenFile& file, std::int64_t offset, std::byte* block,
                             std::int64_t blockSize, std::uint32_t expected,
                             std::int64_t& budget) {
   ExactLoss loss;
@@ -81,24 +71,29 @@ ExactLoss WrongDataOf(const BlockDamage& damage, std::span<const std::byte> word
 
 // The list's line comes from the block check as ever; the class, only for a damaged block,
 // from the words as they were read. A short read means the file ended under the verify: the
-// words after it are stale, so the block is missing whatever they hold.
-void VerifyBlocks(RunContext& run, win::HANDLE file, std::int64_t size, DamageReport& report) {
+// words after it are stale, so the block is missing whatever they hold. The reads go one after
+// the other from where the last one ended; after a failed block, from the next block, so the
+// rest of the file is compared against its own pattern values.
+void VerifyBlocks(RunContext& run, platform::OpenFile& file, std::int64_t size,
+                  DamageReport& report) {
   const std::int32_t blockSize = run.BlockSize();
   std::byte* const block = run.IoBuffer();
   const std::span<const std::byte> words(block, static_cast<std::size_t>(blockSize));
   BlockFacts facts{0, run.ValueIncrement(), static_cast<std::uint64_t>(report.WrittenBlocks())};
   std::uint32_t pattern = 0;
   std::int64_t reReadBudget = reReadLimit;
+  std::int64_t position = 0;
   run.StartClock();
   while (run.KeepRunning()) {
     const std::int64_t offset = run.BytesMoved();
     if (offset + blockSize > size) break;
-    win::DWORD read = 0;
-    const bool readFailed =
-        !win::ReadFile(file, block, static_cast<win::DWORD>(blockSize), &read, nullptr);
+    const auto read = file.ReadAt(position, {block, static_cast<std::size_t>(blockSize)});
+    const bool readFailed = !read;
     if (readFailed) {
-      run.TellSystemFailure(FailureKind::Read, verifyCaption, "Read Error");
+      run.TellSystemFailure(FailureKind::Read, verifyCaption, "Read Error", read.Error().error);
       ++run.Outcome().failedReads;
+    } else {
+      position += static_cast<std::int64_t>(*read);
     }
     pattern += run.ValueIncrement();
     ++facts.number;
@@ -109,8 +104,8 @@ void VerifyBlocks(RunContext& run, win::HANDLE file, std::int64_t size, DamageRe
     if (readFailed) {
       report.AddBlock(offset, damage,
                       ReReadFailedBlock(file, offset, block, blockSize, pattern, reReadBudget));
-      MoveToBlock(file, offset + blockSize);
-    } else if (read < static_cast<win::DWORD>(blockSize)) {
+      position = offset + blockSize;
+    } else if (*read < static_cast<std::size_t>(blockSize)) {
       damage = {DamageClass::Missing};
       report.AddBlock(offset, damage);
     } else if (word) {
@@ -127,42 +122,40 @@ void VerifyBlocks(RunContext& run, win::HANDLE file, std::int64_t size, DamageRe
   report.SetCheckedBytes(run.BytesMoved());
 }
 
-void VerifyFile(RunContext& run, win::HANDLE file, DamageReport& report) {
-  win::LARGE_INTEGER size;
-  if (!win::GetFileSizeEx(file, &size)) {
+void VerifyFile(RunContext& run, platform::OpenFile& file, DamageReport& report) {
+  const auto size = file.Size();
+  if (!size) {
     run.TellSystemFailure(FailureKind::Measure, verifyCaption,
-                          "Size of the check file unknown: nothing is verified.");
+                          "Size of the check file unknown: nothing is verified.", size.Error());
     run.Outcome().measureFailed = true;
     return;
   }
-  run.ShowTotalSize(size.QuadPart);
+  run.ShowTotalSize(*size);
   // Through the cache, the data just written would come back from memory, whatever the medium
   // kept: it goes to the medium and out of the cache first.
   if (!run.Open().unbuffered) {
-    report.SetMayHaveReadCache(win::DropCachedPages(file) == win::CachedPages::Kept);
+    report.SetMayHaveReadCache(file.DropCachedPages() == platform::CachedPages::Kept);
   }
   report.SetZerosOnly(run.ValueIncrement() == 0);
   // Without a record of what the write wrote, the file's own blocks are all it is known to
   // have written: the free space now says nothing of it (other files come and go, and a
   // stopped write leaves a short file that lost nothing).
-  report.SetWrittenBlocks(size.QuadPart / run.BlockSize());
-  VerifyBlocks(run, file, size.QuadPart, report);
+  report.SetWrittenBlocks(*size / run.BlockSize());
+  VerifyBlocks(run, file, *size, report);
 }
 
 }  // namespace
 
 void VerifyWorker(RunContext& run) {
   DamageReport& report = run.Outcome().damage.emplace(run.BlockSize());
-  const win::HANDLE file = win::CreateFileA(
-      CheckFilePath(run.CheckFolder()).c_str(), win::GENERIC_READ | win::GENERIC_WRITE,
-      win::FILE_SHARE_READ | win::FILE_SHARE_WRITE, nullptr, win::OPEN_EXISTING,
-      OpenFlagsOf(run.Open()) | CheckFileFlags, 0);
-  if (file == win::INVALID_HANDLE_VALUE) {
-    run.TellSystemFailure(FailureKind::OpenFile, nullptr, "Open File Error !");
+  auto file = run.Host().OpenCheckFile(CheckFilePath(run.CheckFolder()),
+                                       platform::CheckFileOpening::Existing, run.Open());
+  if (!file) {
+    run.TellSystemFailure(FailureKind::OpenFile, nullptr, "Open File Error !", file.Error());
     run.Outcome().openFailed = true;
   } else {
-    VerifyFile(run, file, report);
-    win::CloseHandle(file);
+    VerifyFile(run, **file, report);
+    file->reset();
   }
   run.ReleaseBlock();
   // Finishing is heard by the program's cycle, which may take the restart step before the box.

@@ -1,7 +1,7 @@
 // The machine's block devices, drive letters and device names as the platform layer reads them
 // on Linux (the kernel's sysfs tree and the drive-letter folder), read without opening any
 // device. For the programs' own listing of targets (disktest-cli drives); core and workers reach
-// devices only through CreateFileA and its kin.
+// devices only through their run's host (platform/host.h).
 #pragma once
 
 #include <cstdint>
@@ -41,7 +41,7 @@ struct DriveLetter {
 // any other entry by its path.
 std::vector<DriveLetter> ListDriveLetters();
 
-// The Linux path for name, as CreateFileA opens it; none when name is a physical drive that
+// The Linux path for name, as the host opens it; none when name is a physical drive that
 // this machine does not have. "\" in device names and drive-letter paths becomes "/".
 std::optional<std::string> ToLinuxPath(const std::string& name);
 

@@ -12,14 +12,11 @@
 #include <memory>
 #include <vector>
 
-#include "platform/linux/file_object.h"
-#include "platform/linux/last_error.h"
-#include "platform/linux/linux_services.h"
-#include "platform/win_api.h"
+#include "platform/linux/fd_file.h"
 
 namespace linux_host {
 
-using namespace win;
+using platform::CachedPages;
 
 namespace {
 
@@ -71,22 +68,11 @@ bool InMemoryFileSystem(int fd) {
 
 }  // namespace
 
-BOOL LinuxServices::FlushFileBuffers(HANDLE file) {
-  const auto object = LookupHandleAs<FileObject>(file);
-  if (!object) return FailWith(ERROR_INVALID_HANDLE);
-  while (::fdatasync(object->Fd()) != 0) {
-    if (errno != EINTR) return FailWithErrno(errno);
-  }
-  return TRUE;
-}
-
-CachedPages LinuxServices::DropCachedPages(HANDLE file) {
-  const auto object = LookupHandleAs<FileObject>(file);
-  if (!object) return CachedPages::Kept;
-  const int fd = object->Fd();
+CachedPages FdFile::DropCachedPages() {
+  const int fd = fd_.Get();
   if (InMemoryFileSystem(fd)) return CachedPages::MemoryFileSystem;
   // Dirty pages cannot be dropped: they are written back first.
-  if (!FlushFileBuffers(file)) return CachedPages::Kept;
+  if (!Flush()) return CachedPages::Kept;
   if (::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED) != 0) return CachedPages::Kept;
   struct stat info {};
   if (::fstat(fd, &info) != 0) return CachedPages::Kept;

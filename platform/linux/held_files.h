@@ -1,5 +1,5 @@
-// The files that this process holds alone (FILE_FLAG_HELD_ALONE), by device and inode. The lock
-// on such a file belongs to its open file description, so another open in the same process
+// The check files (platform/host.h) that this process holds alone, by device and inode. The
+// lock on such a file belongs to its open file description, so another open in the same process
 // meets it like one of another process; a claim here lets that open wait for the holder of its
 // own process (a stopped test's worker finishing its last block) instead.
 #pragma once

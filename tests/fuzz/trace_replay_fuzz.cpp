@@ -1,7 +1,7 @@
 // The trace log reader and the replay over a small image: the first input byte picks the
 // image's size and the block size, the rest is the log. Every read of the image starts inside
-// it, where the replay's fold puts it; what the reads returned is counted, never more than the
-// records ask for; the run ends as a replay does.
+// it, where the replay's fold puts it, or goes on from the read before; what the reads returned
+// is counted, never more than the records ask for; the run ends as a replay does.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -17,7 +17,7 @@
 #include "core/run_record.h"
 #include "core/settings_texts.h"
 #include "fuzz_folder.h"
-#include "platform/linux/linux_services.h"
+#include "platform/linux/linux_host.h"
 #include "recording_events.h"
 #include "recording_window.h"
 #include "workers/replay_position.h"
@@ -33,44 +33,56 @@ constexpr const char* ImageName = "image.img";
 constexpr std::int64_t ImageSizes[] = {0, 512, 7680, 8703, 8704, 9216, 65536, 1048576 + 512};
 constexpr const char* BlockSizes[] = {"512", "4K", "64K", "3"};
 
-// The real services, with every seek and read on the image checked.
-class CheckingServices : public linux_host::LinuxServices {
+// The image as the real host opens it, with every read checked: a read that does not go on
+// from where the one before ended starts a record, inside the image where the fold puts it.
+class CheckedImage : public platform::OpenFile {
  public:
-  std::int64_t imageSize = 0;
+  CheckedImage(platform::File real, std::int64_t imageSize, std::uint64_t& returnedBytes)
+      : real_(std::move(real)), imageSize_(imageSize), returnedBytes_(returnedBytes) {}
 
-  win::HANDLE CreateFile(const char* name, win::DWORD access, win::DWORD share,
-                         win::DWORD disposition, win::DWORD flags) override {
-    const win::HANDLE handle = LinuxServices::CreateFile(name, access, share, disposition, flags);
-    if (std::string(name) == ImageName) image_ = handle;
-    return handle;
-  }
-
-  win::BOOL SetFilePointerEx(win::HANDLE file, win::LARGE_INTEGER distance,
-                             win::LARGE_INTEGER* newPosition, win::DWORD method) override {
-    if (file == image_) {
+  platform::Result<std::size_t, platform::ReadFailure> ReadAt(
+      std::int64_t offset, std::span<std::byte> bytes) override {
+    if (offset != nextOffset_) {
       const std::int64_t highest =
-          imageSize < ReplayLimit ? 0 : imageSize - disktest::ReplayEndReserve;
-      if (method != win::FILE_BEGIN || distance.QuadPart < 0 || distance.QuadPart > highest ||
-          distance.QuadPart % disktest::ReplaySectorBytes != 0) {
+          imageSize_ < ReplayLimit ? 0 : imageSize_ - disktest::ReplayEndReserve;
+      if (offset < 0 || offset > highest || offset % disktest::ReplaySectorBytes != 0) {
         std::abort();
       }
     }
-    return LinuxServices::SetFilePointerEx(file, distance, newPosition, method);
+    auto read = real_->ReadAt(offset, bytes);
+    const std::size_t got = read ? *read : read.Error().bytesGot;
+    returnedBytes_ += got;
+    nextOffset_ = offset + static_cast<std::int64_t>(got);
+    return read;
   }
-
-  win::BOOL ReadFile(win::HANDLE file, void* buffer, win::DWORD toRead,
-                     win::DWORD* read) override {
-    const win::BOOL done = LinuxServices::ReadFile(file, buffer, toRead, read);
-    if (file == image_ && read != nullptr) returnedBytes += *read;
-    return done;
-  }
-
-  std::uint64_t returnedBytes = 0;
+  platform::Status WriteAt(std::int64_t, std::span<const std::byte>) override { std::abort(); }
+  platform::Result<std::int64_t> Size() override { return real_->Size(); }
+  platform::Status Flush() override { return real_->Flush(); }
+  platform::CachedPages DropCachedPages() override { return real_->DropCachedPages(); }
+  platform::Result<platform::DiskGeometry> Geometry() override { return real_->Geometry(); }
 
  private:
   // The smallest image whose span is above 0.
   static constexpr std::int64_t ReplayLimit = disktest::ReplayEndReserve + 512;
-  win::HANDLE image_ = win::INVALID_HANDLE_VALUE;
+  platform::File real_;
+  std::int64_t imageSize_;
+  std::uint64_t& returnedBytes_;
+  std::int64_t nextOffset_ = -1;
+};
+
+// The real host, with the image's reads checked.
+class CheckingHost : public linux_host::LinuxHost {
+ public:
+  std::int64_t imageSize = 0;
+  std::uint64_t returnedBytes = 0;
+
+  platform::Result<platform::File> OpenTarget(const std::string& name,
+                                              const platform::OpenOptions& options) override {
+    auto opened = LinuxHost::OpenTarget(name, options);
+    if (!opened || name != ImageName) return opened;
+    return platform::File(
+        std::make_unique<CheckedImage>(std::move(*opened), imageSize, returnedBytes));
+  }
 };
 
 }  // namespace
@@ -99,22 +111,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         disktest::DecodeTraceRecord(reinterpret_cast<const std::byte*>(data + at)).ByteCount;
   }
 
-  CheckingServices services;
-  services.imageSize = imageSize;
-  const win::ScopedServices scoped(services);
+  auto host = std::make_shared<CheckingHost>();
+  host->imageSize = imageSize;
   disktest::RunRecord state;
   auto window = std::make_shared<disktest::testing::RecordingWindow>();
   disktest::SettingsTexts texts;
   texts.blockSize = blockSize;
   texts.target = ImageName;
   auto events = std::make_shared<disktest::testing::RecordingEvents>();
-  auto run = disktest::PrepareTest(state, window, events, disktest::SettingsFromTexts(texts));
+  disktest::RunSettings settings = disktest::SettingsFromTexts(texts);
+  settings.Host = host;
+  auto run = disktest::PrepareTest(state, window, events, std::move(settings));
   if (!run) std::abort();
   disktest::TraceReplayWorker(*run);
 
   if (state.RunState.load() != disktest::ReplayDone) std::abort();
   const auto total = static_cast<std::uint64_t>(state.TotalBytes.load());
-  if (total != services.returnedBytes || total > askedTotal) std::abort();
+  if (total != host->returnedBytes || total > askedTotal) std::abort();
   const auto shown = events->Boxes();
   if (shown.empty() || shown.back().text != "END !" || run->IoBuffer() != nullptr) std::abort();
   for (const auto& box : shown) {

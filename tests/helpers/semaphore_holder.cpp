@@ -9,6 +9,7 @@
 
 #include "core/instance_count.h"
 #include "core/restart_step.h"
+#include "platform/host/machine_host.h"
 #include "platform/instance_posts.h"
 
 namespace {
@@ -40,9 +41,9 @@ int main(int argc, char** argv) {
                 << std::endl;
     } else if (command == "restart") {
       std::string answer = "?";
-      disktest::RestartIfSoleInstance({true, [&answer](disktest::RestartDecision decision) {
-                                         answer = DecisionName(decision);
-                                       }});
+      disktest::RestartIfSoleInstance(
+          *platform::MachineHost(),
+          {true, [&answer](disktest::RestartDecision decision) { answer = DecisionName(decision); }});
       std::cout << answer << std::endl;
     } else {
       std::cout << "unknown" << std::endl;

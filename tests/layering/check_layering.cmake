@@ -1,7 +1,7 @@
 # The layers' include rules, checked over the source tree:
 #   cmake -DTREE=<top of the tree> -P check_layering.cmake
 # - A file includes headers of its own layer and of the layers below it only, each named with
-#   its layer ("platform/services.h"): platform, then core, then workers, then report, cli and
+#   its layer ("platform/host.h"): platform, then core, then workers, then report, cli and
 #   shell on top; cli may draw with report.
 # - The Linux helpers (platform/linux/) are the platform layer's own: nothing else includes them
 #   but the tests. platform/host/ is for the programs (cli, shell), not for core and workers.
@@ -45,7 +45,7 @@ foreach(folder IN ITEMS platform core workers report cli shell bench)
         continue()
       endif()
       if(header MATCHES "^platform/host/" AND folder MATCHES "^(core|workers)$")
-        list(APPEND problems "${name}: \"${header}\" is for the programs, ${folder} uses the win:: services only")
+        list(APPEND problems "${name}: \"${header}\" is for the programs, ${folder} reaches the machine through its run's host")
         continue()
       endif()
       if(folder STREQUAL "bench")

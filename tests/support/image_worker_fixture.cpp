@@ -7,7 +7,7 @@
 namespace disktest::testing {
 
 ImageWorkerTest::ImageWorkerTest() {
-  services_.stop = [this] { disktest::Stop(state_, *window_); };
+  host_->stop = [this] { disktest::Stop(state_, *window_); };
   blockReleased = false;
 }
 
@@ -22,6 +22,10 @@ void ImageWorkerTest::RunToItsEnd(Worker worker) {
   ASSERT_TRUE(run.WaitForEnd());
 }
 
-RunSettings ImageWorkerTest::Settings() const { return SettingsOfTexts(texts_); }
+RunSettings ImageWorkerTest::Settings() const {
+  RunSettings settings = SettingsOfTexts(texts_);
+  settings.Host = host_;
+  return settings;
+}
 
 }  // namespace disktest::testing

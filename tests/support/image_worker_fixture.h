@@ -19,18 +19,18 @@ namespace disktest::testing {
 
 class ImageWorkerTest : public ::testing::Test {
  protected:
-  // Read services_.stopAtRead presses Stop; blockReleased starts false.
+  // Read host_->stopAtRead presses Stop; blockReleased starts false.
   ImageWorkerTest();
 
   // A sparse "image.img" of size bytes, chosen as the target.
   void MakeImage(std::int64_t size);
   // Starts worker as the window starts it with texts_ in its boxes and waits for its end.
   void RunToItsEnd(Worker worker);
-  // The settings texts_ give.
+  // The settings texts_ give, on host_.
   RunSettings Settings() const;
 
   ScratchDir dir_;
-  StopAtRead services_;
+  std::shared_ptr<StopAtRead> host_ = std::make_shared<StopAtRead>();
   RunRecord state_;
   std::shared_ptr<RecordingWindow> window_ = std::make_shared<RecordingWindow>();
   std::shared_ptr<RecordingEvents> events_ = std::make_shared<RecordingEvents>();

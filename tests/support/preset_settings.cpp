@@ -2,12 +2,16 @@
 
 #include <utility>
 
+#include "platform/host/machine_host.h"
+
 namespace disktest::testing {
 
 SettingsTexts PresetTexts() { return {"64K", "1", "8M", "\\\\.\\PHYSICALDRIVE2", {}}; }
 
 RunSettings SettingsOfTexts(const SettingsTexts& texts, CycleSettings cycle) {
-  return SettingsFromTexts(CutInBytes(texts), std::move(cycle));
+  RunSettings settings = SettingsFromTexts(CutInBytes(texts), std::move(cycle));
+  settings.Host = platform::MachineHost();
+  return settings;
 }
 
 RunSettings PresetSettings(CycleSettings cycle) {

@@ -10,7 +10,8 @@ namespace disktest::testing {
 // The window's layout presets: "64K", "1", "8M", "\\.\PHYSICALDRIVE2", nothing checked.
 SettingsTexts PresetTexts();
 
-// The settings texts give once cut after their boxes' limits (in bytes), in cycle.
+// The settings texts give once cut after their boxes' limits (in bytes), in cycle, on the
+// machine's own host; so are the others below.
 RunSettings SettingsOfTexts(const SettingsTexts& texts, CycleSettings cycle = {});
 
 // The settings the presets give, in cycle.

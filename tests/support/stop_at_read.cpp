@@ -6,10 +6,8 @@ void StopAtRead::LeapingTick() {
   tick = [value = tickValue_] { return value->fetch_add(2000); };
 }
 
-win::BOOL StopAtRead::ReadFile(win::HANDLE file, void* buffer, win::DWORD toRead,
-                               win::DWORD* read) {
-  if (++readsBegun_ == stopAtRead && stop) stop();
-  return FakeServices::ReadFile(file, buffer, toRead, read);
+void StopAtRead::ReadBegins(int number) {
+  if (number == stopAtRead && stop) stop();
 }
 
 }  // namespace disktest::testing

@@ -1,4 +1,4 @@
-// Fake services that press Stop while the n-th read is under way, so a test knows exactly which
+// A fake host that presses Stop while the n-th read is under way, so a test knows exactly which
 // reads came before and after Stop. The tick can be made to leap, so every read is reported.
 #pragma once
 
@@ -6,11 +6,11 @@
 #include <functional>
 #include <memory>
 
-#include "fake_services.h"
+#include "fake_host.h"
 
 namespace disktest::testing {
 
-class StopAtRead : public FakeServices {
+class StopAtRead : public FakeHost {
  public:
   // Read number n (from 1) calls stop before it reads; 0 never does.
   int stopAtRead = 0;
@@ -20,12 +20,11 @@ class StopAtRead : public FakeServices {
   // followed by a progress report.
   void LeapingTick();
 
-  win::BOOL ReadFile(win::HANDLE file, void* buffer, win::DWORD toRead, win::DWORD* read) override;
+  void ReadBegins(int number) override;
 
  private:
-  std::atomic<int> readsBegun_{0};
-  std::shared_ptr<std::atomic<win::DWORD>> tickValue_ =
-      std::make_shared<std::atomic<win::DWORD>>(0);
+  std::shared_ptr<std::atomic<std::uint32_t>> tickValue_ =
+      std::make_shared<std::atomic<std::uint32_t>>(0);
 };
 
 }  // namespace disktest::testing

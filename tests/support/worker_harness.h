@@ -12,7 +12,7 @@
 #include "core/cycle_plan.h"
 #include "core/run_control.h"
 #include "core/run_record.h"
-#include "fake_services.h"
+#include "fake_host.h"
 #include "platform/instance_posts.h"
 #include "platform/restart_standin.h"
 #include "recorded_boxes.h"
@@ -39,10 +39,10 @@ void NotingRelease(RunContext& run) {
   blockReleased = run.IoBuffer() == nullptr;
 }
 
-// worker (a write or a verify) on the test's own thread, in a scratch directory (the current
-// directory meanwhile) that also holds its instance semaphores; every event and box recorded,
-// restart requests counted from the start.
-template <Worker worker, class Services = FakeServices>
+// worker (a write or a verify) on the test's own thread, on a fake host, in a scratch directory
+// (the current directory meanwhile) that also holds its instance semaphores; every event and box
+// recorded, restart requests counted from the start.
+template <Worker worker, class Host = FakeHost>
 struct WorkerRun {
   WorkerRun() { platform::SetPostsFolder(dir.Path()); }
   ~WorkerRun() { platform::SetPostsFolder(""); }
@@ -62,7 +62,9 @@ struct WorkerRun {
     texts.open = open;
     // In the program's cycle, whose plan takes the restart step at an unattended verify's end.
     const CyclePlan plan(cycle);
-    return PrepareTest(state, window, events, plan.Planned(SettingsOfTexts(texts)));
+    RunSettings settings = plan.Planned(SettingsOfTexts(texts));
+    settings.Host = host;
+    return PrepareTest(state, window, events, std::move(settings));
   }
   // Prepares as above and runs worker to its end; the run, or nullptr (a failure of the
   // running test) when it would not start.
@@ -78,7 +80,7 @@ struct WorkerRun {
 
   ScratchDir dir;
   RecordedBoxes boxes;
-  Services services;
+  std::shared_ptr<Host> host = std::make_shared<Host>();
   RunRecord state;
   std::shared_ptr<RecordingWindow> window = std::make_shared<RecordingWindow>();
   std::shared_ptr<RecordingEvents> events = std::make_shared<RecordingEvents>();

@@ -9,7 +9,7 @@
 
 #include "device_folders.h"
 #include "platform/host/device_listing.h"
-#include "platform/win_api.h"
+#include "platform/linux/linux_host.h"
 #include "preset_settings.h"
 #include "recording_events.h"
 #include "recording_window.h"
@@ -51,16 +51,14 @@ class LoopDeviceTest : public ::testing::Test {
   void TearDown() override { loop_.reset(); }
 
   std::optional<std::int64_t> Measure(const std::string& name) {
-    const win::HANDLE handle =
-        win::CreateFileA(name.c_str(), win::GENERIC_READ, 0, nullptr, win::OPEN_EXISTING, 0, 0);
-    EXPECT_NE(handle, win::INVALID_HANDLE_VALUE) << name;
-    if (handle == win::INVALID_HANDLE_VALUE) return std::nullopt;
-    const auto size = MeasureTarget(handle, name, *events_);
-    win::CloseHandle(handle);
-    return size;
+    auto file = host_.OpenTarget(name, {});
+    EXPECT_TRUE(file) << name;
+    if (!file) return std::nullopt;
+    return MeasureTarget(**file, name, host_, *events_);
   }
 
   ScratchDir dir_;
+  linux_host::LinuxHost host_;
   std::shared_ptr<RecordingEvents> events_ = std::make_shared<RecordingEvents>();
   std::unique_ptr<LoopDevice> loop_;
 };
@@ -70,21 +68,17 @@ TEST_F(LoopDeviceTest, IsMeasuredByItsSizeAsAFileAndByItsGeometryAsADrive) {
   EXPECT_EQ(Measure("\\\\.\\" + loop_->Name()), imageGeometryBytes);
   EXPECT_TRUE(events_->Boxes().empty());
 
-  const win::HANDLE handle = win::CreateFileA(loop_->Path().c_str(), win::GENERIC_READ, 0, nullptr,
-                                              win::OPEN_EXISTING, 0, 0);
-  win::DISK_GEOMETRY geometry{};
-  win::DWORD returned = 0;
-  ASSERT_TRUE(win::DeviceIoControl(handle, win::IOCTL_DISK_GET_DRIVE_GEOMETRY, nullptr, 0,
-                                   &geometry, sizeof geometry, &returned, nullptr));
-  EXPECT_EQ(returned, sizeof geometry);
-  EXPECT_EQ(geometry.Cylinders, 8);
-  EXPECT_EQ(geometry.TracksPerCylinder, 255u);
-  EXPECT_EQ(geometry.SectorsPerTrack, 63u);
-  EXPECT_EQ(geometry.BytesPerSector, 512u);
-  EXPECT_FALSE(win::DeviceIoControl(handle, 0x12345, nullptr, 0, &geometry, sizeof geometry,
-                                    &returned, nullptr));
-  EXPECT_EQ(win::GetLastError(), win::ERROR_INVALID_FUNCTION);
-  win::CloseHandle(handle);
+  auto device = host_.OpenTarget(loop_->Path(), {});
+  ASSERT_TRUE(device);
+  const auto geometry = (*device)->Geometry();
+  ASSERT_TRUE(geometry);
+  EXPECT_EQ(*geometry, (platform::DiskGeometry{8, 255, 63, 512}));
+  // Its backing file has no geometry: only a block device does.
+  auto image = host_.OpenTarget((dir_.Path() / "disk.img").string(), {});
+  ASSERT_TRUE(image);
+  const auto none = (*image)->Geometry();
+  ASSERT_FALSE(none);
+  EXPECT_EQ(none.Error().kind, platform::ErrorKind::NotForThisObject);
 }
 
 TEST_F(LoopDeviceTest, IsListedAsADeviceNameButNotAsAPhysicalDrive) {
@@ -101,36 +95,37 @@ TEST_F(LoopDeviceTest, ADriveLetterLeadsToItsDeviceAndItsVolume) {
   testing::ScopedDriveLetters letters(dir_.Path() / "dosdevices");
   letters.LinkDevice('L', loop_->Path());
   letters.LinkMount('L', dir_.Path());
-  win::ULARGE_INTEGER total;
-  ASSERT_TRUE(win::GetDiskFreeSpaceExA(dir_.Path().c_str(), nullptr, &total, nullptr));
+  const auto space = host_.SpaceOf(dir_.Path().string());
+  ASSERT_TRUE(space);
 
-  const win::HANDLE handle =
-      win::CreateFileA("\\\\.\\L:", win::GENERIC_READ, 0, nullptr, win::OPEN_EXISTING, 0, 0);
-  ASSERT_NE(handle, win::INVALID_HANDLE_VALUE);
-  // As a volume by its letter's mount folder; the same handle as a drive by its geometry.
-  EXPECT_EQ(MeasureTarget(handle, "\\\\.\\L:", *events_),
-            static_cast<std::int64_t>(total.QuadPart));
-  EXPECT_EQ(MeasureTarget(handle, "\\\\.\\L:drive", *events_), imageGeometryBytes);
-  win::LARGE_INTEGER size;
-  ASSERT_TRUE(win::GetFileSizeEx(handle, &size));
-  EXPECT_EQ(size.QuadPart, imageBytes);
-  win::CloseHandle(handle);
+  auto opened = host_.OpenTarget("\\\\.\\L:", {});
+  ASSERT_TRUE(opened);
+  platform::OpenFile& device = **opened;
+  // As a volume by its letter's mount folder; the same file as a drive by its geometry.
+  EXPECT_EQ(MeasureTarget(device, "\\\\.\\L:", host_, *events_),
+            static_cast<std::int64_t>(space->total));
+  EXPECT_EQ(MeasureTarget(device, "\\\\.\\L:drive", host_, *events_), imageGeometryBytes);
+  const auto size = device.Size();
+  ASSERT_TRUE(size);
+  EXPECT_EQ(*size, imageBytes);
 }
 
 TEST_F(LoopDeviceTest, TheRandomReadTestReadsItAsADrive) {
-  StopAtRead services;
+  auto host = std::make_shared<StopAtRead>();
   RunRecord state;
   auto window = std::make_shared<RecordingWindow>();
-  services.stop = [&] { Stop(state, *window); };
-  services.stopAtRead = 64;
+  host->stop = [&] { Stop(state, *window); };
+  host->stopAtRead = 64;
   SettingsTexts texts = testing::PresetTexts();
   texts.target = "\\\\.\\" + loop_->Name();
   texts.requestSize = "64K";
+  RunSettings settings = testing::SettingsOfTexts(texts);
+  settings.Host = host;
   {
-    RunningTest run(state, window, events_, testing::SettingsOfTexts(texts), RandomReadWorker);
+    RunningTest run(state, window, events_, settings, RandomReadWorker);
     ASSERT_TRUE(run.WaitForEnd());
   }
-  const auto reads = services.Reads();
+  const auto reads = host->Reads();
   ASSERT_EQ(reads.size(), 64u);
   for (const auto& read : reads) {
     // Below 4 GiB: each request starts within the first 32 KiB.
@@ -143,7 +138,7 @@ TEST_F(LoopDeviceTest, TheRandomReadTestReadsItAsADrive) {
 }
 
 TEST_F(LoopDeviceTest, TheTraceReplayTestReadsItAsAFile) {
-  testing::FakeServices services;
+  auto host = std::make_shared<testing::FakeHost>();
   RunRecord state;
   auto window = std::make_shared<RecordingWindow>();
   SettingsTexts texts = testing::PresetTexts();
@@ -151,10 +146,11 @@ TEST_F(LoopDeviceTest, TheTraceReplayTestReadsItAsAFile) {
   texts.open.unbuffered = true;
   // Span (64 MiB - 8 KiB) / 512 = 131,056: sector 3,000,000 folds to 116,768.
   testing::WriteTraceLog(TraceLogName, {{3000000, 4096}, {131056, 8192}});
-  ASSERT_TRUE(testing::RunToEnd(state, window, events_, testing::SettingsOfTexts(texts),
-                                TraceReplayWorker));
+  RunSettings settings = testing::SettingsOfTexts(texts);
+  settings.Host = host;
+  ASSERT_TRUE(testing::RunToEnd(state, window, events_, settings, TraceReplayWorker));
 
-  const auto reads = services.Reads();
+  const auto reads = host->Reads();
   ASSERT_EQ(reads.size(), 3u);  // the log, then two records
   EXPECT_EQ(reads[1].position, std::int64_t{116768} * 512);
   EXPECT_EQ(reads[2].position, std::int64_t{131056} * 512);

@@ -54,7 +54,7 @@ class RandomReadWorkerTest : public ImageWorkerTest {
   }
   // Runs the worker until its end; Stop comes during read stopAtRead.
   void RunStoppingAt(int stopAtRead) {
-    services_.stopAtRead = stopAtRead;
+    host_->stopAtRead = stopAtRead;
     RunToItsEnd(RandomReadAndNote);
   }
 
@@ -69,11 +69,11 @@ const std::vector<RecordedBox> endBoxOnly = {{"END !", NoCaption}};
 TEST_F(RandomReadWorkerTest, AKnownSeedReadsAtTheOffsetsOfItsDraws) {
   MakeImage(64 * GiB + MiB);  // H = 16, L = 1,048,576
   SetSizes("64K", "128K");
-  services_.LeapingTick();
+  host_->LeapingTick();
   SeedRandom(0);  // state 1 after the thrown-away draw
   RunStoppingAt(199);
 
-  const auto reads = services_.Reads();
+  const auto reads = host_->Reads();
   // Stop came during the first read of request 100; its second read was still made.
   ASSERT_EQ(reads.size(), 200u);
   EXPECT_EQ(reads[0].position, 42949672960);  // draws 346 and 130: 10 x 2^32
@@ -116,7 +116,7 @@ TEST_P(RequestLengthTest, ARequestIsWholeBlocksAndIsReadToItsEndAfterStop) {
   SeedRandom(99);
   RunStoppingAt(1);
 
-  const auto reads = services_.Reads();
+  const auto reads = host_->Reads();
   ASSERT_EQ(reads.size(), c.readsPerRequest);
   const std::int64_t block = ParseSizeText(c.block);
   for (std::size_t i = 1; i < reads.size(); ++i) {
@@ -136,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(Table, RequestLengthTest,
 TEST_F(RandomReadWorkerTest, ARequestOfFourGibibytesLessOneKibibyteEndsAfter65536Reads) {
   // A drive of 8 GiB by its geometry that reads as an empty file: the reads cost nothing. (A
   // target is a block device or a regular file; /dev/null, which this used, is refused.)
-  services_.geometry = win::DISK_GEOMETRY{1044, win::FixedMedia, 255, 63, 512};
+  host_->geometry = platform::DiskGeometry{1044, 255, 63, 512};
   const std::string name = "disktest-empty-drive-" + std::to_string(::getpid());
   std::ofstream{"/dev/shm/" + name};
   texts_.target = "\\\\.\\shm\\" + name;
@@ -145,7 +145,7 @@ TEST_F(RandomReadWorkerTest, ARequestOfFourGibibytesLessOneKibibyteEndsAfter6553
   RunStoppingAt(1);
 
   std::filesystem::remove("/dev/shm/" + name);
-  const auto reads = services_.Reads();
+  const auto reads = host_->Reads();
   EXPECT_EQ(reads.size(), 65536u);
   EXPECT_EQ(state_.TotalBytes.load(), std::int64_t{65536} * 65536);
   EXPECT_EQ(state_.RunState.load(), RandomDone);
@@ -155,11 +155,11 @@ TEST_F(RandomReadWorkerTest, ARequestOfFourGibibytesLessOneKibibyteEndsAfter6553
 TEST_F(RandomReadWorkerTest, AFailedReadShowsReadErrorAndIsStillCounted) {
   MakeImage(GiB);
   SetSizes("64K", "64K");
-  services_.LeapingTick();
-  services_.failReadNumber = 3;
+  host_->LeapingTick();
+  host_->failReadNumber = 3;
   RunStoppingAt(5);
 
-  EXPECT_EQ(services_.Reads().size(), 5u);
+  EXPECT_EQ(host_->Reads().size(), 5u);
   const auto shown = ShownTotals();
   ASSERT_GE(shown.size(), 3u);
   EXPECT_EQ(shown[2], "196,608");
@@ -177,7 +177,7 @@ TEST_P(ZeroHalfTest, EveryRequestLiesInsideTheTarget) {
   SeedRandom(7);
   RunStoppingAt(300);
 
-  const auto reads = services_.Reads();
+  const auto reads = host_->Reads();
   ASSERT_EQ(reads.size(), 300u);
   for (const auto& read : reads) {
     ASSERT_GE(read.position, 0);
@@ -202,7 +202,7 @@ TEST_P(TooSmallTargetTest, ATargetSmallerThanARequestReadsNothing) {
   SetSizes("64K", "8M");
   RunStoppingAt(0);
 
-  EXPECT_TRUE(services_.Reads().empty());
+  EXPECT_TRUE(host_->Reads().empty());
   const std::string expected = "The target of " + Grouped(GetParam()) +
                                " bytes is smaller than one request of 8,388,608 bytes: nothing "
                                "is read.";
@@ -215,18 +215,38 @@ TEST_P(TooSmallTargetTest, ATargetSmallerThanARequestReadsNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, TooSmallTargetTest, ::testing::Values(0, 4096, 8 * MiB - 1));
 
+// The fewest draws since SeedRandom(seed) that a draw of x can have come after: x is the draw at
+// some place of the sequence, which is no earlier than the first place whose draw is x (or than
+// the places looked at, limit, when none of them has it).
+std::uint32_t DrawsAtLeast(std::uint32_t seed, std::uint32_t x, std::uint32_t limit) {
+  std::uint32_t state = NextRandomState(seed);  // the draw SeedRandom throws away
+  for (std::uint32_t before = 0; before < limit; ++before) {
+    state = NextRandomState(state);
+    if (RandomDrawOf(state) == x) return before;
+  }
+  return limit;
+}
+
 TEST_F(RandomReadWorkerTest, ARequestOfNothingDrawsUntilStop) {
   MakeImage(MiB);
   SetSizes("64K", "0");
+  constexpr std::uint32_t seed = 12345;
+  SeedRandom(seed);
   RunningTest run(state_, window_, events_, Settings(), RandomReadAndNote);
   ASSERT_TRUE(run.Started());
-  // Many requests placed, none of them read.
-  testing::PollUntil([this] { return services_.Seeks() >= 100; });
+  // Many requests placed (two draws each), none of them read; the test's own draws, one a poll,
+  // are left out of the count.
+  std::uint32_t ownDraws = 0;
+  constexpr std::uint32_t requests = 100;
+  const auto placed = [&] {
+    ++ownDraws;
+    return DrawsAtLeast(seed, NextRandom(), 1 << 20) >= 2 * requests + ownDraws;
+  };
+  EXPECT_TRUE(testing::PollUntil(placed));
   run.Stop();
   ASSERT_TRUE(run.WaitForEnd());
 
-  EXPECT_GE(services_.Seeks(), 100);
-  EXPECT_TRUE(services_.Reads().empty());
+  EXPECT_TRUE(host_->Reads().empty());
   EXPECT_EQ(state_.TotalBytes.load(), 0);
   EXPECT_TRUE(ShownTotals().empty());
   EXPECT_EQ(state_.RunState.load(), RandomDone);

@@ -1,6 +1,7 @@
-// Runs side by side in one process: each has its own folder, record, events and report.
+// Runs side by side in one process: each has its own folder, record, host, events and report.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -13,6 +14,8 @@
 #include "core/run_control.h"
 #include "core/run_record.h"
 #include "done_latch.h"
+#include "fake_host.h"
+#include "platform/host/machine_host.h"
 #include "preset_settings.h"
 #include "recording_events.h"
 #include "recording_window.h"
@@ -36,12 +39,14 @@ struct Completion {
   testing::DoneLatch done;
 };
 
-// One test of its own: a folder, a record, a window, events and the outcome of its last run.
+// One test of its own: a folder, a record, a host, a window, events and the outcome of its last
+// run.
 struct Lane {
   fs::path folder;
   std::uint32_t increment = 0;
   std::int64_t size = 0;
   RunRecord record;
+  std::shared_ptr<platform::Host> host = platform::MachineHost();
   std::shared_ptr<testing::RecordingWindow> window = std::make_shared<testing::RecordingWindow>();
   std::shared_ptr<testing::RecordingEvents> events;
   std::shared_ptr<Completion> completion;
@@ -52,6 +57,7 @@ struct Lane {
     RunSettings settings = testing::SettingsWithBlock("64K", cycle);
     settings.ValueIncrement = increment;
     settings.CheckFolder = folder.string();
+    settings.Host = host;
     return settings;
   }
 
@@ -135,6 +141,47 @@ TEST(SideBySide, TwoWritesAndTwoVerifiesInTwoFoldersEachKeepTheirOwnFileAndRepor
   ASSERT_EQ(lanes[1].events->Damage().size(), 1u);
   EXPECT_EQ(lanes[1].events->Damage()[0].offset, damagedOffset);
   EXPECT_EQ(lanes[1].events->Damage()[0].expected, 6 * lanes[1].increment);
+}
+
+// Each run reaches the machine through the host it was handed: the faults of one lane's fake
+// host reach that lane alone, while the other lane's real host reads its file whole.
+TEST(SideBySide, TwoVerifiesOnTwoHostsEachMeetOnlyTheirOwnHostsFaults) {
+  testing::ScratchDir dir;
+  std::array<Lane, 2> lanes;
+  auto faulty = std::make_shared<testing::FakeHost>();
+  lanes[0].host = faulty;
+  for (std::size_t i = 0; i < lanes.size(); ++i) {
+    lanes[i].folder = dir.Path() / (i == 0 ? "faulty" : "real");
+    lanes[i].increment = 1;
+    lanes[i].size = 64 * blockSize;
+    fs::create_directory(lanes[i].folder);
+  }
+  for (Lane& lane : lanes) ASSERT_TRUE(lane.Start(SequentialWriteWorker));
+  for (Lane& lane : lanes) ASSERT_TRUE(lane.WaitForEnd());
+  EXPECT_EQ(faulty->Writes(), 64) << "the real lane's writes never reach the fake host";
+
+  faulty->failReadsFrom = 33;  // the second half of the faulty lane's blocks
+  for (Lane& lane : lanes) ASSERT_TRUE(lane.Start(VerifyWorker));
+  for (Lane& lane : lanes) ASSERT_TRUE(lane.WaitForEnd());
+
+  const RunOutcome faultyOutcome = lanes[0].Outcome();
+  EXPECT_EQ(faultyOutcome.failedReads, 32);
+  EXPECT_EQ(faultyOutcome.damage->LostBytes(), 32 * blockSize);
+  const std::vector<RunFailure> failures = lanes[0].events->Failures();
+  ASSERT_EQ(failures.size(), 32u);
+  EXPECT_EQ(failures[0], (RunFailure{FailureKind::Read,
+                                     platform::ErrorNumber(platform::ErrorKind::IoDeviceError)}));
+  const auto reads = faulty->Reads();
+  EXPECT_EQ(std::count_if(reads.begin(), reads.end(),
+                          [](const auto& read) { return read.length == blockSize; }),
+            64)
+      << "one verify's blocks, not two";
+
+  const RunOutcome realOutcome = lanes[1].Outcome();
+  EXPECT_EQ(realOutcome.failedReads, 0);
+  EXPECT_EQ(realOutcome.damage->LostBytes(), 0);
+  EXPECT_TRUE(lanes[1].events->Failures().empty());
+  EXPECT_EQ(realOutcome.damage->CheckedBytes(), 64 * blockSize);
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::blockReleased;
-using testing::FakeServices;
+using testing::FakeHost;
 using testing::ImageWorkerTest;
 using testing::NoCaption;
 using testing::NotingRelease;
@@ -33,8 +33,8 @@ class TraceReplayWorkerTest : public ImageWorkerTest {
  protected:
   void Run() { RunToItsEnd(NotingRelease<TraceReplayWorker>); }
   // The reads of the target: every read but the first, which loaded the log.
-  std::vector<FakeServices::ReadCall> TargetReads() const {
-    std::vector<FakeServices::ReadCall> reads = services_.Reads();
+  std::vector<FakeHost::ReadCall> TargetReads() const {
+    std::vector<FakeHost::ReadCall> reads = host_->Reads();
     if (reads.empty()) return reads;
     EXPECT_EQ(reads.front().position, 0);
     reads.erase(reads.begin());
@@ -91,7 +91,7 @@ TEST_P(UnusableLogTest, ShowsOneBoxAndEndsWithoutTouchingTheTargetOrRunState) {
   EXPECT_EQ(events_->Boxes(), (std::vector<RecordedBox>{{"Open Log File Error !", NoCaption}}));
   EXPECT_EQ(state_.RunState.load(), Running);
   EXPECT_TRUE(blockReleased);
-  EXPECT_TRUE(services_.Reads().empty());
+  EXPECT_TRUE(host_->Reads().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Logs, UnusableLogTest,
@@ -181,7 +181,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, SmallTargetTest, ::testing::Values(8703, 8000, 7
 TEST_F(TraceReplayWorkerTest, StopEndsTheReplayAfterTheRecordInProgress) {
   MakeImage(MiB);
   WriteTraceLog(TraceLogName, std::vector<TraceRecord>(1000, TraceRecord{0, 512}));
-  services_.stopAtRead = 101;  // the 100th record; the first read loaded the log
+  host_->stopAtRead = 101;  // the 100th record; the first read loaded the log
   Run();
 
   EXPECT_EQ(TargetReads().size(), 100u);
@@ -194,7 +194,7 @@ TEST_F(TraceReplayWorkerTest, StopEndsTheReplayAfterTheRecordInProgress) {
 TEST_F(TraceReplayWorkerTest, AFailedReadShowsReadErrorAndCountsNothing) {
   MakeImage(MiB);
   WriteTraceLog(TraceLogName, {{0, 512}, {1, 512}, {2, 512}});
-  services_.failReadNumber = 3;  // the second record; the first read loaded the log
+  host_->failReadNumber = 3;  // the second record; the first read loaded the log
   Run();
 
   EXPECT_EQ(TargetReads().size(), 3u);

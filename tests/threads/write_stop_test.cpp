@@ -6,7 +6,7 @@
 #include <mutex>
 
 #include "core/run_control.h"
-#include "platform/linux/linux_services.h"
+#include "fake_host.h"
 #include "poll_until.h"
 #include "preset_settings.h"
 #include "recording_events.h"
@@ -37,28 +37,25 @@ TEST(WriteStop, LeavesAFileOfWholeBlocksRunStateOneAndTheControlsEnabled) {
 
 // Holds the first write that starts while held until released, and tells when a check file is
 // being opened.
-class HeldWrite : public linux_host::LinuxServices {
+class HeldWrite : public testing::FakeHost {
  public:
-  HeldWrite() : installed_(*this) {}
-  win::HANDLE CreateFile(const char* name, win::DWORD access, win::DWORD share,
-                         win::DWORD disposition, win::DWORD flags) override {
+  platform::Result<platform::File> OpenCheckFile(const std::string& path,
+                                                 platform::CheckFileOpening how,
+                                                 const platform::OpenOptions& options) override {
     {
       std::lock_guard lock(mutex_);
       ++opens_;
       changed_.notify_all();
     }
-    return LinuxServices::CreateFile(name, access, share, disposition, flags);
+    return FakeHost::OpenCheckFile(path, how, options);
   }
-  win::BOOL WriteFile(win::HANDLE file, const void* buffer, win::DWORD toWrite,
-                      win::DWORD* written) override {
+  void WriteBegins(int) override {
     std::unique_lock lock(mutex_);
     if (hold_ && !heldOne_) {
       heldOne_ = true;
       changed_.notify_all();
       changed_.wait(lock, [this] { return !hold_; });
     }
-    lock.unlock();
-    return LinuxServices::WriteFile(file, buffer, toWrite, written);
   }
   void Hold() {
     std::unique_lock lock(mutex_);
@@ -76,7 +73,6 @@ class HeldWrite : public linux_host::LinuxServices {
   }
 
  private:
-  win::ScopedServices installed_;
   std::mutex mutex_;
   std::condition_variable changed_;
   int opens_ = 0;
@@ -89,18 +85,19 @@ class HeldWrite : public linux_host::LinuxServices {
 TEST(WriteStop, ATestStartedRightAfterStopWaitsForTheStoppedWorkersFile) {
   testing::ScratchDir dir;
   auto events = std::make_shared<testing::RecordingEvents>();
-  HeldWrite services;
+  auto host = std::make_shared<HeldWrite>();
   RunRecord state;
   CycleSettings cycle;
   cycle.SizeLimit = std::int64_t{1} << 40;
   auto window = std::make_shared<testing::RecordingWindow>();
-  const RunSettings settings = testing::SettingsWithBlock("4096", cycle);
+  RunSettings settings = testing::SettingsWithBlock("4096", cycle);
+  settings.Host = host;
   ASSERT_TRUE(StartTest(state, window, events, settings, SequentialWriteWorker));
-  services.Hold();  // the first worker now waits inside a write, holding the file
+  host->Hold();  // the first worker now waits inside a write, holding the file
   Stop(state, *window);
   ASSERT_TRUE(StartTest(state, window, events, settings, SequentialWriteWorker));
-  services.WaitForOpens(2);
-  services.Release();
+  host->WaitForOpens(2);
+  host->Release();
   ASSERT_TRUE(testing::PollUntil([&] { return state.TotalBytes.load() > 0; }));
   Stop(state, *window);
   ASSERT_TRUE(testing::PollUntil([&] { return events->Boxes().size() == 2; }));

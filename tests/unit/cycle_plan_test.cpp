@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/run_control.h"
-#include "fake_services.h"
+#include "fake_host.h"
 #include "platform/instance_posts.h"
 #include "platform/restart_standin.h"
 #include "preset_settings.h"
@@ -145,7 +145,9 @@ class CyclePlanRunEnded : public ::testing::Test {
     cycle.RestartWhenNothingChecked = restartWhenNothingChecked;
     cycle.Restart.tell = [this](RestartDecision decision) { decisions_.push_back(decision); };
     const CyclePlan plan(cycle);
-    auto run = PrepareTest(state_, window_, events_, plan.Planned(testing::SettingsWithBlock("4K")));
+    RunSettings settings = plan.Planned(testing::SettingsWithBlock("4K"));
+    settings.Host = host_;  // which may restart the machine
+    auto run = PrepareTest(state_, window_, events_, std::move(settings));
     EXPECT_NE(run, nullptr);
     if (run == nullptr) return -1;
     run->Outcome().openFailed = openFailed;
@@ -156,7 +158,7 @@ class CyclePlanRunEnded : public ::testing::Test {
 
   testing::ScratchDir dir_;
   testing::RecordedBoxes boxes_;
-  testing::FakeServices services_;
+  std::shared_ptr<testing::FakeHost> host_ = std::make_shared<testing::FakeHost>();
   RunRecord state_;
   std::shared_ptr<RecordingWindow> window_ = std::make_shared<RecordingWindow>();
   std::shared_ptr<testing::RecordingEvents> events_ = std::make_shared<testing::RecordingEvents>();

@@ -11,7 +11,7 @@
 
 #include "device_folders.h"
 #include "platform/host/device_listing.h"
-#include "platform/win_api.h"
+#include "platform/linux/linux_host.h"
 #include "scratch_dir.h"
 
 namespace disktest {
@@ -42,6 +42,7 @@ class DeviceNamesTest : public ::testing::Test {
   ScratchDir dir_;
   ScopedDriveLetters letters_;
   ScopedSysBlock sysBlock_;
+  linux_host::LinuxHost host_;
 };
 
 TEST_F(DeviceNamesTest, PhysicalDrivesAreTheWholeDisksInNaturalOrder) {
@@ -119,34 +120,31 @@ TEST_F(DeviceNamesTest, DriveLettersLeadToTheirMountFolderAndDevice) {
   EXPECT_EQ(letters[1].mountDir, "relative/folder");
   EXPECT_FALSE(letters[1].device);
 
-  const win::HANDLE file = win::CreateFileA("M:\\sub\\file.img", win::GENERIC_READ, 0, nullptr,
-                                            win::OPEN_EXISTING, 0, 0);
-  ASSERT_NE(file, win::INVALID_HANDLE_VALUE);
-  char text[16] = {};
-  win::DWORD read = 0;
-  EXPECT_TRUE(win::ReadFile(file, text, sizeof text, &read, nullptr));
-  EXPECT_EQ(std::string(text, read), "contents");
-  win::CloseHandle(file);
+  auto file = host_.OpenTarget("M:\\sub\\file.img", {});
+  ASSERT_TRUE(file);
+  std::byte text[16] = {};
+  const auto read = (*file)->ReadAt(0, text);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(text), *read), "contents");
 }
 
 TEST_F(DeviceNamesTest, FreeSpaceOfADriveLetterIsThatOfItsMountFolder) {
   fs::create_directories(dir_.Path() / "mnt");
   letters_.LinkMount('M', dir_.Path() / "mnt");
-  win::ULARGE_INTEGER viaLetter;
-  win::ULARGE_INTEGER direct;
-  ASSERT_TRUE(win::GetDiskFreeSpaceExA("M:\\", nullptr, &viaLetter, nullptr));
-  ASSERT_TRUE(win::GetDiskFreeSpaceExA((dir_.Path() / "mnt").c_str(), nullptr, &direct, nullptr));
-  EXPECT_EQ(viaLetter.QuadPart, direct.QuadPart);
-  EXPECT_GT(viaLetter.QuadPart, 0u);
+  const auto viaLetter = host_.SpaceOf("M:\\");
+  const auto direct = host_.SpaceOf((dir_.Path() / "mnt").string());
+  ASSERT_TRUE(viaLetter);
+  ASSERT_TRUE(direct);
+  EXPECT_EQ(viaLetter->total, direct->total);
+  EXPECT_GT(viaLetter->total, 0u);
 
-  EXPECT_FALSE(win::GetDiskFreeSpaceExA("Q:\\", nullptr, &viaLetter, nullptr));
+  EXPECT_FALSE(host_.SpaceOf("Q:\\"));
 }
 
 TEST_F(DeviceNamesTest, AMissingPhysicalDriveCannotBeOpened) {
-  EXPECT_EQ(win::CreateFileA("\\\\.\\PHYSICALDRIVE5", win::GENERIC_READ, 0, nullptr,
-                             win::OPEN_EXISTING, 0, 0),
-            win::INVALID_HANDLE_VALUE);
-  EXPECT_EQ(win::GetLastError(), win::ERROR_FILE_NOT_FOUND);
+  const auto drive = host_.OpenTarget("\\\\.\\PHYSICALDRIVE5", {});
+  ASSERT_FALSE(drive);
+  EXPECT_EQ(drive.Error().kind, platform::ErrorKind::FileNotFound);
 }
 
 TEST_F(DeviceNamesTest, ABlockDeviceAtAPathIsFoundOnlyForBlockDevices) {

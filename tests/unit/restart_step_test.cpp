@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "core/instance_count.h"
-#include "fake_services.h"
+#include "fake_host.h"
 #include "platform/error_texts.h"
 #include "recorded_boxes.h"
 #include "worker_harness.h"
@@ -20,7 +20,7 @@ using platform::ErrorNumber;
 using platform::ErrorText;
 using platform::PostsError;
 using platform::RestartError;
-using testing::FakeServices;
+using testing::FakeHost;
 using testing::NoCaption;
 using testing::RecordedBox;
 using testing::RecordedBoxes;
@@ -29,40 +29,40 @@ const RecordedBox notAllAssignedBox{
     "Not all privileges or groups referenced are assigned to the caller.\r\n", NoCaption};
 
 // What surrounds the restart step at the end of a verify: a scratch directory holding the
-// instance semaphores, recorded boxes, fake services and the restart count; no verify runs.
+// instance semaphores, recorded boxes, a fake host and the restart count; no verify runs.
 class RestartStep : public ::testing::Test {
  protected:
   int Restarts() const { return verify_.Restarts(); }
 
   testing::WorkerRun<VerifyWorker> verify_;
   const RecordedBoxes& boxes_ = verify_.boxes;
-  FakeServices& services_ = verify_.services;
+  FakeHost& host_ = *verify_.host;
 };
 
 TEST_F(RestartStep, WithTheShutdownPrivilegeTheRestartIsRequestedWithoutABox) {
-  EXPECT_EQ(EnableShutdownPrivilege(), 0);
-  RestartIfSoleInstance();
+  EXPECT_EQ(EnableShutdownPrivilege(host_), 0);
+  RestartIfSoleInstance(host_);
   EXPECT_EQ(Restarts(), 1);
   EXPECT_TRUE(boxes_.Boxes().empty());
 }
 
 TEST_F(RestartStep, WithoutThePrivilegeTheSystemTextIsShownAndTheRestartRequestedAllTheSame) {
-  services_.shutdownCapability = false;
-  EXPECT_EQ(EnableShutdownPrivilege(), -2);
+  host_.shutdownCapability = false;
+  EXPECT_EQ(EnableShutdownPrivilege(host_), -2);
   EXPECT_EQ(boxes_.Boxes(), std::vector<RecordedBox>{notAllAssignedBox});
-  RestartIfSoleInstance();
+  RestartIfSoleInstance(host_);
   EXPECT_EQ(boxes_.Boxes(), (std::vector<RecordedBox>{notAllAssignedBox, notAllAssignedBox}));
   EXPECT_EQ(Restarts(), 1);
 }
 
 TEST_F(RestartStep, WithoutRestartRequestsTheDecisionIsOnlyTold) {
-  services_.shutdownCapability = false;
+  host_.shutdownCapability = false;
   std::vector<RestartDecision> decisions;
-  RestartIfSoleInstance({false, [&](RestartDecision d) { decisions.push_back(d); }});
+  RestartIfSoleInstance(host_, {false, [&](RestartDecision d) { decisions.push_back(d); }});
   EXPECT_EQ(decisions, std::vector<RestartDecision>{RestartDecision::SoleInstance});
   EXPECT_EQ(Restarts(), 0);
   EXPECT_TRUE(boxes_.Boxes().empty()) << "the privilege is not touched";
-  RestartIfSoleInstance();
+  RestartIfSoleInstance(host_);
   EXPECT_EQ(Restarts(), 1) << "the default policy requests the restart again";
 }
 
@@ -71,11 +71,11 @@ TEST_F(RestartStep, AnotherCountedInstanceHoldsTheRestartBack) {
   std::optional<InstanceCount> second = CountInstance();
   ASSERT_TRUE(first->accepted && second->accepted);
   std::vector<RestartDecision> decisions;
-  RestartIfSoleInstance({true, [&](RestartDecision d) { decisions.push_back(d); }});
+  RestartIfSoleInstance(host_, {true, [&](RestartDecision d) { decisions.push_back(d); }});
   EXPECT_EQ(decisions, std::vector<RestartDecision>{RestartDecision::OtherInstanceCounted});
   EXPECT_EQ(Restarts(), 0);
   second.reset();
-  RestartIfSoleInstance({true, [&](RestartDecision d) { decisions.push_back(d); }});
+  RestartIfSoleInstance(host_, {true, [&](RestartDecision d) { decisions.push_back(d); }});
   EXPECT_EQ(decisions.back(), RestartDecision::SoleInstance);
   EXPECT_EQ(Restarts(), 1);
 }
@@ -127,11 +127,16 @@ TEST(ErrorTexts, EachErrorGivesTheTextAndNumberItWasShownWith) {
             "The request is not supported.\r\n");
 }
 
-TEST(RestartPermission, IsTheShutdownCapabilityTheServicesTell) {
-  FakeServices services;
-  EXPECT_TRUE(platform::MayRestartMachine());
-  services.shutdownCapability = false;
-  EXPECT_FALSE(platform::MayRestartMachine());
+// The permission is the host's that the step is given: two hosts side by side each answer for
+// themselves.
+TEST(RestartPermission, IsTheShutdownCapabilityTheHostTells) {
+  RecordedBoxes boxes;
+  FakeHost permitted;
+  FakeHost refused;
+  refused.shutdownCapability = false;
+  EXPECT_EQ(EnableShutdownPrivilege(permitted), 0);
+  EXPECT_EQ(EnableShutdownPrivilege(refused), -2);
+  EXPECT_EQ(boxes.Boxes(), std::vector<RecordedBox>{notAllAssignedBox});
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "cli/cli_settings.h"
-#include "fake_services.h"
+#include "fake_host.h"
 #include "preset_settings.h"
 #include "recording_events.h"
 #include "recording_window.h"
@@ -11,7 +11,7 @@
 namespace disktest {
 namespace {
 
-using testing::FakeServices;
+using testing::FakeHost;
 using testing::PresetSettings;
 using testing::RecordingEvents;
 using testing::RecordingWindow;
@@ -125,7 +125,7 @@ TEST(RunContext, AnOlderRunIsCutOffFromCountersScreenAndEndCode) {
 }
 
 struct ProgressCase {
-  std::vector<win::DWORD> ticks;  // readings the clock gives, in order
+  std::vector<std::uint32_t> ticks;  // readings the clock gives, in order
   std::int64_t bytes;
   const char* totalBytes;  // empty: no report
   const char* speed;
@@ -136,12 +136,14 @@ class ReportProgress : public ::testing::TestWithParam<ProgressCase> {};
 TEST_P(ReportProgress, ReportsOnlyAfterMoreThanASecondInWholeSeconds) {
   const ProgressCase& c = GetParam();
   auto events = std::make_shared<RecordingEvents>();
-  FakeServices services;
+  auto host = std::make_shared<FakeHost>();
   std::size_t next = 0;
-  services.tick = [&] { return c.ticks[std::min(next++, c.ticks.size() - 1)]; };
+  host->tick = [&] { return c.ticks[std::min(next++, c.ticks.size() - 1)]; };
   RunRecord state;
   auto window = std::make_shared<RecordingWindow>();
-  auto run = PrepareTest(state, window, events, PresetSettings());
+  RunSettings settings = PresetSettings();
+  settings.Host = host;
+  auto run = PrepareTest(state, window, events, std::move(settings));
   run->StartClock();
   run->AddBytes(c.bytes);
   run->ReportProgress();

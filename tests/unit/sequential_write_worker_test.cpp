@@ -11,7 +11,7 @@
 
 #include "core/size_text.h"
 #include "core/run_control.h"
-#include "fake_services.h"
+#include "fake_host.h"
 #include "file_contents.h"
 #include "recorded_boxes.h"
 #include "recording_window.h"
@@ -22,7 +22,7 @@ namespace disktest {
 namespace {
 
 using testing::BytesOf;
-using testing::FakeServices;
+using testing::FakeHost;
 using testing::NoCaption;
 using testing::RecordedBox;
 using testing::RecordedBoxes;
@@ -46,7 +46,7 @@ class WriteCapacity : public ::testing::TestWithParam<CapacityCase> {};
 TEST_P(WriteCapacity, WritesWholeBlocksUpToTheCapacity) {
   const CapacityCase& c = GetParam();
   WriteRun write;
-  write.services.freeBytes = c.freeBytes;
+  write.host->freeBytes = c.freeBytes;
   write.Run(c.block, "1", c.sizeLimit);
   const auto blockSize = static_cast<std::size_t>(ParseSizeText(c.block));
   EXPECT_EQ(BytesOf("Chkfl.txt").size(), c.expectedBlocks * blockSize);
@@ -104,10 +104,10 @@ TEST(WritePattern, SpareBytesOfABlockSizeNotAMultipleOfFourAreNotPatternWords) {
 
 TEST(WriteFailures, AFailedWriteIsReportedCountedAndTheLoopGoesOn) {
   WriteRun write;
-  write.services.failWriteNumber = 2;
+  write.host->failWriteNumber = 2;
   write.Run("4K", "1", 4 * 4096);
   EXPECT_EQ(write.state.TotalBytes.load(), 4 * 4096);
-  EXPECT_EQ(write.services.Writes(), 4);
+  EXPECT_EQ(write.host->Writes(), 4);
   EXPECT_EQ(write.events->Boxes(), (std::vector<RecordedBox>{{"Write Error", "Disk Test"},
                                                            {"END !", "Disk Write Test"}}));
   // Before, the blocks after a failed write slid back into its place and all read as damaged.
@@ -121,7 +121,7 @@ TEST(WriteFailures, AFailedWriteIsReportedCountedAndTheLoopGoesOn) {
 
 TEST(WriteFailures, AnUnknownFreeSpaceWritesNothing) {
   WriteRun write;
-  write.services.failFreeSpace = true;
+  write.host->failFreeSpace = true;
   write.Run("4K", "1", 0);
   EXPECT_EQ(BytesOf("Chkfl.txt").size(), 0u);
   const auto boxes = write.events->Boxes();

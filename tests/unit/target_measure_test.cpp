@@ -7,10 +7,8 @@
 
 #include "core/run_control.h"
 #include "device_folders.h"
-#include "fake_services.h"
+#include "fake_host.h"
 #include "platform/disk_geometry.h"
-#include "platform/linux/last_error.h"
-#include "platform/win_api.h"
 #include "preset_settings.h"
 #include "recording_events.h"
 #include "recording_window.h"
@@ -21,7 +19,7 @@ namespace disktest {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::FakeServices;
+using testing::FakeHost;
 using testing::NoCaption;
 using testing::RecordedBox;
 using testing::RecordingEvents;
@@ -55,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
         KindCase{"x\\\\.\\loop0", TargetKind::PhysicalDrive}));
 
 struct GeometryCase {
-  win::DISK_GEOMETRY geometry;
+  platform::DiskGeometry geometry;
   std::int64_t expected;
 };
 
@@ -67,51 +65,52 @@ TEST_P(GeometryBytesTest, MultipliesInSixtyFourBitsKeepingTheLowBits) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, GeometryBytesTest,
-    ::testing::Values(GeometryCase{{30401, win::FixedMedia, 255, 63, 512}, 250056737280},
-                      GeometryCase{{0, win::FixedMedia, 255, 63, 512}, 0},
+    ::testing::Values(GeometryCase{{30401, 255, 63, 512}, 250056737280},
+                      GeometryCase{{0, 255, 63, 512}, 0},
                       // Each 32-bit factor is unsigned: 0xFFFFFFFF is not -1.
-                      GeometryCase{{1, win::FixedMedia, 0xFFFFFFFF, 1, 1}, 0xFFFFFFFF},
+                      GeometryCase{{1, 0xFFFFFFFF, 1, 1}, 0xFFFFFFFF},
                       // 2^56 x 2^8 x 2^9 wraps to its low 64 bits: 0.
-                      GeometryCase{{std::int64_t{1} << 56, win::FixedMedia, 256, 1, 512}, 0},
-                      GeometryCase{{-1, win::FixedMedia, 1, 1, 512}, -512}));
+                      GeometryCase{{std::int64_t{1} << 56, 256, 1, 512}, 0},
+                      GeometryCase{{-1, 1, 1, 512}, -512}));
 
 TEST(GeometryForSizeTest, GivesWholeCylindersOfTheSize) {
-  const win::DISK_GEOMETRY geometry = win::GeometryForSize(250059350016, 512);
-  EXPECT_EQ(geometry.Cylinders, 30401);
-  EXPECT_EQ(geometry.TracksPerCylinder, 255u);
-  EXPECT_EQ(geometry.SectorsPerTrack, 63u);
-  EXPECT_EQ(geometry.BytesPerSector, 512u);
+  const platform::DiskGeometry geometry = platform::GeometryForSize(250059350016, 512);
+  EXPECT_EQ(geometry.cylinders, 30401);
+  EXPECT_EQ(geometry.tracksPerCylinder, 255u);
+  EXPECT_EQ(geometry.sectorsPerTrack, 63u);
+  EXPECT_EQ(geometry.bytesPerSector, 512u);
   EXPECT_EQ(GeometryBytes(geometry), 250056737280);
-  EXPECT_EQ(win::GeometryForSize(8225279, 512).Cylinders, 0);
-  EXPECT_EQ(win::GeometryForSize(8225280 * 8, 4096).Cylinders, 1);
+  EXPECT_EQ(platform::GeometryForSize(8225279, 512).cylinders, 0);
+  EXPECT_EQ(platform::GeometryForSize(8225280 * 8, 4096).cylinders, 1);
 }
 
 class MeasureTargetTest : public ::testing::Test {
  protected:
-  // A file of size bytes (sparse), opened for reading.
-  win::HANDLE OpenImage(std::uint64_t size) {
+  // A file of size bytes (sparse), opened as a target on the fake host.
+  platform::OpenFile& OpenImage(std::uint64_t size) {
     const fs::path image = dir_.Path() / "image.img";
     testing::MakeSparseImage(image, size);
-    handle_ =
-        win::CreateFileA(image.c_str(), win::GENERIC_READ, 0, nullptr, win::OPEN_EXISTING, 0, 0);
-    return handle_;
+    auto opened = host_->OpenTarget(image.string(), {});
+    EXPECT_TRUE(opened);
+    file_ = std::move(*opened);
+    return *file_;
   }
-  ~MeasureTargetTest() override {
-    if (handle_ != win::INVALID_HANDLE_VALUE) win::CloseHandle(handle_);
+  std::optional<std::int64_t> Measure(platform::OpenFile& file, const std::string& path) {
+    return MeasureTarget(file, path, *host_, events_);
   }
 
   ScratchDir dir_;
   RecordingEvents events_;
-  win::HANDLE handle_ = win::INVALID_HANDLE_VALUE;
+  std::shared_ptr<FakeHost> host_ = std::make_shared<FakeHost>();
+  platform::File file_;
 };
 
 class FileSizeTest : public MeasureTargetTest,
                      public ::testing::WithParamInterface<std::uint64_t> {};
 
 TEST_P(FileSizeTest, AFileIsMeasuredByItsSize) {
-  const win::HANDLE image = OpenImage(GetParam());
-  ASSERT_NE(image, win::INVALID_HANDLE_VALUE);
-  EXPECT_EQ(MeasureTarget(image, "D:\\image.img", events_),
+  platform::OpenFile& image = OpenImage(GetParam());
+  EXPECT_EQ(Measure(image, "D:\\image.img"),
             static_cast<std::int64_t>(GetParam()));
   EXPECT_TRUE(events_.Boxes().empty());
 }
@@ -122,16 +121,15 @@ INSTANTIATE_TEST_SUITE_P(Sizes, FileSizeTest,
                                            (std::uint64_t{64} << 30) + (1 << 20)));
 
 TEST_F(MeasureTargetTest, ADriveIsMeasuredByItsGeometry) {
-  FakeServices services;
-  services.geometry = win::DISK_GEOMETRY{30401, win::FixedMedia, 255, 63, 512};
-  // The handle is an image file: no test opens a real drive.
-  EXPECT_EQ(MeasureTarget(OpenImage(4096), "\\\\.\\PHYSICALDRIVE0", events_), 250056737280);
+  host_->geometry = platform::DiskGeometry{30401, 255, 63, 512};
+  // The file is an image file: no test opens a real drive.
+  EXPECT_EQ(Measure(OpenImage(4096), "\\\\.\\PHYSICALDRIVE0"), 250056737280);
   EXPECT_TRUE(events_.Boxes().empty());
 }
 
 TEST_F(MeasureTargetTest, AFileNamedBehindTheDeviceNamespaceIsADriveAndItsGeometryIsRefused) {
-  const win::HANDLE image = OpenImage(4096);
-  EXPECT_FALSE(MeasureTarget(image, "\\\\.\\D:\\image.img", events_));
+  platform::OpenFile& image = OpenImage(4096);
+  EXPECT_FALSE(Measure(image, "\\\\.\\D:\\image.img"));
   EXPECT_EQ(events_.Boxes(),
             (std::vector<RecordedBox>{{"Get PHYSICALDRIVE Size Error!", NoCaption}}));
 }
@@ -140,45 +138,36 @@ TEST_F(MeasureTargetTest, AVolumeIsMeasuredByTheTotalSizeOfItsDriveLetter) {
   ScopedDriveLetters letters(dir_.Path() / "dosdevices");
   fs::create_directories(dir_.Path() / "mnt");
   letters.LinkMount('m', dir_.Path() / "mnt");
-  win::ULARGE_INTEGER total;
-  ASSERT_TRUE(win::GetDiskFreeSpaceExA(dir_.Path().c_str(), nullptr, &total, nullptr));
-  const win::HANDLE image = OpenImage(4096);
+  const auto space = host_->SpaceOf(dir_.Path().string());
+  ASSERT_TRUE(space);
+  platform::OpenFile& image = OpenImage(4096);
 
-  EXPECT_EQ(MeasureTarget(image, "\\\\.\\M:", events_),
-            static_cast<std::int64_t>(total.QuadPart));
-  EXPECT_EQ(MeasureTarget(image, "somewhere\\\\.\\M:", events_),
-            static_cast<std::int64_t>(total.QuadPart));
+  EXPECT_EQ(Measure(image, "\\\\.\\M:"), static_cast<std::int64_t>(space->total));
+  EXPECT_EQ(Measure(image, "somewhere\\\\.\\M:"), static_cast<std::int64_t>(space->total));
   EXPECT_TRUE(events_.Boxes().empty());
 
-  FakeServices services;
-  services.totalBytes = 123456789;
-  services.freeBytes = 5;
-  EXPECT_EQ(MeasureTarget(image, "\\\\.\\M:", events_), 123456789);
+  host_->totalBytes = 123456789;
+  host_->freeBytes = 5;
+  EXPECT_EQ(Measure(image, "\\\\.\\M:"), 123456789);
 }
 
 TEST_F(MeasureTargetTest, AVolumeWithAnUnknownLetterEndsWithItsBox) {
   ScopedDriveLetters letters(dir_.Path() / "dosdevices");
-  EXPECT_FALSE(MeasureTarget(OpenImage(4096), "\\\\.\\Q:", events_));
+  EXPECT_FALSE(Measure(OpenImage(4096), "\\\\.\\Q:"));
   EXPECT_EQ(events_.Boxes(),
             (std::vector<RecordedBox>{{"Get PHYSICALVOLUME Size Error!", NoCaption}}));
 }
 
-class FileSizeRefused : public FakeServices {
- public:
-  win::BOOL GetFileSizeEx(win::HANDLE, win::LARGE_INTEGER*) override {
-    return linux_host::FailWith(win::ERROR_INVALID_FUNCTION);
-  }
-};
-
 TEST_F(MeasureTargetTest, AFileWhoseSizeIsUnknownIsNotMeasured) {
-  const win::HANDLE image = OpenImage(4096);
-  FileSizeRefused services;
-  EXPECT_FALSE(MeasureTarget(image, "image.img", events_));
+  platform::OpenFile& image = OpenImage(4096);
+  host_->failFileSize = true;
+  EXPECT_FALSE(Measure(image, "image.img"));
   ASSERT_EQ(events_.Boxes().size(), 1u);
   EXPECT_EQ(events_.Boxes()[0].caption, NoCaption);
   // The failure carries the code of the call that failed, for a face that shows why.
   EXPECT_EQ(events_.Failures(),
-            (std::vector<RunFailure>{{FailureKind::Measure, win::ERROR_INVALID_FUNCTION}}));
+            (std::vector<RunFailure>{
+                {FailureKind::Measure, platform::ErrorNumber(platform::ErrorKind::NotForThisObject)}}));
 }
 
 // Opening a target as the workers do: the path from File_cbox, cut after 255 characters.
@@ -205,7 +194,8 @@ TEST_F(OpenedTargetTest, OpensAnExistingFileForReadingAndWriting) {
   OpenedTarget target(*run);
   ASSERT_TRUE(target.IsOpen());
   EXPECT_EQ(target.Path(), "image.img");
-  EXPECT_TRUE(win::WriteFile(target.Handle(), "x", 1, nullptr, nullptr));
+  const std::byte x{'x'};
+  EXPECT_TRUE(target.File().WriteAt(0, {&x, 1}));
   EXPECT_TRUE(events_->Boxes().empty());
 }
 
@@ -244,7 +234,7 @@ TEST_P(UnopenableTargetTest, ShowsOpenFileErrorWithNoCaption) {
   const std::vector<RunFailure> failures = events_->Failures();
   ASSERT_EQ(failures.size(), 1u);
   EXPECT_EQ(failures[0].kind, FailureKind::OpenFile);
-  EXPECT_NE(failures[0].systemError, win::ERROR_SUCCESS);
+  EXPECT_NE(failures[0].systemError, platform::ErrorNumber(platform::ErrorKind::None));
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, UnopenableTargetTest,

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <vector>
 
+#include "platform/linux/linux_host.h"
 #include "scratch_dir.h"
 #include "workers/replay_position.h"
 
@@ -28,10 +29,11 @@ TEST(TraceLogTest, RecordsAreLittleEndianStartSectorThenByteCount) {
 
 TEST(TraceLogTest, ATwentyByteLogHoldsTwoRecordsAndIgnoresTheRest) {
   ScratchDir dir;
+  linux_host::LinuxHost host;
   WriteLog({0xC0, 0xC6, 0x2D, 0, 0, 0x10, 0, 0,  // 3,000,000 and 4,096
             1,    0,    0,    0, 0, 0,    0, 0,  // 1 and 0
             9,    9,    9,    9});
-  const auto log = TraceLog::Load(TraceLogName, 1 << 20);
+  const auto log = TraceLog::Load(host, TraceLogName, 1 << 20);
   ASSERT_TRUE(log);
   ASSERT_EQ(log->Count(), 2u);
   EXPECT_EQ(log->At(0), (TraceRecord{3000000, 4096}));
@@ -41,8 +43,9 @@ TEST(TraceLogTest, ATwentyByteLogHoldsTwoRecordsAndIgnoresTheRest) {
 
 TEST(TraceLogTest, AnEmptyLogLoadsWithNoRecords) {
   ScratchDir dir;
+  linux_host::LinuxHost host;
   WriteLog({});
-  const auto log = TraceLog::Load(TraceLogName, 1 << 20);
+  const auto log = TraceLog::Load(host, TraceLogName, 1 << 20);
   ASSERT_TRUE(log);
   EXPECT_EQ(log->Count(), 0u);
   EXPECT_EQ(log->LongestByteCount(), 0u);
@@ -50,16 +53,17 @@ TEST(TraceLogTest, AnEmptyLogLoadsWithNoRecords) {
 
 TEST(TraceLogTest, AMissingReadOnlyOrTooLargeLogIsNotLoaded) {
   ScratchDir dir;
-  EXPECT_FALSE(TraceLog::Load(TraceLogName, 1 << 20));
+  linux_host::LinuxHost host;
+  EXPECT_FALSE(TraceLog::Load(host, TraceLogName, 1 << 20));
 
   WriteLog(std::vector<std::uint8_t>(64, 1));
-  EXPECT_TRUE(TraceLog::Load(TraceLogName, 64));
-  EXPECT_FALSE(TraceLog::Load(TraceLogName, 63));
+  EXPECT_TRUE(TraceLog::Load(host, TraceLogName, 64));
+  EXPECT_FALSE(TraceLog::Load(host, TraceLogName, 63));
 
   std::filesystem::permissions(TraceLogName, std::filesystem::perms::owner_read |
                                                  std::filesystem::perms::group_read |
                                                  std::filesystem::perms::others_read);
-  EXPECT_FALSE(TraceLog::Load(TraceLogName, 1 << 20));
+  EXPECT_FALSE(TraceLog::Load(host, TraceLogName, 1 << 20));
 }
 
 TEST(TraceLogTest, TheMemoryLimitIsAtMostTwoGibibytes) {

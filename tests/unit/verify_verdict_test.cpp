@@ -43,7 +43,7 @@ class VerifyVerdict : public ::testing::Test {
   }
 
   testing::WorkerRun<VerifyWorker, testing::StopAtRead> verify_;
-  testing::StopAtRead& services_ = verify_.services;
+  testing::StopAtRead& host_ = *verify_.host;
   const std::shared_ptr<testing::RecordingEvents>& events_ = verify_.events;
   std::unique_ptr<RunContext> run_;
 };
@@ -147,13 +147,13 @@ TEST_F(VerifyVerdict, AnIncrementOfZeroCannotTellBlocksApart) {
 TEST_F(VerifyVerdict, PagesThatStayInTheCacheAreSaid) {
   WriteCheckFile(block, 4, 1);
   const struct {
-    win::CachedPages pages;
+    platform::CachedPages pages;
     bool mayHaveReadCache;
-  } cases[] = {{win::CachedPages::Kept, true},
-               {win::CachedPages::Dropped, false},
-               {win::CachedPages::MemoryFileSystem, false}};
+  } cases[] = {{platform::CachedPages::Kept, true},
+               {platform::CachedPages::Dropped, false},
+               {platform::CachedPages::MemoryFileSystem, false}};
   for (const auto& c : cases) {
-    services_.cachedPages = c.pages;
+    host_.cachedPages = c.pages;
     const RunOutcome outcome = Verify();
     ASSERT_TRUE(outcome.damage);
     EXPECT_EQ(outcome.damage->MayHaveReadCache(), c.mayHaveReadCache);
@@ -163,7 +163,7 @@ TEST_F(VerifyVerdict, PagesThatStayInTheCacheAreSaid) {
 
 TEST_F(VerifyVerdict, UnreadableBlocksThroughTheFaultSeam) {
   WriteCheckFile(block, blocks, 1);
-  services_.failReadNumber = 3;
+  host_.failReadNumber = 3;
   RunOutcome outcome = Verify();
   ASSERT_TRUE(outcome.damage);
   EXPECT_EQ(outcome.damage->Extents(),
@@ -171,9 +171,9 @@ TEST_F(VerifyVerdict, UnreadableBlocksThroughTheFaultSeam) {
   EXPECT_EQ(outcome.failedReads, 1);
   EXPECT_EQ(outcome.damage->Capacity(), std::nullopt);
 
-  services_.failReadNumber = 0;
+  host_.failReadNumber = 0;
   // The second verify's block 33 on; the first verify read its failed block once more.
-  services_.failReadsFrom = 64 + 1 + half + 1;
+  host_.failReadsFrom = 64 + 1 + half + 1;
   outcome = Verify();
   ASSERT_TRUE(outcome.damage);
   EXPECT_EQ(outcome.damage->ClassBytes(Unreadable), 32 * block);
@@ -187,8 +187,8 @@ TEST_F(VerifyVerdict, UnreadableBlocksThroughTheFaultSeam) {
 TEST_F(VerifyVerdict, AFileTruncatedDuringTheVerifyIsMissingData) {
   for (const std::uint32_t increment : {0u, 1u}) {
     WriteCheckFile(block, blocks, increment);
-    services_.stopAtRead = 33 + 64 * static_cast<int>(increment);  // reads go on counting
-    services_.stop = [] { std::filesystem::resize_file("Chkfl.txt", 32 * block + 100); };
+    host_.stopAtRead = 33 + 64 * static_cast<int>(increment);  // reads go on counting
+    host_.stop = [] { std::filesystem::resize_file("Chkfl.txt", 32 * block + 100); };
     const RunOutcome outcome = Verify(std::to_string(increment));
     ASSERT_TRUE(outcome.damage);
     EXPECT_EQ(outcome.damage->CheckedBytes(), 64 * block) << increment;
@@ -200,7 +200,7 @@ TEST_F(VerifyVerdict, AFileTruncatedDuringTheVerifyIsMissingData) {
     if (increment == 0) {
       EXPECT_TRUE(events_->Lines().empty()) << "the list is as it was";
     }
-    services_.stop = nullptr;
+    host_.stop = nullptr;
   }
 }
 
@@ -219,8 +219,8 @@ TEST_F(VerifyVerdict, UnattendedTheFreeSpaceSaysNothingOfWhatWasWritten) {
   WriteCheckFile(block, half, 1);
   for (const FreeSpace& free : cases) {
     SCOPED_TRACE(free.what);
-    services_.freeBytes = free.freeBytes;
-    services_.failFreeSpace = free.fails;
+    host_.freeBytes = free.freeBytes;
+    host_.failFreeSpace = free.fails;
     const RunOutcome outcome = Verify("1", static_cast<std::int64_t>(blocks) * block);
     ASSERT_TRUE(outcome.damage);
     EXPECT_EQ(outcome.damage->CheckedBytes(), 32 * block);
@@ -238,7 +238,7 @@ TEST_F(VerifyVerdict, AVerifyThatCheckedNothing) {
   EXPECT_EQ(outcome.damage->CheckedBytes(), 0);
   EXPECT_FALSE(outcome.ReportsFailure()) << "nothing was written that could be lost";
   // Unattended, with room for the size: still nothing the file shows was written.
-  services_.freeBytes = 1 << 30;
+  host_.freeBytes = 1 << 30;
   outcome = Verify("1", 2 * block);
   ASSERT_TRUE(outcome.damage);
   EXPECT_EQ(outcome.damage->ClassBytes(Missing), 0);
@@ -252,7 +252,7 @@ TEST_F(VerifyVerdict, FailuresAreData) {
     EXPECT_TRUE(outcome.ReportsFailure());
   }
   WriteCheckFile(block, 2, 1);
-  services_.failFileSize = true;
+  host_.failFileSize = true;
   const RunOutcome outcome = Verify();
   EXPECT_TRUE(outcome.measureFailed);
   EXPECT_TRUE(outcome.ReportsFailure());
@@ -260,7 +260,7 @@ TEST_F(VerifyVerdict, FailuresAreData) {
 
 TEST_F(VerifyVerdict, EveryProgressReportKeepsTheBytesOfItsSecond) {
   WriteCheckFile(block, 4, 1);
-  services_.LeapingTick();
+  host_.LeapingTick();
   Verify();
   ASSERT_NE(run_, nullptr);
   EXPECT_EQ(run_->Seconds().size(), 4u);

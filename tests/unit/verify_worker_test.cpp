@@ -13,7 +13,7 @@
 #include "check_file.h"
 #include "core/restart_step.h"
 #include "core/run_control.h"
-#include "fake_services.h"
+#include "fake_host.h"
 #include "file_contents.h"
 #include "platform/instance_posts.h"
 #include "platform/restart_standin.h"
@@ -27,7 +27,7 @@ namespace disktest {
 namespace {
 
 using testing::BytesOf;
-using testing::FakeServices;
+using testing::FakeHost;
 using testing::NoCaption;
 using testing::RecordedBox;
 using testing::RecordedBoxes;
@@ -178,7 +178,7 @@ TEST(Verify, ReadsEachBlockOnceInOrderWithOneCall) {
   VerifyRun verify;
   WriteCheckFile(4096, 6, 1);
   verify.Run("4K", "1");
-  const auto reads = verify.services.Reads();
+  const auto reads = verify.host->Reads();
   ASSERT_EQ(reads.size(), 6u);
   for (std::size_t k = 0; k < reads.size(); ++k) {
     EXPECT_EQ(reads[k].position, static_cast<std::int64_t>(4096 * k));
@@ -210,7 +210,7 @@ TEST(Verify, OtherSettingsThanTheWritesReportEveryBlock) {
 
 TEST(Verify, WhatTheWriteWroteVerifiesClean) {
   VerifyRun verify;
-  verify.services.freeBytes = 1000000;
+  verify.host->freeBytes = 1000000;
   auto write = verify.Prepare("1001", "3");
   ASSERT_NE(write, nullptr);
   SequentialWriteWorker(*write);
@@ -238,7 +238,7 @@ TEST_P(VerifyFileSize, ReadsWholeBlocksOfTheFilesOwnSizeOnly) {
   EXPECT_TRUE(verify.events->Lines().empty());
   EXPECT_EQ(verify.state.TotalBytes.load(), c.verified);
   const std::int64_t blockSize = std::stoll(c.block);
-  EXPECT_EQ(verify.services.Reads().size(), static_cast<std::size_t>(c.verified / blockSize));
+  EXPECT_EQ(verify.host->Reads().size(), static_cast<std::size_t>(c.verified / blockSize));
   EXPECT_EQ(verify.events->Text(Control::Total_Size), c.totalSize);
   EXPECT_EQ(verify.state.RunState.load(), VerifyDone);
 }
@@ -265,7 +265,7 @@ TEST(Verify, AFileThatCannotBeOpenedForWritingIsAnOpenError) {
     EXPECT_EQ(verify.events->Boxes(), (std::vector<RecordedBox>{openErrorBox, endBox})) << readOnly;
     EXPECT_EQ(verify.state.RunState.load(), VerifyDone);
     EXPECT_EQ(verify.events->Text(Control::Total_Size), "");
-    EXPECT_TRUE(verify.services.Reads().empty());
+    EXPECT_TRUE(verify.host->Reads().empty());
     EXPECT_EQ(verify.Restarts(), 0);
   }
 }
@@ -273,7 +273,7 @@ TEST(Verify, AFileThatCannotBeOpenedForWritingIsAnOpenError) {
 TEST(Verify, AFailedReadIsReportedAndTheFollowingBlocksStayInStep) {
   VerifyRun verify;
   WriteCheckFile(4096, 4, 1);
-  verify.services.failReadNumber = 2;
+  verify.host->failReadNumber = 2;
   verify.Run("4K", "1");
   // The failed block is compared with what the data block still holds: the first block.
   // Before, the position stayed behind the failed block and every later block was listed too.
@@ -283,7 +283,7 @@ TEST(Verify, AFailedReadIsReportedAndTheFollowingBlocksStayInStep) {
             (std::vector<RecordedBox>{{"Read Error", "Disk Test"}, endBox}));
   EXPECT_EQ(verify.state.TotalBytes.load(), 16384);
   // The failed block is read once more, which finds its data whole.
-  const auto reads = verify.services.Reads();
+  const auto reads = verify.host->Reads();
   ASSERT_EQ(reads.size(), 5u);
   EXPECT_EQ(reads[2].position, 4096);
   EXPECT_EQ(reads[3].position, 8192);
@@ -293,12 +293,12 @@ TEST(Verify, AFailedReadIsReportedAndTheFollowingBlocksStayInStep) {
 TEST(Verify, AFailedSizeQueryEndsTheTestWithAClearBox) {
   VerifyRun verify;
   WriteCheckFile(4096, 2, 1);
-  verify.services.failFileSize = true;
+  verify.host->failFileSize = true;
   verify.Run("4K", "1");
   EXPECT_EQ(verify.events->Boxes(),
             (std::vector<RecordedBox>{
                 {"Size of the check file unknown: nothing is verified.", "Disk Test"}, endBox}));
-  EXPECT_TRUE(verify.services.Reads().empty());
+  EXPECT_TRUE(verify.host->Reads().empty());
   EXPECT_EQ(verify.state.RunState.load(), VerifyDone);
 }
 
@@ -360,7 +360,7 @@ TEST_F(UnattendedVerify, TheRestartStepRunsAfterStop) {
   ASSERT_NE(run, nullptr);
   Stop(verify_.state, *verify_.window);
   VerifyWorker(*run);
-  EXPECT_TRUE(verify_.services.Reads().empty());
+  EXPECT_TRUE(verify_.host->Reads().empty());
   EXPECT_EQ(verify_.state.RunState.load(), VerifyDone);
   EXPECT_EQ(verify_.Restarts(), 1);
 }

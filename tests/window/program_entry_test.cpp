@@ -14,6 +14,7 @@
 #include <stdexcept>
 
 #include "core/command_line_size.h"
+#include "platform/host/machine_host.h"
 #include "platform/win_api.h"
 #include "scratch_dir.h"
 #include "shell/main_window.h"
@@ -81,7 +82,7 @@ TEST(RunMainWindow, ClosingTheMainWindowEndsTheLoopWhileABoxIsStillOpen) {
       }
     }
   });
-  shell::RunMainWindow(state);
+  shell::RunMainWindow(state, platform::MachineHost());
   EXPECT_TRUE(closed);
   // The boxes that were left are gone with the window.
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -115,7 +116,7 @@ TEST(RunMainWindow, ABoxThatOpensRightAfterTheCloseCannotKeepTheLoopRunning) {
     QCoreApplication::exit(0);
   });
   watchdog.start(20000);
-  shell::RunMainWindow(state);
+  shell::RunMainWindow(state, platform::MachineHost());
   watchdog.stop();
   EXPECT_FALSE(hung) << "the loop went on after the window closed";
   for (QWidget* window : QApplication::topLevelWidgets()) {
@@ -146,7 +147,7 @@ TEST(RunMainWindow, ClosingTheWindowWhileATestRunsEndsTheLoopAndTheWorkerGoesOnC
   closer.start(1);
   CycleSettings cycle;
   cycle.SizeLimit = CommandLineSize(CommandLineText(2, argv).c_str());
-  shell::RunMainWindow(state, std::move(cycle));
+  shell::RunMainWindow(state, platform::MachineHost(), std::move(cycle));
   closer.stop();
   EXPECT_EQ(sizeLimit, 8 << 20);
   // The worker writes on without the window and ends; its end box, asked for once the window

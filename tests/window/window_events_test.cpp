@@ -83,7 +83,7 @@ TEST_F(WindowEventsTest, WriteClickFillsTheFreeSpaceAndKeepsTheControlsLockedUnt
 }
 
 TEST_F(WindowEventsTest, StopEndsARunningWriteAndUnlocksTheControls) {
-  services_.freeBytes = std::uint64_t{1} << 40;  // far more than the test will write
+  host_->freeBytes = std::uint64_t{1} << 40;  // far more than the test will write
   TFm_DT& window = CreateWindow();
   ShowActive();
   Click(window.Seq_Write);
@@ -98,7 +98,7 @@ TEST_F(WindowEventsTest, StopEndsARunningWriteAndUnlocksTheControls) {
 }
 
 TEST_F(WindowEventsTest, StopThenAStartAtOnceRunsTheNewTestApartFromTheOldWorker) {
-  services_.freeBytes = std::uint64_t{1} << 40;
+  host_->freeBytes = std::uint64_t{1} << 40;
   TFm_DT& window = CreateWindow();
   ShowActive();
   Click(window.Seq_Write);
@@ -119,7 +119,7 @@ TEST_F(WindowEventsTest, StopThenAStartAtOnceRunsTheNewTestApartFromTheOldWorker
 }
 
 TEST_F(WindowEventsTest, ATypedBlockSizeIsTakenAtTheNextStart) {
-  services_.freeBytes = 1 << 20;
+  host_->freeBytes = 1 << 20;
   TFm_DT& window = CreateWindow();
   ShowActive();
   window.KUB_BuffSize.lineEdit()->clear();
@@ -128,7 +128,7 @@ TEST_F(WindowEventsTest, ATypedBlockSizeIsTakenAtTheNextStart) {
   Click(window.Seq_Write);
   ASSERT_TRUE(boxes_.AnswerNext().has_value());
   ASSERT_TRUE(WaitForWorkers());
-  EXPECT_EQ(services_.Writes(), 8);
+  EXPECT_EQ(host_->Writes(), 8);
   EXPECT_EQ(CheckFileSize(), 8u * 128 * 1024);  // eight writes of one block each
 }
 
@@ -160,7 +160,7 @@ TEST_F(WindowEventsTest, RandReadClickReadsTheTargetInWholeRequestsUntilStop) {
   ASSERT_TRUE(WaitForWorkers());
   EXPECT_EQ(state_.RunState.load(), RandomDone);
   EXPECT_EQ(window.Total_Size.text(), "33,554,432");
-  const auto reads = services_.Reads();
+  const auto reads = host_->Reads();
   ASSERT_GE(reads.size(), 128u);
   std::set<std::int64_t> requestStarts;
   for (std::size_t i = 0; i < reads.size(); i += 16) requestStarts.insert(reads[i].position);
@@ -185,7 +185,7 @@ TEST_F(WindowEventsTest, DirectStreamClickReplaysTheTraceLogAgainstTheTarget) {
   ASSERT_TRUE(WaitForWorkers());
   EXPECT_EQ(state_.RunState.load(), ReplayDone);
   // The first read loads the log; the target's reads follow.
-  const auto reads = services_.Reads();
+  const auto reads = host_->Reads();
   ASSERT_EQ(reads.size(), 3u);
   EXPECT_EQ(reads[1].position, 100 * 512);
   EXPECT_EQ(reads[1].length, 8192u);
@@ -248,7 +248,7 @@ TEST_F(WindowEventsTest, InAttendedModeTheTimerNeverStartsATest) {
 }
 
 TEST_F(WindowEventsTest, ClosingTheWindowDuringATestCutsTheWorkerOffAndItEndsAlone) {
-  services_.freeBytes = std::uint64_t{1} << 40;
+  host_->freeBytes = std::uint64_t{1} << 40;
   TFm_DT& window = CreateWindow();
   ShowActive();
   Click(window.Seq_Write);

@@ -68,23 +68,36 @@ void BoxAnswerer::Automatic() { automatic_.start(); }
 
 void BoxAnswerer::Manual() { automatic_.stop(); }
 
-std::vector<OpenRecordingServices::Open> OpenRecordingServices::Opens() const {
+std::vector<OpenRecordingHost::Open> OpenRecordingHost::Opens() const {
   std::lock_guard lock(opensMutex_);
   return opens_;
 }
 
-win::HANDLE OpenRecordingServices::CreateFile(const char* name, win::DWORD access,
-                                              win::DWORD share, win::DWORD disposition,
-                                              win::DWORD flags) {
-  {
-    std::lock_guard lock(opensMutex_);
-    opens_.push_back({name, flags});
-  }
-  return FakeServices::CreateFile(name, access, share, disposition, flags);
+void OpenRecordingHost::Record(Open open) {
+  std::lock_guard lock(opensMutex_);
+  opens_.push_back(std::move(open));
+}
+
+platform::Result<platform::File> OpenRecordingHost::OpenCheckFile(
+    const std::string& path, platform::CheckFileOpening how,
+    const platform::OpenOptions& options) {
+  Record({path, Kind::CheckFile, options});
+  return FakeHost::OpenCheckFile(path, how, options);
+}
+
+platform::Result<platform::File> OpenRecordingHost::OpenTraceLog(const std::string& path) {
+  Record({path, Kind::TraceLog, {}});
+  return FakeHost::OpenTraceLog(path);
+}
+
+platform::Result<platform::File> OpenRecordingHost::OpenTarget(
+    const std::string& name, const platform::OpenOptions& options) {
+  Record({name, Kind::Target, options});
+  return FakeHost::OpenTarget(name, options);
 }
 
 WindowTest::WindowTest() {
-  services_.freeBytes = TestFreeBytes;
+  host_->freeBytes = TestFreeBytes;
   // The instance semaphore of this test alone: the restart step then finds no other instance.
   std::filesystem::create_directory(dir_.Path() / "runtime");
   platform::SetPostsFolder((dir_.Path() / "runtime").string());
@@ -104,7 +117,7 @@ TFm_DT& WindowTest::CreateWindow(const std::vector<std::string>& args) {
   CycleSettings cycle;
   cycle.SizeLimit =
       CommandLineSize(CommandLineText(static_cast<int>(argv.size()), argv.data()).c_str());
-  window_ = std::make_unique<TFm_DT>(state_, boxes_.Presenter(), std::move(cycle));
+  window_ = std::make_unique<TFm_DT>(state_, boxes_.Presenter(), host_, std::move(cycle));
   workers_ = window_->RunningWorkers();
   return *window_;
 }

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "core/run_record.h"
-#include "fake_services.h"
+#include "fake_host.h"
 #include "scratch_dir.h"
 #include "shell/main_window.h"
 #include "shell/qt_message_boxes.h"
@@ -60,18 +60,26 @@ class BoxAnswerer {
   std::vector<AnsweredBox> answered_;
 };
 
-// The fake services, also keeping the name and flags of every open.
-class OpenRecordingServices : public FakeServices {
+// The fake host, also keeping the name, kind and options of every opening.
+class OpenRecordingHost : public FakeHost {
  public:
+  enum class Kind { CheckFile, TraceLog, Target };
   struct Open {
     std::string name;
-    win::DWORD flags;
+    Kind kind;
+    platform::OpenOptions options;
   };
   std::vector<Open> Opens() const;
-  win::HANDLE CreateFile(const char* name, win::DWORD access, win::DWORD share,
-                         win::DWORD disposition, win::DWORD flags) override;
+  platform::Result<platform::File> OpenCheckFile(const std::string& path,
+                                                 platform::CheckFileOpening how,
+                                                 const platform::OpenOptions& options) override;
+  platform::Result<platform::File> OpenTraceLog(const std::string& path) override;
+  platform::Result<platform::File> OpenTarget(const std::string& name,
+                                              const platform::OpenOptions& options) override;
 
  private:
+  void Record(Open open);
+
   mutable std::mutex opensMutex_;
   std::vector<Open> opens_;
 };
@@ -90,7 +98,7 @@ class WindowTest : public ::testing::Test {
   bool WaitForWorkers(int timeoutMs = 60000);
 
   ScratchDir dir_;
-  OpenRecordingServices services_;
+  std::shared_ptr<OpenRecordingHost> host_ = std::make_shared<OpenRecordingHost>();
   RunRecord state_;
   BoxAnswerer boxes_;
   std::unique_ptr<TFm_DT> window_;

@@ -19,15 +19,15 @@ using testing::WindowTest;
 
 class WindowUnattendedTest : public WindowTest {
  protected:
-  std::vector<win::DWORD> CheckFileOpens() const {
-    std::vector<win::DWORD> flags;
-    for (const auto& open : services_.Opens()) {
+  std::vector<OpenOptions> CheckFileOpens() const {
+    std::vector<OpenOptions> options;
+    for (const auto& open : host_->Opens()) {
       if (open.name != CheckFileName) continue;
-      // The check boxes' flags; the check file's own flag is on every open.
-      EXPECT_EQ(open.flags & CheckFileFlags, CheckFileFlags);
-      flags.push_back(open.flags & ~CheckFileFlags);
+      // The check boxes' options; every opening of the file is one as the check file.
+      EXPECT_EQ(open.kind, testing::OpenRecordingHost::Kind::CheckFile);
+      options.push_back(open.options);
     }
-    return flags;
+    return options;
   }
 };
 
@@ -55,7 +55,7 @@ TEST_F(WindowUnattendedTest, TheWholeCycleWriteTimerVerifyUnbufferedAndRestart) 
   EXPECT_EQ(state_.RunState.load(), VerifyDone);
   EXPECT_EQ(window.ListBox1.count(), 0);  // no damaged block
   EXPECT_EQ(platform::RecordedRestartRequests(), restartsBefore + 1);
-  EXPECT_EQ(CheckFileOpens(), (std::vector<win::DWORD>{0, win::FILE_FLAG_NO_BUFFERING}));
+  EXPECT_EQ(CheckFileOpens(), (std::vector<OpenOptions>{{}, {.unbuffered = true}}));
   EXPECT_TRUE(window.NO_BUFFERING.isChecked());  // for every later test of the run
 }
 
@@ -70,7 +70,7 @@ TEST_F(WindowUnattendedTest, ACheckFileFromBeforeTheRestartIsVerifiedThroughTheC
   ASSERT_EQ(boxes_.AnswerNext(), (AnsweredBox{"Disk Read Test", "END !"}));
   ASSERT_TRUE(WaitForWorkers());
   EXPECT_EQ(state_.RunState.load(), VerifyDone);
-  EXPECT_EQ(CheckFileOpens(), (std::vector<win::DWORD>{0}));
+  EXPECT_EQ(CheckFileOpens(), (std::vector<OpenOptions>{{}}));
   EXPECT_FALSE(window.NO_BUFFERING.isChecked());
   EXPECT_EQ(platform::RecordedRestartRequests(), restartsBefore + 1);
 }

@@ -1,0 +1,34 @@
+#include "platform/linux/linux_host.h"
+
+#include "platform/host/machine_host.h"
+#include "platform/linux/file_opening.h"
+
+namespace linux_host {
+
+using Only = FileOpening::Only;
+
+platform::Result<platform::File> LinuxHost::OpenCheckFile(const std::string& path,
+                                                          platform::CheckFileOpening how,
+                                                          const platform::OpenOptions& options) {
+  return OpenNamed(path, {Only::PlainFile, how == platform::CheckFileOpening::CreateOrTruncate,
+                          true, options});
+}
+
+platform::Result<platform::File> LinuxHost::OpenTraceLog(const std::string& path) {
+  return OpenNamed(path, {Only::PlainFile, false, false, {}});
+}
+
+platform::Result<platform::File> LinuxHost::OpenTarget(const std::string& name,
+                                                       const platform::OpenOptions& options) {
+  return OpenNamed(name, {Only::DeviceOrFile, false, false, options});
+}
+
+bool LinuxHost::MayRestartMachine() { return HoldsShutdownCapability(); }
+
+}  // namespace linux_host
+
+namespace platform {
+
+std::shared_ptr<Host> MachineHost() { return std::make_shared<linux_host::LinuxHost>(); }
+
+}  // namespace platform

@@ -1,8 +1,0 @@
-#include "platform/machine_restart.h"
-#include "platform/services.h"
-
-namespace platform {
-
-bool MayRestartMachine() { return win::ActiveServices().HoldsShutdownCapability(); }
-
-}  // namespace platform
