@@ -26,7 +26,6 @@
 #include "core/run_control.h"
 #include "core/settings_texts.h"
 #include "platform/host/standard_descriptors.h"
-#include "platform/win_api.h"
 #include "workers/next_random.h"
 
 using namespace disktest::cli;
@@ -56,7 +55,6 @@ int main(int argc, char** argv) {
                  "medium that gives zeros back passes the verify\n";
   }
   auto output = std::make_shared<TerminalOutput>(options.json);
-  win::InstallMessageBoxPresenter(std::make_shared<TerminalMessageBoxes>(output));
   auto window = std::make_shared<TerminalWindow>(output);
   disktest::RunRecord& state = disktest::TheRunRecord();
   InstallEndingSignalHandlers();
@@ -111,6 +109,5 @@ int main(int argc, char** argv) {
     std::fflush(nullptr);
     std::_Exit(status);
   }
-  win::InstallMessageBoxPresenter(nullptr);
   return status;
 }

@@ -26,8 +26,4 @@ std::string TerminalWindow::Text(Control edit) const {
   return it == texts_.end() ? std::string() : it->second;
 }
 
-void TerminalMessageBoxes::Show(const char* text, const char* caption) {
-  output_->Box(text, caption);
-}
-
 }  // namespace disktest::cli

@@ -9,7 +9,6 @@
 
 #include "cli/terminal_output.h"
 #include "core/window_operations.h"
-#include "platform/message_box.h"
 
 namespace disktest::cli {
 
@@ -33,17 +32,6 @@ class TerminalWindow : public WindowOperations {
   std::shared_ptr<TerminalOutput> output_;
   mutable std::mutex mutex_;
   std::map<Control, std::string> texts_;
-};
-
-// The restart step's message boxes on the terminal: shown on stderr, answered at once.
-class TerminalMessageBoxes : public win::MessageBoxPresenter {
- public:
-  explicit TerminalMessageBoxes(std::shared_ptr<TerminalOutput> output)
-      : output_(std::move(output)) {}
-  void Show(const char* text, const char* caption) override;
-
- private:
-  std::shared_ptr<TerminalOutput> output_;
 };
 
 }  // namespace disktest::cli

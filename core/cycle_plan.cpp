@@ -34,7 +34,8 @@ CycleStep CyclePlan::Advance(CycleProgram& program, const RunRecord& state) cons
 void CyclePlan::RunEnded(RunContext& run, RunStateCode code) {
   // The run's own end, not RunState, which a newer test may already hold.
   if (NextCycleStep(run.SizeLimit(), code, run.BytesMoved()) == CycleStep::RestartStep &&
-      RestartStepFollows(run.Cycle(), run.Outcome()) && !RestartIfSoleInstance(run.Restart())) {
+      RestartStepFollows(run.Cycle(), run.Outcome()) &&
+      !RestartIfSoleInstance(run.Events(), run.Restart())) {
     run.Outcome().restartFailed = true;
   }
 }

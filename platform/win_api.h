@@ -7,7 +7,6 @@
 #include <functional>
 
 #include "platform/cached_pages.h"
-#include "platform/message_box.h"
 #include "platform/win_types.h"
 
 namespace win {

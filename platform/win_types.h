@@ -78,9 +78,7 @@ struct MEMORYSTATUSEX {
   std::uint64_t ullAvailExtendedVirtual = 0;
 };
 
-// Message boxes and error texts
-inline constexpr UINT MB_OK = 0x0;
-inline constexpr int IDOK = 1;
+// Error texts
 inline constexpr DWORD FORMAT_MESSAGE_ALLOCATE_BUFFER = 0x100;
 inline constexpr DWORD FORMAT_MESSAGE_IGNORE_INSERTS = 0x200;
 inline constexpr DWORD FORMAT_MESSAGE_FROM_SYSTEM = 0x1000;

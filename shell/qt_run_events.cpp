@@ -24,7 +24,7 @@ void QtRunEvents::BlockDamaged(const DamagedBlock& block) {
 void QtRunEvents::Failed(const RunFailure&) {}
 
 void QtRunEvents::ShowBox(const RunBox& box) {
-  boxes_->Show(box.text.c_str(), box.caption.empty() ? nullptr : box.caption.c_str());
+  boxes_->Show(box);
 }
 
 void QtRunEvents::Finished(RunStateCode) {}

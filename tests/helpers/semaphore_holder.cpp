@@ -9,9 +9,21 @@
 
 #include "core/instance_count.h"
 #include "core/restart_step.h"
+#include "core/run_events.h"
 #include "platform/instance_posts.h"
 
 namespace {
+
+// The restart step's boxes on stderr, answered at once; it tells nothing else.
+class BoxesOnStderr : public disktest::RunEvents {
+ public:
+  void SizeMeasured(std::int64_t) override {}
+  void ProgressMade(const disktest::ProgressReport&) override {}
+  void BlockDamaged(const disktest::DamagedBlock&) override {}
+  void Failed(const disktest::RunFailure&) override {}
+  void ShowBox(const disktest::RunBox& box) override { std::cerr << box.text << std::endl; }
+  void Finished(disktest::RunStateCode) override {}
+};
 
 const char* DecisionName(disktest::RestartDecision decision) {
   switch (decision) {
@@ -40,9 +52,10 @@ int main(int argc, char** argv) {
                 << std::endl;
     } else if (command == "restart") {
       std::string answer = "?";
-      disktest::RestartIfSoleInstance({true, [&answer](disktest::RestartDecision decision) {
-                                         answer = DecisionName(decision);
-                                       }});
+      BoxesOnStderr boxes;
+      disktest::RestartIfSoleInstance(boxes, {true, [&answer](disktest::RestartDecision decision) {
+                                                answer = DecisionName(decision);
+                                              }});
       std::cout << answer << std::endl;
     } else {
       std::cout << "unknown" << std::endl;

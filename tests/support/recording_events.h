@@ -9,9 +9,16 @@
 
 #include "core/run_events.h"
 #include "core/window_operations.h"
-#include "recorded_boxes.h"
 
 namespace disktest::testing {
+
+struct RecordedBox {
+  std::string text;
+  std::string caption;  // NoCaption for a box without a caption
+  bool operator==(const RecordedBox&) const = default;
+};
+
+inline constexpr const char* NoCaption = "(none)";
 
 class RecordingEvents : public RunEvents {
  public:

@@ -15,7 +15,6 @@
 #include "fake_services.h"
 #include "platform/instance_posts.h"
 #include "platform/restart_standin.h"
-#include "recorded_boxes.h"
 #include "preset_settings.h"
 #include "recording_events.h"
 #include "recording_window.h"
@@ -40,7 +39,7 @@ void NotingRelease(RunContext& run) {
 }
 
 // worker (a write or a verify) on the test's own thread, in a scratch directory (the current
-// directory meanwhile) that also holds its instance semaphores; every event and box recorded,
+// directory meanwhile) that also holds its instance semaphores; every event recorded,
 // restart requests counted from the start.
 template <Worker worker, class Services = FakeServices>
 struct WorkerRun {
@@ -77,7 +76,6 @@ struct WorkerRun {
   int Restarts() const { return platform::RecordedRestartRequests() - restartsBefore; }
 
   ScratchDir dir;
-  RecordedBoxes boxes;
   Services services;
   RunRecord state;
   std::shared_ptr<RecordingWindow> window = std::make_shared<RecordingWindow>();

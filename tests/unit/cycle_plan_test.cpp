@@ -10,7 +10,6 @@
 #include "platform/instance_posts.h"
 #include "platform/restart_standin.h"
 #include "preset_settings.h"
-#include "recorded_boxes.h"
 #include "recording_events.h"
 #include "recording_window.h"
 #include "scratch_dir.h"
@@ -155,7 +154,6 @@ class CyclePlanRunEnded : public ::testing::Test {
   }
 
   testing::ScratchDir dir_;
-  testing::RecordedBoxes boxes_;
   testing::FakeServices services_;
   RunRecord state_;
   std::shared_ptr<RecordingWindow> window_ = std::make_shared<RecordingWindow>();
@@ -167,7 +165,22 @@ TEST_F(CyclePlanRunEnded, AnUnattendedVerifyEndsWithTheRestartStep) {
   EXPECT_EQ(RestartsAfter(4096, VerifyDone), 1);
   EXPECT_EQ(decisions_, std::vector<RestartDecision>{RestartDecision::SoleInstance});
   EXPECT_EQ(state_.RunState.load(), VerifyDone) << "the end code is written first";
-  EXPECT_TRUE(boxes_.Boxes().empty());
+  EXPECT_TRUE(events_->Boxes().empty());
+}
+
+TEST_F(CyclePlanRunEnded, WithoutThePrivilegeTheRunsOwnEventsTellTheBoxAndItsOutcomeTheFailure) {
+  services_.shutdownCapability = false;
+  CycleSettings cycle;
+  cycle.SizeLimit = 4096;
+  const CyclePlan plan(cycle);
+  auto run = PrepareTest(state_, window_, events_, plan.Planned(testing::SettingsWithBlock("4K")));
+  ASSERT_NE(run, nullptr);
+  run->Finish(VerifyDone);
+  EXPECT_EQ(events_->Boxes(),
+            (std::vector<RecordedBox>{
+                {"Not all privileges or groups referenced are assigned to the caller.\r\n",
+                 testing::NoCaption}}));
+  EXPECT_TRUE(run->Outcome().restartFailed);
 }
 
 TEST_F(CyclePlanRunEnded, NoOtherEndRestarts) {

@@ -10,6 +10,7 @@
 #include "observed_instance_count.h"
 #include "platform/instance_posts.h"
 #include "platform/restart_standin.h"
+#include "recording_events.h"
 #include "scratch_dir.h"
 
 namespace disktest {
@@ -97,7 +98,8 @@ TEST_F(InstanceCountProcesses, TheRestartStepRestartsOnlyTheSoleCountedInstance)
 TEST_F(InstanceCountProcesses, WithNoInstanceCountedTheRestartStepCountsItselfAndRestarts) {
   const int before = platform::RecordedRestartRequests();
   std::vector<RestartDecision> decisions;
-  RestartIfSoleInstance({true, [&](RestartDecision d) { decisions.push_back(d); }});
+  testing::RecordingEvents events;
+  RestartIfSoleInstance(events, {true, [&](RestartDecision d) { decisions.push_back(d); }});
   EXPECT_EQ(decisions, std::vector<RestartDecision>{RestartDecision::SoleInstance});
   EXPECT_EQ(platform::RecordedRestartRequests(), before + 1);
   EXPECT_EQ(ObservedInstanceCount(), 0) << "its posts went with it";
@@ -111,7 +113,8 @@ TEST_F(InstanceCountProcesses, AnInstanceWithoutASemaphoreRunsUncounted) {
     EXPECT_FALSE(count.accepted);
   }
   std::vector<RestartDecision> decisions;
-  RestartIfSoleInstance({false, [&](RestartDecision d) { decisions.push_back(d); }});
+  testing::RecordingEvents events;
+  RestartIfSoleInstance(events, {false, [&](RestartDecision d) { decisions.push_back(d); }});
   EXPECT_EQ(decisions, std::vector<RestartDecision>{RestartDecision::NoSemaphore});
 }
 

@@ -9,7 +9,6 @@
 #include "core/instance_count.h"
 #include "fake_services.h"
 #include "platform/error_texts.h"
-#include "recorded_boxes.h"
 #include "worker_harness.h"
 #include "workers/verify_worker.h"
 
@@ -23,46 +22,46 @@ using platform::RestartError;
 using testing::FakeServices;
 using testing::NoCaption;
 using testing::RecordedBox;
-using testing::RecordedBoxes;
 
 const RecordedBox notAllAssignedBox{
     "Not all privileges or groups referenced are assigned to the caller.\r\n", NoCaption};
 
 // What surrounds the restart step at the end of a verify: a scratch directory holding the
-// instance semaphores, recorded boxes, fake services and the restart count; no verify runs.
+// instance semaphores, the run's recorded events, fake services and the restart count; no
+// verify runs.
 class RestartStep : public ::testing::Test {
  protected:
   int Restarts() const { return verify_.Restarts(); }
 
   testing::WorkerRun<VerifyWorker> verify_;
-  const RecordedBoxes& boxes_ = verify_.boxes;
+  testing::RecordingEvents& events_ = *verify_.events;
   FakeServices& services_ = verify_.services;
 };
 
 TEST_F(RestartStep, WithTheShutdownPrivilegeTheRestartIsRequestedWithoutABox) {
-  EXPECT_EQ(EnableShutdownPrivilege(), 0);
-  RestartIfSoleInstance();
+  EXPECT_EQ(EnableShutdownPrivilege(events_), 0);
+  RestartIfSoleInstance(events_);
   EXPECT_EQ(Restarts(), 1);
-  EXPECT_TRUE(boxes_.Boxes().empty());
+  EXPECT_TRUE(events_.Boxes().empty());
 }
 
 TEST_F(RestartStep, WithoutThePrivilegeTheSystemTextIsShownAndTheRestartRequestedAllTheSame) {
   services_.shutdownCapability = false;
-  EXPECT_EQ(EnableShutdownPrivilege(), -2);
-  EXPECT_EQ(boxes_.Boxes(), std::vector<RecordedBox>{notAllAssignedBox});
-  RestartIfSoleInstance();
-  EXPECT_EQ(boxes_.Boxes(), (std::vector<RecordedBox>{notAllAssignedBox, notAllAssignedBox}));
+  EXPECT_EQ(EnableShutdownPrivilege(events_), -2);
+  EXPECT_EQ(events_.Boxes(), std::vector<RecordedBox>{notAllAssignedBox});
+  RestartIfSoleInstance(events_);
+  EXPECT_EQ(events_.Boxes(), (std::vector<RecordedBox>{notAllAssignedBox, notAllAssignedBox}));
   EXPECT_EQ(Restarts(), 1);
 }
 
 TEST_F(RestartStep, WithoutRestartRequestsTheDecisionIsOnlyTold) {
   services_.shutdownCapability = false;
   std::vector<RestartDecision> decisions;
-  RestartIfSoleInstance({false, [&](RestartDecision d) { decisions.push_back(d); }});
+  RestartIfSoleInstance(events_, {false, [&](RestartDecision d) { decisions.push_back(d); }});
   EXPECT_EQ(decisions, std::vector<RestartDecision>{RestartDecision::SoleInstance});
   EXPECT_EQ(Restarts(), 0);
-  EXPECT_TRUE(boxes_.Boxes().empty()) << "the privilege is not touched";
-  RestartIfSoleInstance();
+  EXPECT_TRUE(events_.Boxes().empty()) << "the privilege is not touched";
+  RestartIfSoleInstance(events_);
   EXPECT_EQ(Restarts(), 1) << "the default policy requests the restart again";
 }
 
@@ -71,19 +70,19 @@ TEST_F(RestartStep, AnotherCountedInstanceHoldsTheRestartBack) {
   std::optional<InstanceCount> second = CountInstance();
   ASSERT_TRUE(first->accepted && second->accepted);
   std::vector<RestartDecision> decisions;
-  RestartIfSoleInstance({true, [&](RestartDecision d) { decisions.push_back(d); }});
+  RestartIfSoleInstance(events_, {true, [&](RestartDecision d) { decisions.push_back(d); }});
   EXPECT_EQ(decisions, std::vector<RestartDecision>{RestartDecision::OtherInstanceCounted});
   EXPECT_EQ(Restarts(), 0);
   second.reset();
-  RestartIfSoleInstance({true, [&](RestartDecision d) { decisions.push_back(d); }});
+  RestartIfSoleInstance(events_, {true, [&](RestartDecision d) { decisions.push_back(d); }});
   EXPECT_EQ(decisions.back(), RestartDecision::SoleInstance);
   EXPECT_EQ(Restarts(), 1);
 }
 
 TEST_F(RestartStep, SystemErrorsShowTheirTextWithoutACaption) {
-  ShowSystemError(ErrorText(PostsError{PostsError::Kind::UnsafeFolder}));
-  ShowSystemError(ErrorText(RestartError{RestartError::Kind::NotPermitted}));
-  EXPECT_EQ(boxes_.Boxes(),
+  ShowSystemError(events_, ErrorText(PostsError{PostsError::Kind::UnsafeFolder}));
+  ShowSystemError(events_, ErrorText(RestartError{RestartError::Kind::NotPermitted}));
+  EXPECT_EQ(events_.Boxes(),
             (std::vector<RecordedBox>{{"Access is denied.\r\n", NoCaption}, notAllAssignedBox}));
 }
 

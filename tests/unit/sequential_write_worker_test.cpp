@@ -13,7 +13,6 @@
 #include "core/run_control.h"
 #include "fake_services.h"
 #include "file_contents.h"
-#include "recorded_boxes.h"
 #include "recording_window.h"
 #include "scratch_dir.h"
 #include "worker_harness.h"
@@ -25,7 +24,6 @@ using testing::BytesOf;
 using testing::FakeServices;
 using testing::NoCaption;
 using testing::RecordedBox;
-using testing::RecordedBoxes;
 using testing::RecordingWindow;
 using testing::ScratchDir;
 using testing::WordAt;

@@ -17,7 +17,6 @@
 #include "file_contents.h"
 #include "platform/instance_posts.h"
 #include "platform/restart_standin.h"
-#include "recorded_boxes.h"
 #include "recording_window.h"
 #include "scratch_dir.h"
 #include "worker_harness.h"
@@ -30,7 +29,6 @@ using testing::BytesOf;
 using testing::FakeServices;
 using testing::NoCaption;
 using testing::RecordedBox;
-using testing::RecordedBoxes;
 using testing::RecordingWindow;
 using testing::PutWord;
 using testing::ScratchDir;

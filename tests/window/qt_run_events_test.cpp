@@ -25,7 +25,7 @@ bool Ready(const std::future<void>& told) {
 
 TEST_F(QtRunEventsTest, TheWindowShowsTheCountersAndLinesThenWaitsOnEachBox) {
   TFm_DT& window = CreateWindow();
-  auto events = std::make_shared<shell::QtRunEvents>(window.Operations(), boxes_.Presenter());
+  auto events = std::make_shared<shell::QtRunEvents>(window.Operations(), boxes_.Boxes());
   std::future<void> told = std::async(std::launch::async, [events] {
     events->SizeMeasured(4294967296);
     events->ProgressMade({1048576, 524288});

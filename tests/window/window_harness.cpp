@@ -24,14 +24,12 @@ bool WaitUntil(const std::function<bool()>& done, int timeoutMs) {
 }
 
 BoxAnswerer::BoxAnswerer() : boxes_(std::make_shared<shell::QtMessageBoxes>()) {
-  win::InstallMessageBoxPresenter(boxes_);
   automatic_.setInterval(10);
   QObject::connect(&automatic_, &QTimer::timeout, [this] { AnswerOpen(); });
 }
 
 BoxAnswerer::~BoxAnswerer() {
-  win::InstallMessageBoxPresenter(nullptr);
-  boxes_->Shutdown();  // on the UI thread, as the presenter asks
+  boxes_->Shutdown();  // on the UI thread, as the boxes ask
 }
 
 AnsweredBox BoxAnswerer::Press(QMessageBox& box) {
@@ -101,7 +99,7 @@ TFm_DT& WindowTest::CreateWindow(const std::vector<std::string>& args) {
   std::vector<const char*> argv{"/usr/bin/disktest"};
   for (const std::string& arg : args) argv.push_back(arg.c_str());
   win::SetCommandLine(static_cast<int>(argv.size()), argv.data());
-  window_ = std::make_unique<TFm_DT>(state_, boxes_.Presenter());
+  window_ = std::make_unique<TFm_DT>(state_, boxes_.Boxes());
   workers_ = window_->RunningWorkers();
   return *window_;
 }
