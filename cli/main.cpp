@@ -19,7 +19,7 @@
 #include "cli/run_driver.h"
 #include "cli/run_settings_json.h"
 #include "cli/shown_texts.h"
-#include "cli/terminal_window.h"
+#include "cli/terminal_events.h"
 #include "core/command_line_size.h"
 #include "core/cycle_plan.h"
 #include "core/size_text.h"
@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
                  "medium that gives zeros back passes the verify\n";
   }
   auto output = std::make_shared<TerminalOutput>(options.json);
-  auto window = std::make_shared<TerminalWindow>(output);
+  auto events = std::make_shared<TerminalEvents>(output);
   disktest::RunRecord& state = disktest::TheRunRecord();
   InstallEndingSignalHandlers();
   const ProgramInstance instance(options, output);
@@ -74,8 +74,8 @@ int main(int argc, char** argv) {
 
   disktest::RunReport report =
       command.procedure != nullptr
-          ? command.procedure(state, window, *output, options, settings)
-          : RunTest(state, window, *output, settings, command.worker, options.seconds.value_or(0));
+          ? command.procedure(state, events, *output, options, settings)
+          : RunTest(state, events, *output, settings, command.worker, options.seconds.value_or(0));
   report.command = options.command;
   report.settings = SettingsAsGivenOf(options);
   if (command.restartStepCanFollow) restartStep.NoteHeldBack(cycle, report, *output);
@@ -88,7 +88,7 @@ int main(int argc, char** argv) {
   bool summaryWritten = true;
   bool pictureWritten = true;
   if (options.json || options.report) {
-    report.shown = ShownTextsOf(state, *window, *output);
+    report.shown = ShownTextsOf(state, *events, *output);
     if (options.json) {
       const nlohmann::json summary = JsonSummary(report, exitStatus);
       // Texts given on the command line need not be UTF-8; JSON must be.

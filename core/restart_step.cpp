@@ -44,8 +44,8 @@ bool RestartIfSoleInstance(RunEvents& events, const RestartPolicy& policy) {
 
 std::int32_t EnableShutdownPrivilege(RunEvents& events) {
   if (platform::MayRestartMachine()) return 0;
-  ShowSystemError(
-      events, platform::ErrorText(platform::RestartError{platform::RestartError::Kind::NotPermitted}));
+  ShowSystemError(events, platform::ErrorText(
+                              platform::RestartError{platform::RestartError::Kind::NotPermitted}));
   return -2;
 }
 

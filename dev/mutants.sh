@@ -101,8 +101,8 @@ mutant stale-test-lists-its-damage core/run.cpp \
   'events_->BlockDamaged(block);' \
   unit_tests 'RunContext.AnOlderRunIsCutOffFromCountersScreenAndEndCode'
 mutant terminal-size-ungrouped cli/terminal_events.cpp \
-  'window_->SetText(Control::Total_Size, Grouped(bytes));' \
-  'window_->SetText(Control::Total_Size, std::to_string(bytes));' \
+  'totalSize_ = Grouped(bytes);' \
+  'totalSize_ = std::to_string(bytes);' \
   e2e_tests 'CliRandom.ReadsTheTargetUntilStop|CliReplay.ReplaysTheLogOnce'
 # shellcheck disable=SC2016 # the cmake script's own ${count}
 mutant layering-breaks-only-warn tests/layering/check_layering.cmake \

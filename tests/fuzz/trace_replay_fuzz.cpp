@@ -19,7 +19,6 @@
 #include "fuzz_folder.h"
 #include "platform/linux/linux_services.h"
 #include "recording_events.h"
-#include "recording_window.h"
 #include "workers/replay_position.h"
 #include "workers/trace_log.h"
 #include "workers/trace_replay_worker.h"
@@ -103,12 +102,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   services.imageSize = imageSize;
   const win::ScopedServices scoped(services);
   disktest::RunRecord state;
-  auto window = std::make_shared<disktest::testing::RecordingWindow>();
   disktest::SettingsTexts texts;
   texts.blockSize = blockSize;
   texts.target = ImageName;
   auto events = std::make_shared<disktest::testing::RecordingEvents>();
-  auto run = disktest::PrepareTest(state, window, events, disktest::SettingsFromTexts(texts));
+  auto run = disktest::PrepareTest(state, events, disktest::SettingsFromTexts(texts));
   if (!run) std::abort();
   disktest::TraceReplayWorker(*run);
 

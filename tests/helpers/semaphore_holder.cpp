@@ -17,6 +17,7 @@ namespace {
 // The restart step's boxes on stderr, answered at once; it tells nothing else.
 class BoxesOnStderr : public disktest::RunEvents {
  public:
+  void Starting() override {}
   void SizeMeasured(std::int64_t) override {}
   void ProgressMade(const disktest::ProgressReport&) override {}
   void BlockDamaged(const disktest::DamagedBlock&) override {}

@@ -17,15 +17,13 @@
 #include "platform/restart_standin.h"
 #include "preset_settings.h"
 #include "recording_events.h"
-#include "recording_window.h"
 #include "scratch_dir.h"
 
 namespace disktest::testing {
 
 // StartTest(settings, worker) and waits until it has returned; false if the test did not start
 // or did not end within timeoutMs.
-bool RunToEnd(RunRecord& state, std::shared_ptr<RecordingWindow> window,
-              std::shared_ptr<RecordingEvents> events, RunSettings settings, Worker worker,
+bool RunToEnd(RunRecord& state, std::shared_ptr<RecordingEvents> events, RunSettings settings, Worker worker,
               int timeoutMs = 60000);
 
 // Whether the last worker run as NotingRelease<worker> had released its data block on return.
@@ -61,7 +59,7 @@ struct WorkerRun {
     texts.open = open;
     // In the program's cycle, whose plan takes the restart step at an unattended verify's end.
     const CyclePlan plan(cycle);
-    return PrepareTest(state, window, events, plan.Planned(SettingsOfTexts(texts)));
+    return PrepareTest(state, events, plan.Planned(SettingsOfTexts(texts)));
   }
   // Prepares as above and runs worker to its end; the run, or nullptr (a failure of the
   // running test) when it would not start.
@@ -78,7 +76,6 @@ struct WorkerRun {
   ScratchDir dir;
   Services services;
   RunRecord state;
-  std::shared_ptr<RecordingWindow> window = std::make_shared<RecordingWindow>();
   std::shared_ptr<RecordingEvents> events = std::make_shared<RecordingEvents>();
   int restartsBefore = platform::RecordedRestartRequests();
   // The restart policy and the open options the prepared run carries.

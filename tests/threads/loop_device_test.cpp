@@ -12,7 +12,6 @@
 #include "platform/win_api.h"
 #include "preset_settings.h"
 #include "recording_events.h"
-#include "recording_window.h"
 #include "running_test.h"
 #include "scratch_dir.h"
 #include "stop_at_read.h"
@@ -31,7 +30,6 @@ using testing::LoopDevice;
 using testing::NoCaption;
 using testing::RecordedBox;
 using testing::RecordingEvents;
-using testing::RecordingWindow;
 using testing::RunningTest;
 using testing::ScratchDir;
 using testing::StopAtRead;
@@ -120,14 +118,13 @@ TEST_F(LoopDeviceTest, ADriveLetterLeadsToItsDeviceAndItsVolume) {
 TEST_F(LoopDeviceTest, TheRandomReadTestReadsItAsADrive) {
   StopAtRead services;
   RunRecord state;
-  auto window = std::make_shared<RecordingWindow>();
-  services.stop = [&] { Stop(state, *window); };
+  services.stop = [&] { Stop(state); };
   services.stopAtRead = 64;
   SettingsTexts texts = testing::PresetTexts();
   texts.target = "\\\\.\\" + loop_->Name();
   texts.requestSize = "64K";
   {
-    RunningTest run(state, window, events_, testing::SettingsOfTexts(texts), RandomReadWorker);
+    RunningTest run(state, events_, testing::SettingsOfTexts(texts), RandomReadWorker);
     ASSERT_TRUE(run.WaitForEnd());
   }
   const auto reads = services.Reads();
@@ -145,13 +142,12 @@ TEST_F(LoopDeviceTest, TheRandomReadTestReadsItAsADrive) {
 TEST_F(LoopDeviceTest, TheTraceReplayTestReadsItAsAFile) {
   testing::FakeServices services;
   RunRecord state;
-  auto window = std::make_shared<RecordingWindow>();
   SettingsTexts texts = testing::PresetTexts();
   texts.target = loop_->Path();
   texts.open.unbuffered = true;
   // Span (64 MiB - 8 KiB) / 512 = 131,056: sector 3,000,000 folds to 116,768.
   testing::WriteTraceLog(TraceLogName, {{3000000, 4096}, {131056, 8192}});
-  ASSERT_TRUE(testing::RunToEnd(state, window, events_, testing::SettingsOfTexts(texts),
+  ASSERT_TRUE(testing::RunToEnd(state, events_, testing::SettingsOfTexts(texts),
                                 TraceReplayWorker));
 
   const auto reads = services.Reads();

@@ -218,7 +218,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, TooSmallTargetTest, ::testing::Values(0, 4096, 8
 TEST_F(RandomReadWorkerTest, ARequestOfNothingDrawsUntilStop) {
   MakeImage(MiB);
   SetSizes("64K", "0");
-  RunningTest run(state_, window_, events_, Settings(), RandomReadAndNote);
+  RunningTest run(state_, events_, Settings(), RandomReadAndNote);
   ASSERT_TRUE(run.Started());
   // Many requests placed, none of them read.
   testing::PollUntil([this] { return services_.Seeks() >= 100; });

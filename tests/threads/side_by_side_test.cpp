@@ -15,7 +15,6 @@
 #include "done_latch.h"
 #include "preset_settings.h"
 #include "recording_events.h"
-#include "recording_window.h"
 #include "scratch_dir.h"
 #include "workers/block_pattern.h"
 #include "workers/sequential_write_worker.h"
@@ -42,7 +41,6 @@ struct Lane {
   std::uint32_t increment = 0;
   std::int64_t size = 0;
   RunRecord record;
-  std::shared_ptr<testing::RecordingWindow> window = std::make_shared<testing::RecordingWindow>();
   std::shared_ptr<testing::RecordingEvents> events;
   std::shared_ptr<Completion> completion;
 
@@ -58,7 +56,7 @@ struct Lane {
   bool Start(Worker worker) {
     completion = std::make_shared<Completion>();
     events = std::make_shared<testing::RecordingEvents>();
-    return StartTest(record, window, events, Settings(), worker,
+    return StartTest(record, events, Settings(), worker,
                      [completion = completion](const RunContext& run) {
                        {
                          std::lock_guard lock(completion->mutex);

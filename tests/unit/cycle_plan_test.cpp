@@ -11,14 +11,12 @@
 #include "platform/restart_standin.h"
 #include "preset_settings.h"
 #include "recording_events.h"
-#include "recording_window.h"
 #include "scratch_dir.h"
 
 namespace disktest {
 namespace {
 
 using testing::RecordedBox;
-using testing::RecordingWindow;
 
 // A program that records what the plan asks of it, in order.
 class RecordingProgram : public CycleProgram {
@@ -144,7 +142,7 @@ class CyclePlanRunEnded : public ::testing::Test {
     cycle.RestartWhenNothingChecked = restartWhenNothingChecked;
     cycle.Restart.tell = [this](RestartDecision decision) { decisions_.push_back(decision); };
     const CyclePlan plan(cycle);
-    auto run = PrepareTest(state_, window_, events_, plan.Planned(testing::SettingsWithBlock("4K")));
+    auto run = PrepareTest(state_, events_, plan.Planned(testing::SettingsWithBlock("4K")));
     EXPECT_NE(run, nullptr);
     if (run == nullptr) return -1;
     run->Outcome().openFailed = openFailed;
@@ -156,7 +154,6 @@ class CyclePlanRunEnded : public ::testing::Test {
   testing::ScratchDir dir_;
   testing::FakeServices services_;
   RunRecord state_;
-  std::shared_ptr<RecordingWindow> window_ = std::make_shared<RecordingWindow>();
   std::shared_ptr<testing::RecordingEvents> events_ = std::make_shared<testing::RecordingEvents>();
   std::vector<RestartDecision> decisions_;
 };
@@ -173,7 +170,7 @@ TEST_F(CyclePlanRunEnded, WithoutThePrivilegeTheRunsOwnEventsTellTheBoxAndItsOut
   CycleSettings cycle;
   cycle.SizeLimit = 4096;
   const CyclePlan plan(cycle);
-  auto run = PrepareTest(state_, window_, events_, plan.Planned(testing::SettingsWithBlock("4K")));
+  auto run = PrepareTest(state_, events_, plan.Planned(testing::SettingsWithBlock("4K")));
   ASSERT_NE(run, nullptr);
   run->Finish(VerifyDone);
   EXPECT_EQ(events_->Boxes(),
@@ -195,7 +192,7 @@ TEST_F(CyclePlanRunEnded, NoOtherEndRestarts) {
 TEST_F(CyclePlanRunEnded, ARunOutsideAnyPlanHearsNothing) {
   CycleSettings cycle;
   cycle.SizeLimit = 4096;
-  auto run = PrepareTest(state_, window_, events_, testing::SettingsWithBlock("4K", cycle));
+  auto run = PrepareTest(state_, events_, testing::SettingsWithBlock("4K", cycle));
   ASSERT_NE(run, nullptr);
   const int before = platform::RecordedRestartRequests();
   run->Finish(VerifyDone);

@@ -11,7 +11,6 @@
 #include "platform/win_api.h"
 #include "preset_settings.h"
 #include "recording_events.h"
-#include "recording_window.h"
 #include "scratch_dir.h"
 #include "target_files.h"
 
@@ -20,7 +19,6 @@ namespace {
 
 using testing::FakeServices;
 using testing::RecordingEvents;
-using testing::RecordingWindow;
 using testing::ScratchDir;
 
 constexpr std::int64_t MiB = std::int64_t{1} << 20;
@@ -31,7 +29,7 @@ class RecordReaderTest : public ::testing::Test {
     testing::MakeSparseImage("image.img", MiB);
     target_ =
         win::CreateFileA("image.img", win::GENERIC_READ, 0, nullptr, win::OPEN_EXISTING, 0, 0);
-    run_ = PrepareTest(state_, window_, events_, testing::SettingsWithBlock("4K"));
+    run_ = PrepareTest(state_, events_, testing::SettingsWithBlock("4K"));
   }
   ~RecordReaderTest() override { win::CloseHandle(target_); }
 
@@ -44,7 +42,6 @@ class RecordReaderTest : public ::testing::Test {
   ScratchDir dir_;
   FakeServices services_;
   RunRecord state_;
-  std::shared_ptr<RecordingWindow> window_ = std::make_shared<RecordingWindow>();
   std::shared_ptr<RecordingEvents> events_ = std::make_shared<RecordingEvents>();
   std::unique_ptr<RunContext> run_;
   win::HANDLE target_;

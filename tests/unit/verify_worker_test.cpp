@@ -17,7 +17,6 @@
 #include "file_contents.h"
 #include "platform/instance_posts.h"
 #include "platform/restart_standin.h"
-#include "recording_window.h"
 #include "scratch_dir.h"
 #include "worker_harness.h"
 #include "workers/sequential_write_worker.h"
@@ -29,7 +28,6 @@ using testing::BytesOf;
 using testing::FakeServices;
 using testing::NoCaption;
 using testing::RecordedBox;
-using testing::RecordingWindow;
 using testing::PutWord;
 using testing::ScratchDir;
 using testing::WriteCheckFile;
@@ -356,7 +354,7 @@ TEST_F(UnattendedVerify, TheRestartStepRunsAfterStop) {
   WriteCheckFile(4096, 4, 1);
   auto run = verify_.Prepare("4K", "1", 4096);
   ASSERT_NE(run, nullptr);
-  Stop(verify_.state, *verify_.window);
+  Stop(verify_.state);
   VerifyWorker(*run);
   EXPECT_TRUE(verify_.services.Reads().empty());
   EXPECT_EQ(verify_.state.RunState.load(), VerifyDone);
