@@ -39,18 +39,9 @@ std::uint32_t ValueOf(Medium medium, std::uint64_t k) {
   return medium == Medium::SecondHalfZeroed ? 0 : static_cast<std::uint32_t>(k - half);
 }
 
-class DiscardingWindow : public WindowOperations {
- public:
-  void SetText(Control, const std::string&) override {}
-  void AppendLine(const std::string&) override {}
-  void ClearLines() override {}
-  void SetEnabled(Control, bool) override {}
-  void SetChecked(Control) override {}
-  void SetCaption(const std::string&) override {}
-};
-
 class DiscardingEvents : public RunEvents {
  public:
+  void Starting() override {}
   void SizeMeasured(std::int64_t) override {}
   void ProgressMade(const ProgressReport&) override {}
   void BlockDamaged(const DamagedBlock&) override {}
@@ -92,7 +83,6 @@ class CheckFileFolder {
 void BM_CachedVerify(benchmark::State& state, Medium medium) {
   const CheckFileFolder folder(medium);
   RunRecord record;
-  auto window = std::make_shared<DiscardingWindow>();
   auto events = std::make_shared<DiscardingEvents>();
   SettingsTexts texts;
   texts.blockSize = "64K";
@@ -100,7 +90,7 @@ void BM_CachedVerify(benchmark::State& state, Medium medium) {
   RunSettings verifySettings = SettingsFromTexts(texts);
   verifySettings.Host = platform::MachineHost();
   for (auto _ : state) {
-    std::unique_ptr<RunContext> run = PrepareTest(record, window, events, verifySettings);
+    std::unique_ptr<RunContext> run = PrepareTest(record, events, verifySettings);
     VerifyWorker(*run);
     benchmark::DoNotOptimize(run->Outcome().damage->LostBytes());
   }

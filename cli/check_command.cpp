@@ -7,10 +7,10 @@
 
 namespace disktest::cli {
 
-RunReport RunCheck(RunRecord& state, std::shared_ptr<TerminalWindow> window,
+RunReport RunCheck(RunRecord& state, std::shared_ptr<TerminalEvents> events,
                    TerminalOutput& output, const CliOptions& options, const RunSettings& settings) {
   const unsigned stopAfter = options.seconds.value_or(0);
-  RunReport write = RunTest(state, window, output, settings, SequentialWriteWorker, stopAfter);
+  RunReport write = RunTest(state, events, output, settings, SequentialWriteWorker, stopAfter);
   if (!write.started || write.stopped) return write;
   if (state.TotalBytes.load() == 0) {
     output.Note("check: the write wrote no block; there is nothing to verify");
@@ -29,7 +29,7 @@ RunReport RunCheck(RunRecord& state, std::shared_ptr<TerminalWindow> window,
                 "the system cache, its pages dropped first");
   }
   RunReport verify =
-      RunTest(state, std::move(window), output, verifySettings, VerifyWorker, stopAfter);
+      RunTest(state, std::move(events), output, verifySettings, VerifyWorker, stopAfter);
   PutWriteBefore(verify, write);
   return verify;
 }

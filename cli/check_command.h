@@ -6,7 +6,7 @@
 
 #include "cli/cli_options.h"
 #include "cli/terminal_output.h"
-#include "cli/terminal_window.h"
+#include "cli/terminal_events.h"
 #include "cli/run_driver.h"
 #include "core/run_record.h"
 #include "core/run_settings.h"
@@ -18,7 +18,7 @@ namespace disktest::cli {
 // through the cache after its pages were dropped; the verify is attended (no box per damaged
 // block, no restart step). A Stop ends it where it stands. The result is the verify's, with
 // the write's part before it.
-RunReport RunCheck(RunRecord& state, std::shared_ptr<TerminalWindow> window,
+RunReport RunCheck(RunRecord& state, std::shared_ptr<TerminalEvents> events,
                    TerminalOutput& output, const CliOptions& options, const RunSettings& settings);
 
 }  // namespace disktest::cli

@@ -8,7 +8,7 @@
 
 #include "cli/cli_options.h"
 #include "cli/terminal_output.h"
-#include "cli/terminal_window.h"
+#include "cli/terminal_events.h"
 #include "cli/run_driver.h"
 #include "core/run_control.h"
 #include "core/run_settings.h"
@@ -16,7 +16,7 @@
 namespace disktest::cli {
 
 // A command that is more than one worker's test, such as the unattended cycle.
-using CommandProcedure = RunReport (*)(RunRecord& state, std::shared_ptr<TerminalWindow> window,
+using CommandProcedure = RunReport (*)(RunRecord& state, std::shared_ptr<TerminalEvents> events,
                                        TerminalOutput& output, const CliOptions& options,
                                        const RunSettings& settings);
 // A command that runs no test; the result is the exit status.

@@ -15,9 +15,9 @@ namespace {
 // The cycle's tests on the terminal, each run to its end before the plan goes on.
 class TerminalCycle : public CycleProgram {
  public:
-  TerminalCycle(RunRecord& state, std::shared_ptr<TerminalWindow> window, TerminalOutput& output,
+  TerminalCycle(RunRecord& state, std::shared_ptr<TerminalEvents> events, TerminalOutput& output,
                 const CliOptions& options, const RunSettings& settings)
-      : state_(state), window_(std::move(window)), output_(output), options_(options),
+      : state_(state), events_(std::move(events)), output_(output), options_(options),
         settings_(settings) {}
 
   RunSettings Settings() override { return settings_; }
@@ -26,13 +26,13 @@ class TerminalCycle : public CycleProgram {
     const unsigned stopAfter = options_.seconds.value_or(0);
     if (step == CycleStep::Write) {
       output_.Note("cycle: no check file here, writing one");
-      write = RunTest(state_, window_, output_, settings, SequentialWriteWorker, stopAfter);
+      write = RunTest(state_, events_, output_, settings, SequentialWriteWorker, stopAfter);
       return;
     }
     output_.Note(settings.Open.unbuffered
                      ? "cycle: verifying the check file without the system cache"
                      : "cycle: verifying the check file through the system cache");
-    verify = RunTest(state_, window_, output_, settings, VerifyWorker, stopAfter);
+    verify = RunTest(state_, events_, output_, settings, VerifyWorker, stopAfter);
   }
 
   // The terminal shows no check box.
@@ -43,7 +43,7 @@ class TerminalCycle : public CycleProgram {
 
  private:
   RunRecord& state_;
-  std::shared_ptr<TerminalWindow> window_;
+  std::shared_ptr<TerminalEvents> events_;
   TerminalOutput& output_;
   const CliOptions& options_;
   const RunSettings& settings_;
@@ -51,9 +51,9 @@ class TerminalCycle : public CycleProgram {
 
 }  // namespace
 
-RunReport RunCycle(RunRecord& state, std::shared_ptr<TerminalWindow> window,
+RunReport RunCycle(RunRecord& state, std::shared_ptr<TerminalEvents> events,
                    TerminalOutput& output, const CliOptions& options, const RunSettings& settings) {
-  TerminalCycle program(state, std::move(window), output, options, settings);
+  TerminalCycle program(state, std::move(events), output, options, settings);
   const CyclePlan plan(settings.Cycle);
   // The options refuse a size of 0, so the cycle starts with the verify or the write.
   plan.Begin(program, platform::FileExists(CheckFileName));

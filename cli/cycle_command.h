@@ -6,7 +6,7 @@
 
 #include "cli/cli_options.h"
 #include "cli/terminal_output.h"
-#include "cli/terminal_window.h"
+#include "cli/terminal_events.h"
 #include "cli/run_driver.h"
 #include "core/run_record.h"
 #include "core/run_settings.h"
@@ -18,7 +18,7 @@ namespace disktest::cli {
 // verify with the check boxes as the options set them. The verify ends with the restart step
 // (settings' cycle has a size that is not 0). A Stop ends the cycle where it stands. Says on
 // stderr which way it went.
-RunReport RunCycle(RunRecord& state, std::shared_ptr<TerminalWindow> window,
+RunReport RunCycle(RunRecord& state, std::shared_ptr<TerminalEvents> events,
                    TerminalOutput& output, const CliOptions& options, const RunSettings& settings);
 
 }  // namespace disktest::cli

@@ -17,7 +17,7 @@
 #include "cli/run_driver.h"
 #include "cli/run_settings_json.h"
 #include "cli/shown_texts.h"
-#include "cli/terminal_window.h"
+#include "cli/terminal_events.h"
 #include "core/command_line_size.h"
 #include "core/cycle_plan.h"
 #include "core/size_text.h"
@@ -25,7 +25,6 @@
 #include "core/settings_texts.h"
 #include "platform/host/machine_host.h"
 #include "platform/host/standard_descriptors.h"
-#include "platform/win_api.h"
 #include "workers/next_random.h"
 
 using namespace disktest::cli;
@@ -55,8 +54,7 @@ int main(int argc, char** argv) {
                  "medium that gives zeros back passes the verify\n";
   }
   auto output = std::make_shared<TerminalOutput>(options.json);
-  win::InstallMessageBoxPresenter(std::make_shared<TerminalMessageBoxes>(output));
-  auto window = std::make_shared<TerminalWindow>(output);
+  auto events = std::make_shared<TerminalEvents>(output);
   // The program's tests; their workers are joined when it goes.
   disktest::RunRecord state;
   InstallEndingSignalHandlers();
@@ -77,8 +75,8 @@ int main(int argc, char** argv) {
 
   disktest::RunReport report =
       command.procedure != nullptr
-          ? command.procedure(state, window, *output, options, settings)
-          : RunTest(state, window, *output, settings, command.worker, options.seconds.value_or(0));
+          ? command.procedure(state, events, *output, options, settings)
+          : RunTest(state, events, *output, settings, command.worker, options.seconds.value_or(0));
   report.command = options.command;
   report.settings = SettingsAsGivenOf(options);
   if (command.restartStepCanFollow) restartStep.NoteHeldBack(cycle, report, *output);
@@ -91,7 +89,7 @@ int main(int argc, char** argv) {
   bool summaryWritten = true;
   bool pictureWritten = true;
   if (options.json || options.report) {
-    report.shown = ShownTextsOf(state, *window, *output);
+    report.shown = ShownTextsOf(state, *events, *output);
     if (options.json) {
       const nlohmann::json summary = JsonSummary(report, exitStatus);
       // Texts given on the command line need not be UTF-8; JSON must be.
@@ -111,6 +109,5 @@ int main(int argc, char** argv) {
     std::cout.flush();
     state.Threads.EndProgram(status);
   }
-  win::InstallMessageBoxPresenter(nullptr);
   return status;
 }

@@ -7,7 +7,6 @@
 #include <mutex>
 
 #include "cli/ending_signals.h"
-#include "cli/terminal_events.h"
 #include "cli/verdict_text.h"
 #include "core/progress.h"
 #include "core/medium_size.h"
@@ -60,7 +59,7 @@ int ExitStatusOf(const RunReport& result) {
   return !result.started || result.leftBehind || result.outcome.ReportsFailure() ? 1 : 0;
 }
 
-RunReport RunTest(RunRecord& state, std::shared_ptr<TerminalWindow> window,
+RunReport RunTest(RunRecord& state, std::shared_ptr<TerminalEvents> events,
                   TerminalOutput& output, const RunSettings& settings, Worker worker,
                   unsigned stopAfterSeconds) {
   using Clock = std::chrono::steady_clock;
@@ -82,8 +81,7 @@ RunReport RunTest(RunRecord& state, std::shared_ptr<TerminalWindow> window,
       completion->done = true;
       completion->changed.notify_all();
     };
-    auto events = std::make_shared<TerminalEvents>(window, window->Output());
-    result.started = StartTest(state, window, std::move(events), settings, worker, complete);
+    result.started = StartTest(state, std::move(events), settings, worker, complete);
   }
   if (!result.started) return result;
   result.unbuffered = settings.Open.unbuffered;
@@ -100,7 +98,7 @@ RunReport RunTest(RunRecord& state, std::shared_ptr<TerminalWindow> window,
     const bool timeUp = stopAfterSeconds != 0 && now - start >= std::chrono::seconds(stopAfterSeconds);
     if (!result.stopped && (EndingSignal() != 0 || timeUp)) {
       bytesBeforeStop = state.TotalBytes.load();
-      Stop(state, *window);
+      Stop(state);
       result.stopped = true;
       stoppedAt = now;
     }

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "cli/terminal_output.h"
-#include "cli/terminal_window.h"
+#include "cli/terminal_events.h"
 #include "core/progress.h"
 #include "core/run_control.h"
 #include "core/run_record.h"
@@ -25,11 +25,12 @@ inline constexpr int StopGraceMs = 2000;
 // command, the settings as given and what the terminal showed (ShownTextsOf) before it prints
 // it. After a run left behind, the figures are the main thread's own.
 //
-// Starts worker with settings (the program's cycle among them) and returns once it has ended,
+// Starts worker with settings (the program's cycle among them), telling events, and returns once
+// it has ended,
 // or StopGraceMs after Stop when it has not (it is then left behind, and the program must leave
 // without destroying what it may still touch). An ending signal, or stopAfterSeconds (0:
 // never), presses Stop. After an ending signal no test starts.
-RunReport RunTest(RunRecord& state, std::shared_ptr<TerminalWindow> window,
+RunReport RunTest(RunRecord& state, std::shared_ptr<TerminalEvents> events,
                   TerminalOutput& output, const RunSettings& settings, Worker worker,
                   unsigned stopAfterSeconds);
 

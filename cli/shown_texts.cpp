@@ -2,11 +2,11 @@
 
 namespace disktest::cli {
 
-ShownTexts ShownTextsOf(const RunRecord& state, const TerminalWindow& window,
+ShownTexts ShownTextsOf(const RunRecord& state, const TerminalEvents& events,
                         const TerminalOutput& output) {
   ShownTexts shown;
-  shown.totalSize = window.Text(Control::Total_Size);
-  shown.speed = window.Text(Control::Speed);
+  shown.totalSize = events.TotalSizeText();
+  shown.speed = events.SpeedText();
   shown.lines = output.Lines();
   shown.lineCount = output.LineCount();
   for (const ShownBox& box : output.Boxes()) shown.boxes.push_back({box.caption, box.text, 0});

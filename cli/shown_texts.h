@@ -3,7 +3,7 @@
 #pragma once
 
 #include "cli/terminal_output.h"
-#include "cli/terminal_window.h"
+#include "cli/terminal_events.h"
 #include "core/run_record.h"
 #include "core/run_report.h"
 
@@ -11,7 +11,7 @@ namespace disktest::cli {
 
 // Total_Size's and Speed's texts, the lines and boxes kept and counted, and the record's
 // RunState and TotalBytes, as they are now.
-ShownTexts ShownTextsOf(const RunRecord& state, const TerminalWindow& window,
+ShownTexts ShownTextsOf(const RunRecord& state, const TerminalEvents& events,
                         const TerminalOutput& output);
 
 }  // namespace disktest::cli

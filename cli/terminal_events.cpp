@@ -6,20 +6,32 @@
 
 namespace disktest::cli {
 
-TerminalEvents::TerminalEvents(std::shared_ptr<TerminalWindow> window,
-                               std::shared_ptr<TerminalOutput> output)
-    : window_(std::move(window)), output_(std::move(output)) {}
+TerminalEvents::TerminalEvents(std::shared_ptr<TerminalOutput> output)
+    : output_(std::move(output)) {}
+
+void TerminalEvents::Starting() {
+  std::lock_guard lock(mutex_);
+  speed_.clear();
+  totalBytes_.clear();
+  totalSize_.clear();
+}
 
 void TerminalEvents::SizeMeasured(std::int64_t bytes) {
-  window_->SetText(Control::Total_Size, Grouped(bytes));
+  std::lock_guard lock(mutex_);
+  totalSize_ = Grouped(bytes);
 }
 
 void TerminalEvents::ProgressMade(const ProgressReport& progress) {
   const std::string moved = Grouped(progress.bytes);
   const std::string speed = Grouped(progress.bytesPerSecond);
-  window_->SetText(Control::Total_Bytes, moved);
-  window_->SetText(Control::Speed, speed);
-  output_->Progress(window_->Text(Control::Total_Size), moved, speed);
+  std::string size;
+  {
+    std::lock_guard lock(mutex_);
+    totalBytes_ = moved;
+    speed_ = speed;
+    size = totalSize_;
+  }
+  output_->Progress(size, moved, speed);
 }
 
 void TerminalEvents::BlockDamaged(const DamagedBlock& block) { output_->Line(DamageLine(block)); }
@@ -37,5 +49,20 @@ void TerminalEvents::ShowBox(const RunBox& box) {
 }
 
 void TerminalEvents::Finished(RunStateCode) {}
+
+std::string TerminalEvents::TotalSizeText() const {
+  std::lock_guard lock(mutex_);
+  return totalSize_;
+}
+
+std::string TerminalEvents::TotalBytesText() const {
+  std::lock_guard lock(mutex_);
+  return totalBytes_;
+}
+
+std::string TerminalEvents::SpeedText() const {
+  std::lock_guard lock(mutex_);
+  return speed_;
+}
 
 }  // namespace disktest::cli

@@ -1,21 +1,24 @@
-// A test's events on the terminal: the counters kept as the window's texts, the progress line,
-// the list's lines and the boxes.
+// A test's events on the terminal: the progress line, the list's lines and the boxes; the
+// counters' texts kept for the summary. One for the program, heard by each of its tests.
 #pragma once
 
 #include <memory>
+#include <mutex>
+#include <string>
 
 #include "cli/terminal_output.h"
-#include "cli/terminal_window.h"
 #include "core/run_events.h"
 
 namespace disktest::cli {
 
 class TerminalEvents : public RunEvents {
  public:
-  TerminalEvents(std::shared_ptr<TerminalWindow> window, std::shared_ptr<TerminalOutput> output);
+  explicit TerminalEvents(std::shared_ptr<TerminalOutput> output);
 
+  // Clears the counters' texts.
+  void Starting() override;
   void SizeMeasured(std::int64_t bytes) override;
-  // The window's Total_Bytes and Speed, then the progress line.
+  // Keeps the bytes moved and the speed as texts, then the progress line.
   void ProgressMade(const ProgressReport& progress) override;
   void BlockDamaged(const DamagedBlock& block) override;
   // After a failed open, why, from the failure's code.
@@ -24,9 +27,20 @@ class TerminalEvents : public RunEvents {
   void ShowBox(const RunBox& box) override;
   void Finished(RunStateCode code) override;
 
+  // The last size, bytes moved and speed told since the last start, as the window shows them in
+  // Total_Size, Total_Bytes and Speed; empty when none was told.
+  std::string TotalSizeText() const;
+  std::string TotalBytesText() const;
+  std::string SpeedText() const;
+  // Where the tests' lines and boxes go.
+  const std::shared_ptr<TerminalOutput>& Output() const { return output_; }
+
  private:
-  std::shared_ptr<TerminalWindow> window_;
   std::shared_ptr<TerminalOutput> output_;
+  mutable std::mutex mutex_;
+  std::string totalSize_;
+  std::string totalBytes_;
+  std::string speed_;
 };
 
 }  // namespace disktest::cli

@@ -35,7 +35,7 @@ void CyclePlan::RunEnded(RunContext& run, RunStateCode code) {
   // The run's own end, not RunState, which a newer test may already hold.
   if (NextCycleStep(run.SizeLimit(), code, run.BytesMoved()) == CycleStep::RestartStep &&
       RestartStepFollows(run.Cycle(), run.Outcome()) &&
-      !RestartIfSoleInstance(run.Host(), run.Restart())) {
+      !RestartIfSoleInstance(run.Host(), run.Events(), run.Restart())) {
     run.Outcome().restartFailed = true;
   }
 }

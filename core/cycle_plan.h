@@ -41,8 +41,8 @@ class CyclePlan {
   CycleStep Advance(CycleProgram& program, const RunRecord& state) const;
 
   // Heard on a planned run's worker thread once it has finished with code, before any box of
-  // its end: after an unattended verify, the restart step. A restart step that showed a box is
-  // noted in the run's outcome.
+  // its end: after an unattended verify, the restart step, which tells its boxes through the
+  // run's events. A restart step that showed a box is noted in the run's outcome.
   static void RunEnded(RunContext& run, RunStateCode code);
 
  private:

@@ -3,9 +3,9 @@
 #include <variant>
 
 #include "core/instance_count.h"
+#include "core/run_events.h"
 #include "platform/error_texts.h"
 #include "platform/machine_restart.h"
-#include "platform/message_box.h"
 
 namespace disktest {
 namespace {
@@ -32,25 +32,25 @@ RestartDecision ProbeInstances() {
 
 }  // namespace
 
-bool RestartIfSoleInstance(platform::Host& host, const RestartPolicy& policy) {
+bool RestartIfSoleInstance(platform::Host& host, RunEvents& events, const RestartPolicy& policy) {
   const RestartDecision decision = ProbeInstances();
   Tell(policy, decision);
   if (decision != RestartDecision::SoleInstance || !policy.requestRestart) return true;
-  const bool privileged = EnableShutdownPrivilege(host) == 0;
+  const bool privileged = EnableShutdownPrivilege(host, events) == 0;
   // A refusal is not reported: the privilege step has shown why.
   static_cast<void>(platform::RequestRestart());
   return privileged;
 }
 
-std::int32_t EnableShutdownPrivilege(platform::Host& host) {
+std::int32_t EnableShutdownPrivilege(platform::Host& host, RunEvents& events) {
   if (host.MayRestartMachine()) return 0;
-  ShowSystemError(
-      platform::ErrorText(platform::RestartError{platform::RestartError::Kind::NotPermitted}));
+  ShowSystemError(events, platform::ErrorText(
+                              platform::RestartError{platform::RestartError::Kind::NotPermitted}));
   return -2;
 }
 
-void ShowSystemError(const std::string& text) {
-  win::MessageBoxA(0, text.c_str(), nullptr, win::MB_OK);
+void ShowSystemError(RunEvents& events, const std::string& text) {
+  events.ShowBox({"", text});
 }
 
 }  // namespace disktest

@@ -9,6 +9,8 @@
 
 namespace disktest {
 
+class RunEvents;
+
 enum class RestartDecision {
   SoleInstance,          // no other instance counted: the restart is due
   OtherInstanceCounted,  // another instance is counted: no restart
@@ -27,15 +29,18 @@ struct RestartPolicy {
 // only counted instance (or none is counted) it enables the shutdown privilege (as host tells
 // it) and requests a
 // restart, whose refusal is not reported. Leaves the count as it found it. Boxes from the
-// privilege step are shown on the calling thread, which waits on them. False when such a box
-// was shown. The default policy requests the restart and tells nobody.
-bool RestartIfSoleInstance(platform::Host& host, const RestartPolicy& policy = {});
+// privilege step are told to events, the run's whose end takes the step, on the calling thread,
+// which waits on them as events do. False when such a box was shown. The default policy
+// requests the restart and tells nobody.
+bool RestartIfSoleInstance(platform::Host& host, RunEvents& events,
+                           const RestartPolicy& policy = {});
 
 // Enables the shutdown privilege of the process: 0 when host says it may restart the machine,
-// -2 when it may not, after a box with the system text.
-std::int32_t EnableShutdownPrivilege(platform::Host& host);
+// -2 when it may not, after a box with the system text told to events.
+std::int32_t EnableShutdownPrivilege(platform::Host& host, RunEvents& events);
 
-// Shows an error's system text in a box without a caption and waits for OK.
-void ShowSystemError(const std::string& text);
+// Tells events a box without a caption of its own that shows an error's system text, and
+// returns once it is answered.
+void ShowSystemError(RunEvents& events, const std::string& text);
 
 }  // namespace disktest

@@ -9,18 +9,12 @@
 namespace disktest {
 namespace {
 
-constexpr Control lockedControls[] = {
-    Control::KUB_BuffSize, Control::Rand_ReqSize, Control::RANDOM_ACCESS,
-    Control::NO_BUFFERING, Control::WRITE_THROUGH, Control::Seq_Write,
-    Control::Seq_Read,     Control::Rand_Read,    Control::Direct_Stream,
-};
-
 constexpr const char* settingsCaption = "Disk Test";
 
 }  // namespace
 
-std::unique_ptr<RunContext> PrepareTest(RunRecord& state, std::shared_ptr<WindowOperations> window,
-                                        std::shared_ptr<RunEvents> events, RunSettings settings) {
+std::unique_ptr<RunContext> PrepareTest(RunRecord& state, std::shared_ptr<RunEvents> events,
+                                        RunSettings settings) {
   if (!BlockSizeAllowed(settings.BlockSize)) {
     events->ShowBox({settingsCaption,
                      "Block size must be from 1 to " + Grouped(BlockSizeMax) + " bytes."});
@@ -42,29 +36,23 @@ std::unique_ptr<RunContext> PrepareTest(RunRecord& state, std::shared_ptr<Window
   }
   state.PreviousTotal = 0;
 
-  window->ClearLines();
-  window->SetText(Control::Speed, "");
-  window->SetText(Control::Total_Bytes, "");
-  window->SetText(Control::Total_Size, "");
-  for (Control control : lockedControls) window->SetEnabled(control, false);
+  // After the run number moved on: what an older run tells from here on is not shown.
+  events->Starting();
   return std::make_unique<RunContext>(state, std::move(events), std::move(block), runNumber,
                                    std::move(settings));
 }
 
-bool StartTest(RunRecord& state, std::shared_ptr<WindowOperations> window,
-               std::shared_ptr<RunEvents> events, RunSettings settings, Worker worker,
-               std::function<void()> finished) {
-  return StartTest(state, std::move(window), std::move(events), std::move(settings), worker,
+bool StartTest(RunRecord& state, std::shared_ptr<RunEvents> events, RunSettings settings,
+               Worker worker, std::function<void()> finished) {
+  return StartTest(state, std::move(events), std::move(settings), worker,
                    [finished = std::move(finished)](const RunContext&) {
                      if (finished) finished();
                    });
 }
 
-bool StartTest(RunRecord& state, std::shared_ptr<WindowOperations> window,
-               std::shared_ptr<RunEvents> events, RunSettings settings, Worker worker,
-               std::function<void(const RunContext&)> finished) {
-  std::shared_ptr<RunContext> run =
-      PrepareTest(state, std::move(window), std::move(events), std::move(settings));
+bool StartTest(RunRecord& state, std::shared_ptr<RunEvents> events, RunSettings settings,
+               Worker worker, std::function<void(const RunContext&)> finished) {
+  std::shared_ptr<RunContext> run = PrepareTest(state, std::move(events), std::move(settings));
   if (!run) return false;
   try {
     state.Threads.Start([run, worker, finished = std::move(finished)] {
@@ -77,14 +65,13 @@ bool StartTest(RunRecord& state, std::shared_ptr<WindowOperations> window,
   return true;
 }
 
-void Stop(RunRecord& state, WindowOperations& window) {
+void Stop(RunRecord& state) {
   {
     std::lock_guard gate(state.RunGate);
     state.RunState = Stopped;
     state.TotalBytes = 0;
   }
   state.PreviousTotal = 0;
-  for (Control control : lockedControls) window.SetEnabled(control, true);
 }
 
 }  // namespace disktest

@@ -49,12 +49,16 @@ struct RunBox {
   bool operator==(const RunBox&) const = default;
 };
 
-// Called on the test's worker thread (a settings box: on the thread that prepares the test). A
-// stopped test's boxes may come while a newer test tells its own events to the same listener.
+// Called on the test's worker thread (the start and a settings box: on the thread that prepares
+// the test). A stopped test's boxes may come while a newer test tells its own events to the same
+// listener.
 class RunEvents {
  public:
   virtual ~RunEvents() = default;
 
+  // Told on the thread that prepares the test, once it will start and before its worker does:
+  // the face clears what the last test showed (the window also locks its settings).
+  virtual void Starting() = 0;
   // The size in bytes the test runs against.
   virtual void SizeMeasured(std::int64_t bytes) = 0;
   virtual void ProgressMade(const ProgressReport& progress) = 0;

@@ -101,8 +101,8 @@ mutant stale-test-lists-its-damage core/run.cpp \
   'events_->BlockDamaged(block);' \
   unit_tests 'RunContext.AnOlderRunIsCutOffFromCountersScreenAndEndCode'
 mutant terminal-size-ungrouped cli/terminal_events.cpp \
-  'window_->SetText(Control::Total_Size, Grouped(bytes));' \
-  'window_->SetText(Control::Total_Size, std::to_string(bytes));' \
+  'totalSize_ = Grouped(bytes);' \
+  'totalSize_ = std::to_string(bytes);' \
   e2e_tests 'CliRandom.ReadsTheTargetUntilStop|CliReplay.ReplaysTheLogOnce'
 mutant programs-end-waits-for-a-hung-worker core/run_threads.cpp \
   'if (Running() == 0) return;' \

@@ -21,9 +21,8 @@
 //   Test programs link the object library platform_restart_standin instead of
 //   platform_restart_real; it records each request (RecordedRestartRequests, or a line in the
 //   file named by RestartRecordVariable, in restart_standin.h) and restarts nothing.
-// - Message boxes (MessageBoxA), which only the restart step shows now: InstallMessageBoxPresenter
-//   in message_box.h; tests/support/recorded_boxes.h records each box and answers OK. A test's
-//   own boxes are events (core/run_events.h); tests/support/recording_events.h records them.
+// - Message boxes: a test's boxes, the restart step's among them, are events
+//   (core/run_events.h); tests/support/recording_events.h records them and answers OK.
 // - The command line: none to fake; the window program hands its size to the window
 //   (CommandLineText in core/command_line_size.h), and tests hand the window theirs.
 // - The current directory (platform::CurrentFolder, FileExists in current_folder.h, a host's

@@ -5,7 +5,6 @@
 
 #include <cstddef>
 
-#include "platform/message_box.h"
 #include "platform/win_types.h"
 
 namespace win {

@@ -15,9 +15,6 @@ using HANDLE = std::intptr_t;
 inline constexpr BOOL TRUE = 1;
 inline constexpr BOOL FALSE = 0;
 
-// Message boxes
-inline constexpr UINT MB_OK = 0x0;
-inline constexpr int IDOK = 1;
 
 // Error codes, as GetLastError gives them
 inline constexpr DWORD ERROR_SUCCESS = 0;

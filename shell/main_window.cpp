@@ -98,7 +98,7 @@ void TFm_DT::StartWorker(disktest::Worker worker, disktest::RunSettings settings
   settings.Host = host_;
   ++*runningWorkers_;
   const bool started =
-      disktest::StartTest(state_, operations_, events_, std::move(settings), worker,
+      disktest::StartTest(state_, events_, std::move(settings), worker,
                           [running = runningWorkers_](const disktest::RunContext&) { --*running; });
   if (!started) --*runningWorkers_;
 }

@@ -20,6 +20,7 @@
 #include "platform/host.h"
 #include "shell/fixed_row_delegate.h"
 #include "shell/labeled_edit.h"
+#include "shell/window_operations.h"
 
 namespace disktest::shell {
 class QtMessageBoxes;
@@ -76,7 +77,7 @@ class TFm_DT : public QWidget, private disktest::CycleProgram {
   void Seq_ReadClick();
   void Direct_StreamClick();
 
-  // The window operations that the window's tests are given.
+  // The window operations that the window's events carry out.
   std::shared_ptr<disktest::WindowOperations> Operations() const;
   // The command line's size; nonzero is unattended mode.
   std::int64_t SizeLimit() const { return cycle_.SizeLimit; }

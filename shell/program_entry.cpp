@@ -20,17 +20,15 @@
 namespace disktest::shell {
 namespace {
 
-// The window's boxes for as long as it lives, also the restart step's. At the end, workers that
-// wait on a box, or show one later, keep waiting: the process ends around them.
-class InstalledBoxes {
+// The window's boxes for as long as it lives. At the end, workers that wait on a box, or show
+// one later, keep waiting: the process ends around them.
+class WindowBoxes {
  public:
-  InstalledBoxes() : boxes_(std::make_shared<QtMessageBoxes>()) {
-    win::InstallMessageBoxPresenter(boxes_);
-  }
-  ~InstalledBoxes() { boxes_->Shutdown(); }
+  WindowBoxes() : boxes_(std::make_shared<QtMessageBoxes>()) {}
+  ~WindowBoxes() { boxes_->Shutdown(); }
   const std::shared_ptr<QtMessageBoxes>& Boxes() const { return boxes_; }
-  InstalledBoxes(const InstalledBoxes&) = delete;
-  InstalledBoxes& operator=(const InstalledBoxes&) = delete;
+  WindowBoxes(const WindowBoxes&) = delete;
+  WindowBoxes& operator=(const WindowBoxes&) = delete;
 
  private:
   std::shared_ptr<QtMessageBoxes> boxes_;
@@ -58,7 +56,7 @@ void RunShowingExceptions(const std::function<void()>& steps) {
 
 void RunMainWindow(RunRecord& state, std::shared_ptr<platform::Host> host,
                    CycleSettings cycle) {
-  InstalledBoxes boxes;
+  WindowBoxes boxes;
   TFm_DT window(state, boxes.Boxes(), std::move(host), std::move(cycle));
   // The quit that Qt posts when the last window closes is taken back when another window opens
   // before it is delivered, as a worker's box may: the closing ends the loop itself.

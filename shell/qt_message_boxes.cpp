@@ -37,15 +37,12 @@ struct QtMessageBoxes::Answer {
   }
 };
 
-QString BoxCaption(const char* caption) {
-  return QString::fromUtf8(caption != nullptr ? caption : win::DefaultMessageBoxCaption);
-}
-
 QtMessageBoxes::QtMessageBoxes() = default;
 
-void QtMessageBoxes::Show(const char* text, const char* caption) {
-  const QString boxText = QString::fromUtf8(text != nullptr ? text : "");
-  const QString boxCaption = BoxCaption(caption);
+void QtMessageBoxes::Show(const RunBox& box) {
+  const QString boxText = QString::fromUtf8(box.text.c_str());
+  const QString boxCaption =
+      QString::fromUtf8(box.caption.empty() ? DefaultBoxCaption : box.caption.c_str());
   auto answer = std::make_shared<Answer>();
   if (queue_.OnUiThread()) {
     // The UI thread cannot wait for itself: it runs the events until OK.

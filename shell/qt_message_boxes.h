@@ -8,26 +8,30 @@
 #include <memory>
 #include <vector>
 
-#include "platform/message_box.h"
+#include "core/run_events.h"
 #include "shell/ui_thread_queue.h"
 
 class QMessageBox;
 
 namespace disktest::shell {
 
-class QtMessageBoxes : public win::MessageBoxPresenter {
+// The caption of a box without one of its own, as on Windows.
+inline constexpr const char* DefaultBoxCaption = "Error";
+
+class QtMessageBoxes {
  public:
   // Made on the UI thread, after the application object.
   QtMessageBoxes();
 
-  // From a worker: waits until OK is pressed. From the UI thread: runs the events meanwhile,
-  // so the window, the timer and other boxes go on working.
-  void Show(const char* text, const char* caption) override;
+  // Shows box, with DefaultBoxCaption when it has no caption of its own. From a worker: waits
+  // until OK is pressed. From the UI thread: runs the events meanwhile, so the window, the timer
+  // and other boxes go on working. May be called from several threads at once.
+  void Show(const RunBox& box);
 
-  // On the UI thread when the program ends: closes every open box and cuts the presenter off.
-  // A thread that waits on a box that was open waits for good; the process is ending. A box
+  // On the UI thread when the program ends: closes every open box and cuts the boxes off. A
+  // thread that waits on a box that was open waits for good; the process is ending. A box
   // queued and not yet open, or asked for later, is not shown, and its caller goes on at once.
-  // Comes before the last reference to the presenter can go on another thread.
+  // Comes before the last reference to the boxes can go on another thread.
   void Shutdown();
 
   // The boxes open now, oldest first; UI thread only.
@@ -41,8 +45,5 @@ class QtMessageBoxes : public win::MessageBoxPresenter {
   // UI thread only.
   std::vector<QPointer<QMessageBox>> open_;
 };
-
-// The caption a box shows: its own, or the default one, as on Windows, when it has none.
-QString BoxCaption(const char* caption);
 
 }  // namespace disktest::shell

@@ -8,6 +8,14 @@ QtRunEvents::QtRunEvents(std::shared_ptr<WindowOperations> operations,
                          std::shared_ptr<QtMessageBoxes> boxes)
     : operations_(std::move(operations)), boxes_(std::move(boxes)) {}
 
+void QtRunEvents::Starting() {
+  operations_->ClearLines();
+  operations_->SetText(Control::Speed, "");
+  operations_->SetText(Control::Total_Bytes, "");
+  operations_->SetText(Control::Total_Size, "");
+  for (Control control : LockedControls) operations_->SetEnabled(control, false);
+}
+
 void QtRunEvents::SizeMeasured(std::int64_t bytes) {
   operations_->SetText(Control::Total_Size, Grouped(bytes));
 }
@@ -24,7 +32,7 @@ void QtRunEvents::BlockDamaged(const DamagedBlock& block) {
 void QtRunEvents::Failed(const RunFailure&) {}
 
 void QtRunEvents::ShowBox(const RunBox& box) {
-  boxes_->Show(box.text.c_str(), box.caption.empty() ? nullptr : box.caption.c_str());
+  boxes_->Show(box);
 }
 
 void QtRunEvents::Finished(RunStateCode) {}

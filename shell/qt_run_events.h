@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "core/run_events.h"
-#include "core/window_operations.h"
 #include "shell/qt_message_boxes.h"
+#include "shell/window_operations.h"
 
 namespace disktest::shell {
 
@@ -15,6 +15,9 @@ class QtRunEvents : public RunEvents {
   QtRunEvents(std::shared_ptr<WindowOperations> operations,
               std::shared_ptr<QtMessageBoxes> boxes);
 
+  // Clears the list and the three counters and locks the settings, in that order, on the UI
+  // thread before the worker starts.
+  void Starting() override;
   void SizeMeasured(std::int64_t bytes) override;
   void ProgressMade(const ProgressReport& progress) override;
   void BlockDamaged(const DamagedBlock& block) override;

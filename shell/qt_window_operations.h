@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "core/window_operations.h"
+#include "shell/window_operations.h"
 #include "shell/ui_thread_queue.h"
 
 class TFm_DT;

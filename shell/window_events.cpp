@@ -29,7 +29,12 @@ void TFm_DT::Rand_ReadClick() { StartWorker(disktest::RandomReadWorker); }
 
 void TFm_DT::Direct_StreamClick() { StartWorker(disktest::TraceReplayWorker); }
 
-void TFm_DT::StopClick() { disktest::Stop(state_, *operations_); }
+void TFm_DT::StopClick() {
+  disktest::Stop(state_);
+  for (disktest::Control control : disktest::LockedControls) {
+    operations_->SetEnabled(control, true);
+  }
+}
 
 void TFm_DT::Timer1Timer() {
   const auto intervalMs = static_cast<std::uint32_t>(Timer1.interval());

@@ -19,7 +19,6 @@
 #include "fuzz_folder.h"
 #include "platform/linux/linux_host.h"
 #include "recording_events.h"
-#include "recording_window.h"
 #include "workers/replay_position.h"
 #include "workers/trace_log.h"
 #include "workers/trace_replay_worker.h"
@@ -114,14 +113,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto host = std::make_shared<CheckingHost>();
   host->imageSize = imageSize;
   disktest::RunRecord state;
-  auto window = std::make_shared<disktest::testing::RecordingWindow>();
   disktest::SettingsTexts texts;
   texts.blockSize = blockSize;
   texts.target = ImageName;
   auto events = std::make_shared<disktest::testing::RecordingEvents>();
   disktest::RunSettings settings = disktest::SettingsFromTexts(texts);
   settings.Host = host;
-  auto run = disktest::PrepareTest(state, window, events, std::move(settings));
+  auto run = disktest::PrepareTest(state, events, std::move(settings));
   if (!run) std::abort();
   disktest::TraceReplayWorker(*run);
 

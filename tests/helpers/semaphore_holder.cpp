@@ -9,10 +9,23 @@
 
 #include "core/instance_count.h"
 #include "core/restart_step.h"
+#include "core/run_events.h"
 #include "platform/host/machine_host.h"
 #include "platform/instance_posts.h"
 
 namespace {
+
+// The restart step's boxes on stderr, answered at once; it tells nothing else.
+class BoxesOnStderr : public disktest::RunEvents {
+ public:
+  void Starting() override {}
+  void SizeMeasured(std::int64_t) override {}
+  void ProgressMade(const disktest::ProgressReport&) override {}
+  void BlockDamaged(const disktest::DamagedBlock&) override {}
+  void Failed(const disktest::RunFailure&) override {}
+  void ShowBox(const disktest::RunBox& box) override { std::cerr << box.text << std::endl; }
+  void Finished(disktest::RunStateCode) override {}
+};
 
 const char* DecisionName(disktest::RestartDecision decision) {
   switch (decision) {
@@ -41,9 +54,11 @@ int main(int argc, char** argv) {
                 << std::endl;
     } else if (command == "restart") {
       std::string answer = "?";
-      disktest::RestartIfSoleInstance(
-          *platform::MachineHost(),
-          {true, [&answer](disktest::RestartDecision decision) { answer = DecisionName(decision); }});
+      BoxesOnStderr boxes;
+      disktest::RestartIfSoleInstance(*platform::MachineHost(), boxes,
+                                      {true, [&answer](disktest::RestartDecision decision) {
+                                         answer = DecisionName(decision);
+                                       }});
       std::cout << answer << std::endl;
     } else {
       std::cout << "unknown" << std::endl;

@@ -7,7 +7,7 @@
 namespace disktest::testing {
 
 ImageWorkerTest::ImageWorkerTest() {
-  host_->stop = [this] { disktest::Stop(state_, *window_); };
+  host_->stop = [this] { disktest::Stop(state_); };
   blockReleased = false;
 }
 
@@ -17,7 +17,7 @@ void ImageWorkerTest::MakeImage(std::int64_t size) {
 }
 
 void ImageWorkerTest::RunToItsEnd(Worker worker) {
-  RunningTest run(state_, window_, events_, Settings(), worker);
+  RunningTest run(state_, events_, Settings(), worker);
   ASSERT_TRUE(run.Started());
   ASSERT_TRUE(run.WaitForEnd());
 }

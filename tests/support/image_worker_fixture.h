@@ -11,7 +11,6 @@
 #include "core/run_record.h"
 #include "preset_settings.h"
 #include "recording_events.h"
-#include "recording_window.h"
 #include "scratch_dir.h"
 #include "stop_at_read.h"
 
@@ -32,7 +31,6 @@ class ImageWorkerTest : public ::testing::Test {
   ScratchDir dir_;
   std::shared_ptr<StopAtRead> host_ = std::make_shared<StopAtRead>();
   RunRecord state_;
-  std::shared_ptr<RecordingWindow> window_ = std::make_shared<RecordingWindow>();
   std::shared_ptr<RecordingEvents> events_ = std::make_shared<RecordingEvents>();
   SettingsTexts texts_ = PresetTexts();
 };

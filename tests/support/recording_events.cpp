@@ -7,6 +7,11 @@
 
 namespace disktest::testing {
 
+void RecordingEvents::Starting() {
+  std::lock_guard lock(mutex_);
+  ++starts_;
+}
+
 void RecordingEvents::SizeMeasured(std::int64_t bytes) {
   std::lock_guard lock(mutex_);
   sizes_.push_back(bytes);
@@ -36,6 +41,11 @@ void RecordingEvents::ShowBox(const RunBox& box) {
 void RecordingEvents::Finished(RunStateCode code) {
   std::lock_guard lock(mutex_);
   ends_.push_back(code);
+}
+
+int RecordingEvents::Starts() const {
+  std::lock_guard lock(mutex_);
+  return starts_;
 }
 
 std::vector<std::int64_t> RecordingEvents::Sizes() const {

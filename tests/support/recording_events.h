@@ -8,13 +8,21 @@
 #include <vector>
 
 #include "core/run_events.h"
-#include "core/window_operations.h"
-#include "recorded_boxes.h"
+#include "shell/window_operations.h"
 
 namespace disktest::testing {
 
+struct RecordedBox {
+  std::string text;
+  std::string caption;  // NoCaption for a box without a caption
+  bool operator==(const RecordedBox&) const = default;
+};
+
+inline constexpr const char* NoCaption = "(none)";
+
 class RecordingEvents : public RunEvents {
  public:
+  void Starting() override;
   void SizeMeasured(std::int64_t bytes) override;
   void ProgressMade(const ProgressReport& progress) override;
   void BlockDamaged(const DamagedBlock& block) override;
@@ -22,6 +30,8 @@ class RecordingEvents : public RunEvents {
   void ShowBox(const RunBox& box) override;
   void Finished(RunStateCode code) override;
 
+  // How many tests have told their start.
+  int Starts() const;
   std::vector<std::int64_t> Sizes() const;
   std::vector<ProgressReport> Progress() const;
   std::vector<DamagedBlock> Damage() const;
@@ -42,6 +52,7 @@ class RecordingEvents : public RunEvents {
  private:
   mutable std::mutex mutex_;
   mutable std::condition_variable shown_;
+  int starts_ = 0;
   std::vector<std::int64_t> sizes_;
   std::vector<ProgressReport> progress_;
   std::vector<DamagedBlock> damage_;

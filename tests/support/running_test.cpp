@@ -2,11 +2,10 @@
 
 namespace disktest::testing {
 
-RunningTest::RunningTest(RunRecord& state, std::shared_ptr<RecordingWindow> window,
-                         std::shared_ptr<RecordingEvents> events, RunSettings settings,
-                         Worker worker)
-    : state_(state), window_(window), done_(std::make_shared<DoneLatch>()) {
-  started_ = StartTest(state, std::move(window), std::move(events), std::move(settings), worker,
+RunningTest::RunningTest(RunRecord& state, std::shared_ptr<RecordingEvents> events,
+                         RunSettings settings, Worker worker)
+    : state_(state), done_(std::make_shared<DoneLatch>()) {
+  started_ = StartTest(state, std::move(events), std::move(settings), worker,
                        [done = done_] { done->Set(); });
 }
 
@@ -16,7 +15,7 @@ RunningTest::~RunningTest() {
   WaitForEnd();
 }
 
-void RunningTest::Stop() { disktest::Stop(state_, *window_); }
+void RunningTest::Stop() { disktest::Stop(state_); }
 
 bool RunningTest::WaitForEnd(int timeoutMs) {
   if (!started_) return false;

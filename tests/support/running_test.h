@@ -8,15 +8,14 @@
 #include "core/run_record.h"
 #include "done_latch.h"
 #include "recording_events.h"
-#include "recording_window.h"
 
 namespace disktest::testing {
 
 class RunningTest {
  public:
   // StartTest(settings, worker); Started() tells whether it began.
-  RunningTest(RunRecord& state, std::shared_ptr<RecordingWindow> window,
-              std::shared_ptr<RecordingEvents> events, RunSettings settings, Worker worker);
+  RunningTest(RunRecord& state, std::shared_ptr<RecordingEvents> events, RunSettings settings,
+              Worker worker);
   // Waits for the worker's end, so nothing it uses goes before it.
   ~RunningTest();
   RunningTest(const RunningTest&) = delete;
@@ -30,7 +29,6 @@ class RunningTest {
 
  private:
   RunRecord& state_;
-  std::shared_ptr<RecordingWindow> window_;
   std::shared_ptr<DoneLatch> done_;
   bool started_;
 };

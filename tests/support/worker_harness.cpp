@@ -4,11 +4,10 @@
 
 namespace disktest::testing {
 
-bool RunToEnd(RunRecord& state, std::shared_ptr<RecordingWindow> window,
-              std::shared_ptr<RecordingEvents> events, RunSettings settings, Worker worker,
+bool RunToEnd(RunRecord& state, std::shared_ptr<RecordingEvents> events, RunSettings settings, Worker worker,
               int timeoutMs) {
   auto done = std::make_shared<DoneLatch>();
-  if (!StartTest(state, std::move(window), std::move(events), std::move(settings), worker,
+  if (!StartTest(state, std::move(events), std::move(settings), worker,
                  [done] { done->Set(); })) {
     return false;
   }

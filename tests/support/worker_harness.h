@@ -15,18 +15,15 @@
 #include "fake_host.h"
 #include "platform/instance_posts.h"
 #include "platform/restart_standin.h"
-#include "recorded_boxes.h"
 #include "preset_settings.h"
 #include "recording_events.h"
-#include "recording_window.h"
 #include "scratch_dir.h"
 
 namespace disktest::testing {
 
 // StartTest(settings, worker) and waits until it has returned; false if the test did not start
 // or did not end within timeoutMs.
-bool RunToEnd(RunRecord& state, std::shared_ptr<RecordingWindow> window,
-              std::shared_ptr<RecordingEvents> events, RunSettings settings, Worker worker,
+bool RunToEnd(RunRecord& state, std::shared_ptr<RecordingEvents> events, RunSettings settings, Worker worker,
               int timeoutMs = 60000);
 
 // Whether the last worker run as NotingRelease<worker> had released its data block on return.
@@ -40,7 +37,7 @@ void NotingRelease(RunContext& run) {
 }
 
 // worker (a write or a verify) on the test's own thread, on a fake host, in a scratch directory
-// (the current directory meanwhile) that also holds its instance semaphores; every event and box
+// (the current directory meanwhile) that also holds its instance semaphores; every event
 // recorded, restart requests counted from the start.
 template <Worker worker, class Host = FakeHost>
 struct WorkerRun {
@@ -64,7 +61,7 @@ struct WorkerRun {
     const CyclePlan plan(cycle);
     RunSettings settings = plan.Planned(SettingsOfTexts(texts));
     settings.Host = host;
-    return PrepareTest(state, window, events, std::move(settings));
+    return PrepareTest(state, events, std::move(settings));
   }
   // Prepares as above and runs worker to its end; the run, or nullptr (a failure of the
   // running test) when it would not start.
@@ -79,10 +76,8 @@ struct WorkerRun {
   int Restarts() const { return platform::RecordedRestartRequests() - restartsBefore; }
 
   ScratchDir dir;
-  RecordedBoxes boxes;
   std::shared_ptr<Host> host = std::make_shared<Host>();
   RunRecord state;
-  std::shared_ptr<RecordingWindow> window = std::make_shared<RecordingWindow>();
   std::shared_ptr<RecordingEvents> events = std::make_shared<RecordingEvents>();
   int restartsBefore = platform::RecordedRestartRequests();
   // The restart policy and the open options the prepared run carries.

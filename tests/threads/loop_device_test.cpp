@@ -12,7 +12,6 @@
 #include "platform/linux/linux_host.h"
 #include "preset_settings.h"
 #include "recording_events.h"
-#include "recording_window.h"
 #include "running_test.h"
 #include "scratch_dir.h"
 #include "stop_at_read.h"
@@ -31,7 +30,6 @@ using testing::LoopDevice;
 using testing::NoCaption;
 using testing::RecordedBox;
 using testing::RecordingEvents;
-using testing::RecordingWindow;
 using testing::RunningTest;
 using testing::ScratchDir;
 using testing::StopAtRead;
@@ -113,8 +111,7 @@ TEST_F(LoopDeviceTest, ADriveLetterLeadsToItsDeviceAndItsVolume) {
 TEST_F(LoopDeviceTest, TheRandomReadTestReadsItAsADrive) {
   auto host = std::make_shared<StopAtRead>();
   RunRecord state;
-  auto window = std::make_shared<RecordingWindow>();
-  host->stop = [&] { Stop(state, *window); };
+  host->stop = [&] { Stop(state); };
   host->stopAtRead = 64;
   SettingsTexts texts = testing::PresetTexts();
   texts.target = "\\\\.\\" + loop_->Name();
@@ -122,7 +119,7 @@ TEST_F(LoopDeviceTest, TheRandomReadTestReadsItAsADrive) {
   RunSettings settings = testing::SettingsOfTexts(texts);
   settings.Host = host;
   {
-    RunningTest run(state, window, events_, settings, RandomReadWorker);
+    RunningTest run(state, events_, settings, RandomReadWorker);
     ASSERT_TRUE(run.WaitForEnd());
   }
   const auto reads = host->Reads();
@@ -140,7 +137,6 @@ TEST_F(LoopDeviceTest, TheRandomReadTestReadsItAsADrive) {
 TEST_F(LoopDeviceTest, TheTraceReplayTestReadsItAsAFile) {
   auto host = std::make_shared<testing::FakeHost>();
   RunRecord state;
-  auto window = std::make_shared<RecordingWindow>();
   SettingsTexts texts = testing::PresetTexts();
   texts.target = loop_->Path();
   texts.open.unbuffered = true;
@@ -148,7 +144,7 @@ TEST_F(LoopDeviceTest, TheTraceReplayTestReadsItAsAFile) {
   testing::WriteTraceLog(TraceLogName, {{3000000, 4096}, {131056, 8192}});
   RunSettings settings = testing::SettingsOfTexts(texts);
   settings.Host = host;
-  ASSERT_TRUE(testing::RunToEnd(state, window, events_, settings, TraceReplayWorker));
+  ASSERT_TRUE(testing::RunToEnd(state, events_, settings, TraceReplayWorker));
 
   const auto reads = host->Reads();
   ASSERT_EQ(reads.size(), 3u);  // the log, then two records

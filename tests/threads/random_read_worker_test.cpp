@@ -232,7 +232,7 @@ TEST_F(RandomReadWorkerTest, ARequestOfNothingDrawsUntilStop) {
   SetSizes("64K", "0");
   constexpr std::uint32_t seed = 12345;
   SeedRandom(seed);
-  RunningTest run(state_, window_, events_, Settings(), RandomReadAndNote);
+  RunningTest run(state_, events_, Settings(), RandomReadAndNote);
   ASSERT_TRUE(run.Started());
   // Many requests placed (two draws each), none of them read; the test's own draws, one a poll,
   // are left out of the count.

@@ -10,14 +10,12 @@
 #include "poll_until.h"
 #include "preset_settings.h"
 #include "recording_events.h"
-#include "recording_window.h"
 #include "worker_harness.h"
 
 namespace disktest {
 namespace {
 
 using testing::RecordingEvents;
-using testing::RecordingWindow;
 
 std::atomic<int> releaseSlowWorker{0};
 std::atomic<bool> slowWorkerEnded{false};
@@ -46,15 +44,13 @@ void QuickWorker(RunContext& run) {
 TEST(TestControlThreads, StopThenImmediateStartKeepsTheOldWorkerOutOfTheNewTest) {
   auto events = std::make_shared<RecordingEvents>();
   RunRecord state;
-  auto window = std::make_shared<RecordingWindow>();
   releaseSlowWorker = 0;
   slowWorkerEnded = false;
-  ASSERT_TRUE(StartTest(state, window, events, testing::PresetSettings(), SlowWorker));
+  ASSERT_TRUE(StartTest(state, events, testing::PresetSettings(), SlowWorker));
   ASSERT_TRUE(testing::PollUntil([&] { return state.TotalBytes.load() != 0; }));
-  Stop(state, *window);
-  EXPECT_TRUE(window->Enabled(Control::Seq_Write));
+  Stop(state);
 
-  ASSERT_TRUE(testing::RunToEnd(state, window, events, testing::SettingsWithBlock("4K"), QuickWorker));
+  ASSERT_TRUE(testing::RunToEnd(state, events, testing::SettingsWithBlock("4K"), QuickWorker));
   releaseSlowWorker = 1;
   slowWorkerEnded.wait(false);
 
@@ -66,12 +62,11 @@ TEST(TestControlThreads, StopThenImmediateStartKeepsTheOldWorkerOutOfTheNewTest)
 TEST(TestControlThreads, StopLetsTheCurrentWorkerWriteItsEndCodeOverStopped) {
   auto events = std::make_shared<RecordingEvents>();
   RunRecord state;
-  auto window = std::make_shared<RecordingWindow>();
   releaseSlowWorker = 1;
   slowWorkerEnded = false;
-  ASSERT_TRUE(StartTest(state, window, events, testing::PresetSettings(), SlowWorker));
+  ASSERT_TRUE(StartTest(state, events, testing::PresetSettings(), SlowWorker));
   ASSERT_TRUE(testing::PollUntil([&] { return state.TotalBytes.load() != 0; }));
-  Stop(state, *window);
+  Stop(state);
   slowWorkerEnded.wait(false);
   EXPECT_EQ(state.RunState.load(), WriteDone);
 }

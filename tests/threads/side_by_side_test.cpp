@@ -18,7 +18,6 @@
 #include "platform/host/machine_host.h"
 #include "preset_settings.h"
 #include "recording_events.h"
-#include "recording_window.h"
 #include "scratch_dir.h"
 #include "workers/block_pattern.h"
 #include "workers/sequential_write_worker.h"
@@ -47,7 +46,6 @@ struct Lane {
   std::int64_t size = 0;
   RunRecord record;
   std::shared_ptr<platform::Host> host = platform::MachineHost();
-  std::shared_ptr<testing::RecordingWindow> window = std::make_shared<testing::RecordingWindow>();
   std::shared_ptr<testing::RecordingEvents> events;
   std::shared_ptr<Completion> completion;
 
@@ -64,7 +62,7 @@ struct Lane {
   bool Start(Worker worker) {
     completion = std::make_shared<Completion>();
     events = std::make_shared<testing::RecordingEvents>();
-    return StartTest(record, window, events, Settings(), worker,
+    return StartTest(record, events, Settings(), worker,
                      [completion = completion](const RunContext& run) {
                        {
                          std::lock_guard lock(completion->mutex);

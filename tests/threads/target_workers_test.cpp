@@ -7,7 +7,6 @@
 #include "device_folders.h"
 #include "preset_settings.h"
 #include "recording_events.h"
-#include "recording_window.h"
 #include "scratch_dir.h"
 #include "worker_harness.h"
 #include "workers/random_read_worker.h"
@@ -23,7 +22,6 @@ using testing::NoCaption;
 using testing::NotingRelease;
 using testing::RecordedBox;
 using testing::RecordingEvents;
-using testing::RecordingWindow;
 using testing::ScopedDriveLetters;
 using testing::ScratchDir;
 
@@ -46,7 +44,6 @@ TEST_P(BadTargetTest, ShowsItsBoxThenEndsAsUsual) {
   ScratchDir dir;
   auto events = std::make_shared<RecordingEvents>();
   RunRecord state;
-  auto window = std::make_shared<RecordingWindow>();
   fs::create_directory("folder");
   std::ofstream("read-only.img") << std::string(100000, 'x');
   fs::permissions("read-only.img", fs::perms::owner_read);
@@ -64,7 +61,7 @@ TEST_P(BadTargetTest, ShowsItsBoxThenEndsAsUsual) {
   blockReleased = false;
 
   ASSERT_TRUE(
-      testing::RunToEnd(state, window, events, testing::SettingsOfTexts(texts), worker.worker));
+      testing::RunToEnd(state, events, testing::SettingsOfTexts(texts), worker.worker));
   EXPECT_EQ(events->Boxes(), (std::vector<RecordedBox>{{bad.box, NoCaption}, {"END !", NoCaption}}))
       << worker.name << ", " << bad.what;
   EXPECT_EQ(state.RunState.load(), worker.endCode);

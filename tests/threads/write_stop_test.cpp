@@ -10,29 +10,25 @@
 #include "poll_until.h"
 #include "preset_settings.h"
 #include "recording_events.h"
-#include "recording_window.h"
 #include "scratch_dir.h"
 #include "workers/sequential_write_worker.h"
 
 namespace disktest {
 namespace {
 
-TEST(WriteStop, LeavesAFileOfWholeBlocksRunStateOneAndTheControlsEnabled) {
+TEST(WriteStop, LeavesAFileOfWholeBlocksAndRunStateOne) {
   testing::ScratchDir dir;
   auto events = std::make_shared<testing::RecordingEvents>();
   RunRecord state;
   CycleSettings cycle;
   cycle.SizeLimit = std::int64_t{1} << 40;  // far more than the test lets it write
-  auto window = std::make_shared<testing::RecordingWindow>();
-  ASSERT_TRUE(StartTest(state, window, events, testing::SettingsWithBlock("4000", cycle),
+  ASSERT_TRUE(StartTest(state, events, testing::SettingsWithBlock("4000", cycle),
                         SequentialWriteWorker));
   ASSERT_TRUE(testing::PollUntil([&] { return state.TotalBytes.load() >= 4000 * 50; }));
-  Stop(state, *window);
+  Stop(state);
   ASSERT_TRUE(events->WaitForBox("END !"));
   EXPECT_EQ(state.RunState.load(), WriteDone);
   EXPECT_EQ(std::filesystem::file_size(dir.Path() / "Chkfl.txt") % 4000, 0u);
-  EXPECT_TRUE(window->Enabled(Control::Seq_Write));
-  EXPECT_TRUE(window->Enabled(Control::KUB_BuffSize));
 }
 
 // Holds the first write that starts while held until released, and tells when a check file is
@@ -89,17 +85,16 @@ TEST(WriteStop, ATestStartedRightAfterStopWaitsForTheStoppedWorkersFile) {
   RunRecord state;
   CycleSettings cycle;
   cycle.SizeLimit = std::int64_t{1} << 40;
-  auto window = std::make_shared<testing::RecordingWindow>();
   RunSettings settings = testing::SettingsWithBlock("4096", cycle);
   settings.Host = host;
-  ASSERT_TRUE(StartTest(state, window, events, settings, SequentialWriteWorker));
+  ASSERT_TRUE(StartTest(state, events, settings, SequentialWriteWorker));
   host->Hold();  // the first worker now waits inside a write, holding the file
-  Stop(state, *window);
-  ASSERT_TRUE(StartTest(state, window, events, settings, SequentialWriteWorker));
+  Stop(state);
+  ASSERT_TRUE(StartTest(state, events, settings, SequentialWriteWorker));
   host->WaitForOpens(2);
   host->Release();
   ASSERT_TRUE(testing::PollUntil([&] { return state.TotalBytes.load() > 0; }));
-  Stop(state, *window);
+  Stop(state);
   ASSERT_TRUE(testing::PollUntil([&] { return events->Boxes().size() == 2; }));
   for (const testing::RecordedBox& box : events->Boxes()) EXPECT_EQ(box.text, "END !");
   EXPECT_EQ(std::filesystem::file_size(dir.Path() / "Chkfl.txt") % 4096, 0u);

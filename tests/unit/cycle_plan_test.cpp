@@ -10,16 +10,13 @@
 #include "platform/instance_posts.h"
 #include "platform/restart_standin.h"
 #include "preset_settings.h"
-#include "recorded_boxes.h"
 #include "recording_events.h"
-#include "recording_window.h"
 #include "scratch_dir.h"
 
 namespace disktest {
 namespace {
 
 using testing::RecordedBox;
-using testing::RecordingWindow;
 
 // A program that records what the plan asks of it, in order.
 class RecordingProgram : public CycleProgram {
@@ -147,7 +144,7 @@ class CyclePlanRunEnded : public ::testing::Test {
     const CyclePlan plan(cycle);
     RunSettings settings = plan.Planned(testing::SettingsWithBlock("4K"));
     settings.Host = host_;  // which may restart the machine
-    auto run = PrepareTest(state_, window_, events_, std::move(settings));
+    auto run = PrepareTest(state_, events_, std::move(settings));
     EXPECT_NE(run, nullptr);
     if (run == nullptr) return -1;
     run->Outcome().openFailed = openFailed;
@@ -157,10 +154,8 @@ class CyclePlanRunEnded : public ::testing::Test {
   }
 
   testing::ScratchDir dir_;
-  testing::RecordedBoxes boxes_;
   std::shared_ptr<testing::FakeHost> host_ = std::make_shared<testing::FakeHost>();
   RunRecord state_;
-  std::shared_ptr<RecordingWindow> window_ = std::make_shared<RecordingWindow>();
   std::shared_ptr<testing::RecordingEvents> events_ = std::make_shared<testing::RecordingEvents>();
   std::vector<RestartDecision> decisions_;
 };
@@ -169,7 +164,24 @@ TEST_F(CyclePlanRunEnded, AnUnattendedVerifyEndsWithTheRestartStep) {
   EXPECT_EQ(RestartsAfter(4096, VerifyDone), 1);
   EXPECT_EQ(decisions_, std::vector<RestartDecision>{RestartDecision::SoleInstance});
   EXPECT_EQ(state_.RunState.load(), VerifyDone) << "the end code is written first";
-  EXPECT_TRUE(boxes_.Boxes().empty());
+  EXPECT_TRUE(events_->Boxes().empty());
+}
+
+TEST_F(CyclePlanRunEnded, WithoutThePrivilegeTheRunsOwnEventsTellTheBoxAndItsOutcomeTheFailure) {
+  host_->shutdownCapability = false;
+  CycleSettings cycle;
+  cycle.SizeLimit = 4096;
+  const CyclePlan plan(cycle);
+  RunSettings settings = plan.Planned(testing::SettingsWithBlock("4K"));
+  settings.Host = host_;
+  auto run = PrepareTest(state_, events_, std::move(settings));
+  ASSERT_NE(run, nullptr);
+  run->Finish(VerifyDone);
+  EXPECT_EQ(events_->Boxes(),
+            (std::vector<RecordedBox>{
+                {"Not all privileges or groups referenced are assigned to the caller.\r\n",
+                 testing::NoCaption}}));
+  EXPECT_TRUE(run->Outcome().restartFailed);
 }
 
 TEST_F(CyclePlanRunEnded, NoOtherEndRestarts) {
@@ -184,7 +196,7 @@ TEST_F(CyclePlanRunEnded, NoOtherEndRestarts) {
 TEST_F(CyclePlanRunEnded, ARunOutsideAnyPlanHearsNothing) {
   CycleSettings cycle;
   cycle.SizeLimit = 4096;
-  auto run = PrepareTest(state_, window_, events_, testing::SettingsWithBlock("4K", cycle));
+  auto run = PrepareTest(state_, events_, testing::SettingsWithBlock("4K", cycle));
   ASSERT_NE(run, nullptr);
   const int before = platform::RecordedRestartRequests();
   run->Finish(VerifyDone);

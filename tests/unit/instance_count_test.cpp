@@ -11,6 +11,7 @@
 #include "platform/host/machine_host.h"
 #include "platform/instance_posts.h"
 #include "platform/restart_standin.h"
+#include "recording_events.h"
 #include "scratch_dir.h"
 
 namespace disktest {
@@ -98,7 +99,8 @@ TEST_F(InstanceCountProcesses, TheRestartStepRestartsOnlyTheSoleCountedInstance)
 TEST_F(InstanceCountProcesses, WithNoInstanceCountedTheRestartStepCountsItselfAndRestarts) {
   const int before = platform::RecordedRestartRequests();
   std::vector<RestartDecision> decisions;
-  RestartIfSoleInstance(*platform::MachineHost(),
+  testing::RecordingEvents events;
+  RestartIfSoleInstance(*platform::MachineHost(), events,
                         {true, [&](RestartDecision d) { decisions.push_back(d); }});
   EXPECT_EQ(decisions, std::vector<RestartDecision>{RestartDecision::SoleInstance});
   EXPECT_EQ(platform::RecordedRestartRequests(), before + 1);
@@ -113,7 +115,8 @@ TEST_F(InstanceCountProcesses, AnInstanceWithoutASemaphoreRunsUncounted) {
     EXPECT_FALSE(count.accepted);
   }
   std::vector<RestartDecision> decisions;
-  RestartIfSoleInstance(*platform::MachineHost(),
+  testing::RecordingEvents events;
+  RestartIfSoleInstance(*platform::MachineHost(), events,
                         {false, [&](RestartDecision d) { decisions.push_back(d); }});
   EXPECT_EQ(decisions, std::vector<RestartDecision>{RestartDecision::NoSemaphore});
 }

@@ -10,7 +10,6 @@
 #include "fake_host.h"
 #include "preset_settings.h"
 #include "recording_events.h"
-#include "recording_window.h"
 #include "scratch_dir.h"
 #include "target_files.h"
 
@@ -19,7 +18,6 @@ namespace {
 
 using testing::FakeHost;
 using testing::RecordingEvents;
-using testing::RecordingWindow;
 using testing::ScratchDir;
 
 constexpr std::int64_t MiB = std::int64_t{1} << 20;
@@ -29,7 +27,7 @@ class RecordReaderTest : public ::testing::Test {
   RecordReaderTest() {
     testing::MakeSparseImage("image.img", MiB);
     target_ = std::move(*host_->OpenTarget("image.img", {}));
-    run_ = PrepareTest(state_, window_, events_, testing::SettingsWithBlock("4K"));
+    run_ = PrepareTest(state_, events_, testing::SettingsWithBlock("4K"));
   }
 
   std::vector<std::size_t> Lengths() const {
@@ -41,7 +39,6 @@ class RecordReaderTest : public ::testing::Test {
   ScratchDir dir_;
   std::shared_ptr<FakeHost> host_ = std::make_shared<FakeHost>();
   RunRecord state_;
-  std::shared_ptr<RecordingWindow> window_ = std::make_shared<RecordingWindow>();
   std::shared_ptr<RecordingEvents> events_ = std::make_shared<RecordingEvents>();
   std::unique_ptr<RunContext> run_;
   platform::File target_;

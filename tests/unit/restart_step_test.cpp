@@ -9,7 +9,6 @@
 #include "core/instance_count.h"
 #include "fake_host.h"
 #include "platform/error_texts.h"
-#include "recorded_boxes.h"
 #include "worker_harness.h"
 #include "workers/verify_worker.h"
 
@@ -23,46 +22,47 @@ using platform::RestartError;
 using testing::FakeHost;
 using testing::NoCaption;
 using testing::RecordedBox;
-using testing::RecordedBoxes;
 
 const RecordedBox notAllAssignedBox{
     "Not all privileges or groups referenced are assigned to the caller.\r\n", NoCaption};
 
 // What surrounds the restart step at the end of a verify: a scratch directory holding the
-// instance semaphores, recorded boxes, a fake host and the restart count; no verify runs.
+// instance semaphores, the run's recorded events, a fake host and the restart count; no verify
+// runs.
 class RestartStep : public ::testing::Test {
  protected:
   int Restarts() const { return verify_.Restarts(); }
 
   testing::WorkerRun<VerifyWorker> verify_;
-  const RecordedBoxes& boxes_ = verify_.boxes;
+  testing::RecordingEvents& events_ = *verify_.events;
   FakeHost& host_ = *verify_.host;
 };
 
 TEST_F(RestartStep, WithTheShutdownPrivilegeTheRestartIsRequestedWithoutABox) {
-  EXPECT_EQ(EnableShutdownPrivilege(host_), 0);
-  RestartIfSoleInstance(host_);
+  EXPECT_EQ(EnableShutdownPrivilege(host_, events_), 0);
+  RestartIfSoleInstance(host_, events_);
   EXPECT_EQ(Restarts(), 1);
-  EXPECT_TRUE(boxes_.Boxes().empty());
+  EXPECT_TRUE(events_.Boxes().empty());
 }
 
 TEST_F(RestartStep, WithoutThePrivilegeTheSystemTextIsShownAndTheRestartRequestedAllTheSame) {
   host_.shutdownCapability = false;
-  EXPECT_EQ(EnableShutdownPrivilege(host_), -2);
-  EXPECT_EQ(boxes_.Boxes(), std::vector<RecordedBox>{notAllAssignedBox});
-  RestartIfSoleInstance(host_);
-  EXPECT_EQ(boxes_.Boxes(), (std::vector<RecordedBox>{notAllAssignedBox, notAllAssignedBox}));
+  EXPECT_EQ(EnableShutdownPrivilege(host_, events_), -2);
+  EXPECT_EQ(events_.Boxes(), std::vector<RecordedBox>{notAllAssignedBox});
+  RestartIfSoleInstance(host_, events_);
+  EXPECT_EQ(events_.Boxes(), (std::vector<RecordedBox>{notAllAssignedBox, notAllAssignedBox}));
   EXPECT_EQ(Restarts(), 1);
 }
 
 TEST_F(RestartStep, WithoutRestartRequestsTheDecisionIsOnlyTold) {
   host_.shutdownCapability = false;
   std::vector<RestartDecision> decisions;
-  RestartIfSoleInstance(host_, {false, [&](RestartDecision d) { decisions.push_back(d); }});
+  RestartIfSoleInstance(host_, events_,
+                        {false, [&](RestartDecision d) { decisions.push_back(d); }});
   EXPECT_EQ(decisions, std::vector<RestartDecision>{RestartDecision::SoleInstance});
   EXPECT_EQ(Restarts(), 0);
-  EXPECT_TRUE(boxes_.Boxes().empty()) << "the privilege is not touched";
-  RestartIfSoleInstance(host_);
+  EXPECT_TRUE(events_.Boxes().empty()) << "the privilege is not touched";
+  RestartIfSoleInstance(host_, events_);
   EXPECT_EQ(Restarts(), 1) << "the default policy requests the restart again";
 }
 
@@ -71,19 +71,21 @@ TEST_F(RestartStep, AnotherCountedInstanceHoldsTheRestartBack) {
   std::optional<InstanceCount> second = CountInstance();
   ASSERT_TRUE(first->accepted && second->accepted);
   std::vector<RestartDecision> decisions;
-  RestartIfSoleInstance(host_, {true, [&](RestartDecision d) { decisions.push_back(d); }});
+  RestartIfSoleInstance(host_, events_,
+                        {true, [&](RestartDecision d) { decisions.push_back(d); }});
   EXPECT_EQ(decisions, std::vector<RestartDecision>{RestartDecision::OtherInstanceCounted});
   EXPECT_EQ(Restarts(), 0);
   second.reset();
-  RestartIfSoleInstance(host_, {true, [&](RestartDecision d) { decisions.push_back(d); }});
+  RestartIfSoleInstance(host_, events_,
+                        {true, [&](RestartDecision d) { decisions.push_back(d); }});
   EXPECT_EQ(decisions.back(), RestartDecision::SoleInstance);
   EXPECT_EQ(Restarts(), 1);
 }
 
 TEST_F(RestartStep, SystemErrorsShowTheirTextWithoutACaption) {
-  ShowSystemError(ErrorText(PostsError{PostsError::Kind::UnsafeFolder}));
-  ShowSystemError(ErrorText(RestartError{RestartError::Kind::NotPermitted}));
-  EXPECT_EQ(boxes_.Boxes(),
+  ShowSystemError(events_, ErrorText(PostsError{PostsError::Kind::UnsafeFolder}));
+  ShowSystemError(events_, ErrorText(RestartError{RestartError::Kind::NotPermitted}));
+  EXPECT_EQ(events_.Boxes(),
             (std::vector<RecordedBox>{{"Access is denied.\r\n", NoCaption}, notAllAssignedBox}));
 }
 
@@ -130,13 +132,13 @@ TEST(ErrorTexts, EachErrorGivesTheTextAndNumberItWasShownWith) {
 // The permission is the host's that the step is given: two hosts side by side each answer for
 // themselves.
 TEST(RestartPermission, IsTheShutdownCapabilityTheHostTells) {
-  RecordedBoxes boxes;
+  testing::RecordingEvents events;
   FakeHost permitted;
   FakeHost refused;
   refused.shutdownCapability = false;
-  EXPECT_EQ(EnableShutdownPrivilege(permitted), 0);
-  EXPECT_EQ(EnableShutdownPrivilege(refused), -2);
-  EXPECT_EQ(boxes.Boxes(), std::vector<RecordedBox>{notAllAssignedBox});
+  EXPECT_EQ(EnableShutdownPrivilege(permitted, events), 0);
+  EXPECT_EQ(EnableShutdownPrivilege(refused, events), -2);
+  EXPECT_EQ(events.Boxes(), std::vector<RecordedBox>{notAllAssignedBox});
 }
 
 }  // namespace

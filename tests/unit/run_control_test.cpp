@@ -6,7 +6,6 @@
 #include "fake_host.h"
 #include "preset_settings.h"
 #include "recording_events.h"
-#include "recording_window.h"
 
 namespace disktest {
 namespace {
@@ -14,28 +13,21 @@ namespace {
 using testing::FakeHost;
 using testing::PresetSettings;
 using testing::RecordingEvents;
-using testing::RecordingWindow;
 
-constexpr Control lockable[] = {Control::KUB_BuffSize, Control::Rand_ReqSize,
-                                Control::RANDOM_ACCESS, Control::NO_BUFFERING,
-                                Control::WRITE_THROUGH, Control::Seq_Write,
-                                Control::Seq_Read,      Control::Rand_Read,
-                                Control::Direct_Stream};
-
-TEST(PrepareTest, ReadsTheSettingsClearsTheOutputsAndLocksTheControls) {
+// The window's clearing and locking at the start, and its unlocking at Stop, are its own:
+// tests/window (QtRunEventsTest, WindowEventsTest).
+TEST(PrepareTest, ReadsTheSettingsAndTellsTheStartOnce) {
   auto events = std::make_shared<RecordingEvents>();
   RunRecord state;
   state.RunState = Stopped;
   state.TotalBytes = 5;
   state.PreviousTotal = 7;
-  auto window = std::make_shared<RecordingWindow>();
   SettingsTexts texts = testing::PresetTexts();
   texts.requestSize = "8M(快速基准)8m";
   texts.valueIncrement = "0";
   texts.open.unbuffered = true;
   texts.open.randomAccess = true;
-  window->AppendLine("old");
-  auto run = PrepareTest(state, window, events, testing::SettingsOfTexts(texts));
+  auto run = PrepareTest(state, events, testing::SettingsOfTexts(texts));
   ASSERT_NE(run, nullptr);
   EXPECT_EQ(state.RunState.load(), Running);
   EXPECT_EQ(state.TotalBytes.load(), 0);
@@ -46,70 +38,58 @@ TEST(PrepareTest, ReadsTheSettingsClearsTheOutputsAndLocksTheControls) {
   EXPECT_EQ(run->Open(), (OpenOptions{true, false, true}));
   EXPECT_NE(run->IoBuffer(), nullptr);
   EXPECT_EQ(reinterpret_cast<std::uintptr_t>(run->IoBuffer()) % 4096, 0u);
-  EXPECT_TRUE(window->Lines().empty());
-  for (Control edit : {Control::Speed, Control::Total_Bytes, Control::Total_Size}) {
-    EXPECT_EQ(window->TextHistory(edit), std::vector<std::string>{""});
-  }
-  for (Control control : lockable) EXPECT_FALSE(window->Enabled(control));
-  EXPECT_TRUE(window->Enabled(Control::Stop));
-  EXPECT_TRUE(window->Enabled(Control::RW_Value_Add));
-  EXPECT_TRUE(window->Enabled(Control::File_cbox));
+  EXPECT_EQ(events->Starts(), 1);
   EXPECT_TRUE(events->Boxes().empty());
 }
 
 TEST(PrepareTest, ASettingsTextIsCutAfter511Characters) {
   auto events = std::make_shared<RecordingEvents>();
   RunRecord state;
-  auto window = std::make_shared<RecordingWindow>();
   // The 511th character is the unit once the text is cut.
   cli::CliOptions options;
   options.block = "2" + std::string(509, ' ') + "kX";
-  auto run = PrepareTest(state, window, events, cli::SettingsOf(options));
+  auto run = PrepareTest(state, events, cli::SettingsOf(options));
   ASSERT_NE(run, nullptr);
   EXPECT_EQ(run->BlockSize(), 2048);
 }
 
 class BadBlockSize : public ::testing::TestWithParam<const char*> {};
 
-TEST_P(BadBlockSize, StartsNothingSaysWhyAndLeavesTheControlsEnabled) {
+TEST_P(BadBlockSize, StartsNothingSaysWhyAndTellsNoStart) {
   auto events = std::make_shared<RecordingEvents>();
   RunRecord state;
   state.RunState = WriteDone;
-  auto window = std::make_shared<RecordingWindow>();
-  EXPECT_EQ(PrepareTest(state, window, events, testing::SettingsWithBlock(GetParam())), nullptr);
+  EXPECT_EQ(PrepareTest(state, events, testing::SettingsWithBlock(GetParam())), nullptr);
   EXPECT_EQ(state.RunState.load(), WriteDone);
   ASSERT_EQ(events->Boxes().size(), 1u);
   EXPECT_EQ(events->Boxes()[0].text, "Block size must be from 1 to 2,147,483,647 bytes.");
-  for (Control control : lockable) EXPECT_TRUE(window->Enabled(control));
+  EXPECT_EQ(events->Starts(), 0) << "so the window locks nothing";
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, BadBlockSize,
                          ::testing::Values("0", "", "abc", "4G", "2G", "3G", "-1", "-64K",
                                            "99999999999999t", "8t"));
 
-TEST(Stop, WithNoTestRunningSetsStoppedZeroesTheTotalsAndUnlocks) {
+TEST(Stop, WithNoTestRunningSetsStoppedAndZeroesTheTotals) {
   auto events = std::make_shared<RecordingEvents>();
   RunRecord state;
-  auto window = std::make_shared<RecordingWindow>();
-  auto run = PrepareTest(state, window, events, PresetSettings());
+  auto run = PrepareTest(state, events, PresetSettings());
   state.TotalBytes = 100;
   state.PreviousTotal = 50;
-  Stop(state, *window);
+  Stop(state);
   EXPECT_EQ(state.RunState.load(), Stopped);
   EXPECT_EQ(state.TotalBytes.load(), 0);
   EXPECT_EQ(state.PreviousTotal, 0);
-  for (Control control : lockable) EXPECT_TRUE(window->Enabled(control));
-  EXPECT_NE(PrepareTest(state, window, events, PresetSettings()), nullptr);
+  EXPECT_NE(PrepareTest(state, events, PresetSettings()), nullptr);
   EXPECT_EQ(state.RunState.load(), Running);
 }
 
 TEST(RunContext, AnOlderRunIsCutOffFromCountersScreenAndEndCode) {
   auto events = std::make_shared<RecordingEvents>();
   RunRecord state;
-  auto window = std::make_shared<RecordingWindow>();
-  auto old = PrepareTest(state, window, events, PresetSettings());
-  Stop(state, *window);
-  auto current = PrepareTest(state, window, events, PresetSettings());
+  auto old = PrepareTest(state, events, PresetSettings());
+  Stop(state);
+  auto current = PrepareTest(state, events, PresetSettings());
   old->AddBytes(1000);
   old->ShowTotalSize(4096);
   old->ReportDamage({0, 1, 0, 0, DamageClass::Zeroed});
@@ -140,10 +120,9 @@ TEST_P(ReportProgress, ReportsOnlyAfterMoreThanASecondInWholeSeconds) {
   std::size_t next = 0;
   host->tick = [&] { return c.ticks[std::min(next++, c.ticks.size() - 1)]; };
   RunRecord state;
-  auto window = std::make_shared<RecordingWindow>();
   RunSettings settings = PresetSettings();
   settings.Host = host;
-  auto run = PrepareTest(state, window, events, std::move(settings));
+  auto run = PrepareTest(state, events, std::move(settings));
   run->StartClock();
   run->AddBytes(c.bytes);
   run->ReportProgress();

@@ -11,7 +11,6 @@
 #include "platform/disk_geometry.h"
 #include "preset_settings.h"
 #include "recording_events.h"
-#include "recording_window.h"
 #include "scratch_dir.h"
 #include "target_files.h"
 
@@ -23,7 +22,6 @@ using testing::FakeHost;
 using testing::NoCaption;
 using testing::RecordedBox;
 using testing::RecordingEvents;
-using testing::RecordingWindow;
 using testing::ScopedDriveLetters;
 using testing::ScratchDir;
 
@@ -179,13 +177,12 @@ class OpenedTargetTest : public ::testing::Test {
     return testing::SettingsOfTexts(texts);
   }
   std::unique_ptr<RunContext> RunFor(const std::string& target) {
-    return PrepareTest(state_, window_, events_, SettingsFor(target));
+    return PrepareTest(state_, events_, SettingsFor(target));
   }
 
   ScratchDir dir_;
   std::shared_ptr<RecordingEvents> events_ = std::make_shared<RecordingEvents>();
   RunRecord state_;
-  std::shared_ptr<RecordingWindow> window_ = std::make_shared<RecordingWindow>();
 };
 
 TEST_F(OpenedTargetTest, OpensAnExistingFileForReadingAndWriting) {
@@ -213,7 +210,7 @@ TEST_F(OpenedTargetTest, ReadsAtMost255CharactersOfThePath) {
 TEST_F(OpenedTargetTest, TheTargetIsTheOneNamedWhenTheTestWasPrepared) {
   std::ofstream("image.img") << "data";
   RunSettings settings = SettingsFor("image.img");
-  auto run = PrepareTest(state_, window_, events_, settings);
+  auto run = PrepareTest(state_, events_, settings);
   settings.TargetPath = "other.img";
   OpenedTarget target(*run);
   EXPECT_TRUE(target.IsOpen());

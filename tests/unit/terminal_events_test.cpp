@@ -16,8 +16,7 @@ class TerminalEventsTest : public ::testing::Test {
   TerminalEventsTest() {
     ::testing::internal::CaptureStderr();
     output_ = std::make_shared<TerminalOutput>(true);  // stderr is then no terminal
-    window_ = std::make_shared<TerminalWindow>(output_);
-    events_ = std::make_unique<TerminalEvents>(window_, output_);
+    events_ = std::make_unique<TerminalEvents>(output_);
   }
   ~TerminalEventsTest() override {
     if (capturing_) ::testing::internal::GetCapturedStderr();
@@ -29,7 +28,6 @@ class TerminalEventsTest : public ::testing::Test {
 
   bool capturing_ = true;
   std::shared_ptr<TerminalOutput> output_;
-  std::shared_ptr<TerminalWindow> window_;
   std::unique_ptr<TerminalEvents> events_;
 };
 
@@ -37,9 +35,14 @@ TEST_F(TerminalEventsTest, TheCountersAreKeptAsTheWindowsTextsAndEachProgressIsA
   events_->SizeMeasured(1073741824);
   events_->ProgressMade({1048576, 524288});
   events_->ProgressMade({2097152, 1048576});
-  EXPECT_EQ(window_->Text(Control::Total_Size), "1,073,741,824");
-  EXPECT_EQ(window_->Text(Control::Total_Bytes), "2,097,152");
-  EXPECT_EQ(window_->Text(Control::Speed), "1,048,576");
+  EXPECT_EQ(events_->TotalSizeText(), "1,073,741,824");
+  EXPECT_EQ(events_->TotalBytesText(), "2,097,152");
+  EXPECT_EQ(events_->SpeedText(), "1,048,576");
+  // As the window's boxes are cleared when the next test starts.
+  events_->Starting();
+  EXPECT_EQ(events_->TotalSizeText(), "");
+  EXPECT_EQ(events_->TotalBytesText(), "");
+  EXPECT_EQ(events_->SpeedText(), "");
   EXPECT_EQ(Stderr(),
             "size 1,073,741,824  moved 1,048,576  speed 524,288 bytes/s\n"
             "size 1,073,741,824  moved 2,097,152  speed 1,048,576 bytes/s\n");

@@ -17,8 +17,6 @@
 #include "file_contents.h"
 #include "platform/instance_posts.h"
 #include "platform/restart_standin.h"
-#include "recorded_boxes.h"
-#include "recording_window.h"
 #include "scratch_dir.h"
 #include "worker_harness.h"
 #include "workers/sequential_write_worker.h"
@@ -30,8 +28,6 @@ using testing::BytesOf;
 using testing::FakeHost;
 using testing::NoCaption;
 using testing::RecordedBox;
-using testing::RecordedBoxes;
-using testing::RecordingWindow;
 using testing::PutWord;
 using testing::ScratchDir;
 using testing::WriteCheckFile;
@@ -358,7 +354,7 @@ TEST_F(UnattendedVerify, TheRestartStepRunsAfterStop) {
   WriteCheckFile(4096, 4, 1);
   auto run = verify_.Prepare("4K", "1", 4096);
   ASSERT_NE(run, nullptr);
-  Stop(verify_.state, *verify_.window);
+  Stop(verify_.state);
   VerifyWorker(*run);
   EXPECT_TRUE(verify_.host->Reads().empty());
   EXPECT_EQ(verify_.state.RunState.load(), VerifyDone);

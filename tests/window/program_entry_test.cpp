@@ -71,8 +71,16 @@ TEST(RunMainWindow, ClosingTheMainWindowEndsTheLoopWhileABoxIsStillOpen) {
   ScratchDir dir;
   RunRecord state;
   bool closed = false;
-  // Inside the loop: a box from the UI thread waits for OK, and meanwhile the window is closed.
-  QTimer::singleShot(0, [] { win::MessageBoxA(0, "still open", "Disk Test", win::MB_OK); });
+  // Inside the loop: a box from the UI thread (a block size the test refuses) waits for OK, and
+  // meanwhile the window is closed.
+  QTimer::singleShot(0, [] {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+      if (auto* main = qobject_cast<TFm_DT*>(window)) {
+        main->KUB_BuffSize.setEditText("0");
+        main->Seq_WriteClick();
+      }
+    }
+  });
   QTimer::singleShot(50, [&closed] {
     for (QWidget* window : QApplication::topLevelWidgets()) {
       if (window->objectName() == "Fm_DT") {
@@ -90,7 +98,6 @@ TEST(RunMainWindow, ClosingTheMainWindowEndsTheLoopWhileABoxIsStillOpen) {
     EXPECT_NE(window->objectName(), "Fm_DT");
     EXPECT_EQ(qobject_cast<QMessageBox*>(window), nullptr);
   }
-  win::InstallMessageBoxPresenter(nullptr);
 }
 
 // Before, the loop ran on for good: the quit that Qt posts when the last window closes is taken
@@ -103,7 +110,7 @@ TEST(RunMainWindow, ABoxThatOpensRightAfterTheCloseCannotKeepTheLoopRunning) {
     for (QWidget* window : QApplication::topLevelWidgets()) {
       if (window->objectName() == "Fm_DT") window->close();
     }
-    // As the window's presenter opens a worker's box.
+    // As the window's boxes open a worker's box.
     auto* box = new QMessageBox(QMessageBox::NoIcon, "Disk Write Test", "END !", QMessageBox::Ok);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setAttribute(Qt::WA_QuitOnClose, false);
@@ -123,7 +130,6 @@ TEST(RunMainWindow, ABoxThatOpensRightAfterTheCloseCannotKeepTheLoopRunning) {
     if (auto* box = qobject_cast<QMessageBox*>(window)) box->close();
   }
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  win::InstallMessageBoxPresenter(nullptr);
 }
 
 TEST(RunMainWindow, ClosingTheWindowWhileATestRunsEndsTheLoopAndTheWorkerGoesOnCutOff) {
@@ -158,7 +164,6 @@ TEST(RunMainWindow, ClosingTheWindowWhileATestRunsEndsTheLoopAndTheWorkerGoesOnC
   for (QWidget* window : QApplication::topLevelWidgets()) {
     EXPECT_EQ(qobject_cast<QMessageBox*>(window), nullptr);
   }
-  win::InstallMessageBoxPresenter(nullptr);
 }
 
 // The window program's end while a worker waits on its end box, which closed with the window

@@ -9,7 +9,6 @@
 #include <thread>
 
 #include "futex_wait.h"
-#include "platform/win_api.h"
 #include "window_harness.h"
 
 namespace disktest {
@@ -26,11 +25,11 @@ TEST_F(QtMessageBoxesTest, SeveralWorkersWaitOnTheirOwnBoxesWhileTheWindowGoesOn
   ShowActive();
   std::atomic<int> returned{0};
   std::thread first([&] {
-    win::MessageBoxA(0, "Write Error", "Disk Test", win::MB_OK);
+    boxes_.Boxes()->Show({"Disk Test", "Write Error"});
     ++returned;
   });
   std::thread second([&] {
-    win::MessageBoxA(0, "Read Error", nullptr, win::MB_OK);
+    boxes_.Boxes()->Show({"", "Read Error"});
     ++returned;
   });
   ASSERT_TRUE(WaitUntil([&] { return boxes_.OpenBoxes().size() == 2; }));
@@ -49,7 +48,7 @@ TEST_F(QtMessageBoxesTest, SeveralWorkersWaitOnTheirOwnBoxesWhileTheWindowGoesOn
   EXPECT_EQ(returned.load(), 2);
   std::sort(answered.begin(), answered.end(),
             [](const AnsweredBox& a, const AnsweredBox& b) { return a.text < b.text; });
-  EXPECT_EQ(answered, (std::vector<AnsweredBox>{{win::DefaultMessageBoxCaption, "Read Error"},
+  EXPECT_EQ(answered, (std::vector<AnsweredBox>{{shell::DefaultBoxCaption, "Read Error"},
                                                 {"Disk Test", "Write Error"}}));
 }
 
@@ -61,13 +60,13 @@ TEST_F(QtMessageBoxesTest, ABoxFromTheUiThreadKeepsTheEventsRunningUntilOk) {
     timerRan = true;
     EXPECT_EQ(boxes_.OpenBoxes().size(), 1u);
     // Another box from a worker opens and is answered while the first still waits.
-    std::thread worker([] { win::MessageBoxA(0, "inner", "Worker", win::MB_OK); });
+    std::thread worker([this] { boxes_.Boxes()->Show({"Worker", "inner"}); });
     EXPECT_TRUE(boxes_.Answer("inner").has_value());
     worker.join();
     QTest::mouseClick(&window.Stop, Qt::LeftButton);
     boxes_.Answer("outer");
   });
-  win::MessageBoxA(0, "outer", "UI", win::MB_OK);
+  boxes_.Boxes()->Show({"UI", "outer"});
   EXPECT_TRUE(timerRan);
   EXPECT_EQ(state_.RunState.load(), Stopped);
   EXPECT_EQ(boxes_.Answered().back(), (AnsweredBox{"UI", "outer"}));
@@ -75,12 +74,12 @@ TEST_F(QtMessageBoxesTest, ABoxFromTheUiThreadKeepsTheEventsRunningUntilOk) {
 
 TEST(QtMessageBoxesShutdown, ClosesTheOpenBoxesAndLeavesTheirWorkersWaiting) {
   auto boxes = std::make_shared<shell::QtMessageBoxes>();
-  win::InstallMessageBoxPresenter(boxes);
   std::atomic<bool> returned{false};
   std::atomic<pid_t> waiter{0};
-  std::thread worker([&] {
+  // The worker keeps the boxes it waits on, as a window's worker keeps its events.
+  std::thread worker([&, boxes] {
     waiter = testing::ThisThreadId();
-    win::MessageBoxA(0, "END !", "Disk Write Test", win::MB_OK);
+    boxes->Show({"Disk Write Test", "END !"});
     returned = true;
   });
   ASSERT_TRUE(WaitUntil([&] { return boxes->OpenBoxes().size() == 1; }));
@@ -93,7 +92,6 @@ TEST(QtMessageBoxesShutdown, ClosesTheOpenBoxesAndLeavesTheirWorkersWaiting) {
   EXPECT_TRUE(testing::WaitUntilInFutexWait(waiter));
   EXPECT_FALSE(returned.load());
   worker.detach();
-  win::InstallMessageBoxPresenter(nullptr);
 }
 
 }  // namespace

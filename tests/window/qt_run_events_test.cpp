@@ -25,7 +25,7 @@ bool Ready(const std::future<void>& told) {
 
 TEST_F(QtRunEventsTest, TheWindowShowsTheCountersAndLinesThenWaitsOnEachBox) {
   TFm_DT& window = CreateWindow();
-  auto events = std::make_shared<shell::QtRunEvents>(window.Operations(), boxes_.Presenter());
+  auto events = std::make_shared<shell::QtRunEvents>(window.Operations(), boxes_.Boxes());
   std::future<void> told = std::async(std::launch::async, [events] {
     events->SizeMeasured(4294967296);
     events->ProgressMade({1048576, 524288});
@@ -53,6 +53,30 @@ TEST_F(QtRunEventsTest, TheWindowShowsTheCountersAndLinesThenWaitsOnEachBox) {
   ASSERT_TRUE(WaitUntil([&] { return Ready(told); }));
   told.get();
   EXPECT_EQ(window.ListBox1.count(), 1) << "a failure and the end show nothing of their own";
+}
+
+TEST_F(QtRunEventsTest, TheStartClearsTheListAndTheCountersAndLocksTheSettingsAtOnce) {
+  TFm_DT& window = CreateWindow();
+  window.ListBox1.addItem("old");
+  window.Total_Size.setText("1");
+  window.Total_Bytes.setText("2");
+  window.Speed.setText("3");
+  shell::QtRunEvents events(window.Operations(), boxes_.Boxes());
+  events.Starting();
+  EXPECT_EQ(window.ListBox1.count(), 0);
+  EXPECT_EQ(window.Total_Size.text(), "");
+  EXPECT_EQ(window.Total_Bytes.text(), "");
+  EXPECT_EQ(window.Speed.text(), "");
+  for (QWidget* locked : std::initializer_list<QWidget*>{
+           &window.KUB_BuffSize, &window.Rand_ReqSize, &window.RANDOM_ACCESS,
+           &window.NO_BUFFERING, &window.WRITE_THROUGH, &window.Seq_Write, &window.Seq_Read,
+           &window.Rand_Read, &window.Direct_Stream}) {
+    EXPECT_FALSE(locked->isEnabled()) << locked->objectName().toStdString();
+  }
+  for (QWidget* free : std::initializer_list<QWidget*>{&window.Stop, &window.RW_Value_Add,
+                                                      &window.File_cbox, &window.ListBox1}) {
+    EXPECT_TRUE(free->isEnabled()) << free->objectName().toStdString();
+  }
 }
 
 }  // namespace

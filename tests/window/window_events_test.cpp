@@ -156,7 +156,7 @@ TEST_F(WindowEventsTest, RandReadClickReadsTheTargetInWholeRequestsUntilStop) {
   EXPECT_FALSE(SettingsEnabled(window));
   ASSERT_TRUE(WaitUntil([this] { return state_.TotalBytes.load() >= (8 << 20); }));
   Click(window.Stop);
-  ASSERT_EQ(boxes_.AnswerNext(), (AnsweredBox{win::DefaultMessageBoxCaption, "END !"}));
+  ASSERT_EQ(boxes_.AnswerNext(), (AnsweredBox{shell::DefaultBoxCaption, "END !"}));
   ASSERT_TRUE(WaitForWorkers());
   EXPECT_EQ(state_.RunState.load(), RandomDone);
   EXPECT_EQ(window.Total_Size.text(), "33,554,432");
@@ -181,7 +181,7 @@ TEST_F(WindowEventsTest, DirectStreamClickReplaysTheTraceLogAgainstTheTarget) {
     WriteTraceLog(dir_.Path() / "KubDiskTest.Log", {{100, 8192}, {0, 4096}});
   }
   Click(window.Direct_Stream);
-  ASSERT_EQ(boxes_.AnswerNext(), (AnsweredBox{win::DefaultMessageBoxCaption, "END !"}));
+  ASSERT_EQ(boxes_.AnswerNext(), (AnsweredBox{shell::DefaultBoxCaption, "END !"}));
   ASSERT_TRUE(WaitForWorkers());
   EXPECT_EQ(state_.RunState.load(), ReplayDone);
   // The first read loads the log; the target's reads follow.
@@ -198,7 +198,7 @@ TEST_F(WindowEventsTest, AMissingTraceLogIsOneBoxAndTheTestStaysRunningUntilStop
   TFm_DT& window = CreateWindow();
   MakeTarget(window, 1 << 20);
   Click(window.Direct_Stream);
-  ASSERT_EQ(boxes_.AnswerNext(), (AnsweredBox{win::DefaultMessageBoxCaption,
+  ASSERT_EQ(boxes_.AnswerNext(), (AnsweredBox{shell::DefaultBoxCaption,
                                               "Open Log File Error !"}));
   ASSERT_TRUE(WaitForWorkers());
   EXPECT_EQ(state_.RunState.load(), Running);

@@ -25,14 +25,12 @@ bool WaitUntil(const std::function<bool()>& done, int timeoutMs) {
 }
 
 BoxAnswerer::BoxAnswerer() : boxes_(std::make_shared<shell::QtMessageBoxes>()) {
-  win::InstallMessageBoxPresenter(boxes_);
   automatic_.setInterval(10);
   QObject::connect(&automatic_, &QTimer::timeout, [this] { AnswerOpen(); });
 }
 
 BoxAnswerer::~BoxAnswerer() {
-  win::InstallMessageBoxPresenter(nullptr);
-  boxes_->Shutdown();  // on the UI thread, as the presenter asks
+  boxes_->Shutdown();  // on the UI thread, as the boxes ask
 }
 
 AnsweredBox BoxAnswerer::Press(QMessageBox& box) {
@@ -117,7 +115,7 @@ TFm_DT& WindowTest::CreateWindow(const std::vector<std::string>& args) {
   CycleSettings cycle;
   cycle.SizeLimit =
       CommandLineSize(CommandLineText(static_cast<int>(argv.size()), argv.data()).c_str());
-  window_ = std::make_unique<TFm_DT>(state_, boxes_.Presenter(), host_, std::move(cycle));
+  window_ = std::make_unique<TFm_DT>(state_, boxes_.Boxes(), host_, std::move(cycle));
   workers_ = window_->RunningWorkers();
   return *window_;
 }

@@ -29,8 +29,8 @@ struct AnsweredBox {
 // Runs the events until done() holds; false after timeoutMs.
 bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 20000);
 
-// The presenter the window program uses, installed for the object's lifetime; the test presses
-// OK on its boxes.
+// The boxes the window program shows its tests' boxes in, handed to the window; the test
+// presses OK on them.
 class BoxAnswerer {
  public:
   BoxAnswerer();
@@ -50,7 +50,7 @@ class BoxAnswerer {
   void Manual();
   std::vector<AnsweredBox> Answered() const { return answered_; }
   std::vector<QMessageBox*> OpenBoxes() const { return boxes_->OpenBoxes(); }
-  const std::shared_ptr<shell::QtMessageBoxes>& Presenter() const { return boxes_; }
+  const std::shared_ptr<shell::QtMessageBoxes>& Boxes() const { return boxes_; }
 
  private:
   AnsweredBox Press(QMessageBox& box);

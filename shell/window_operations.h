@@ -1,12 +1,11 @@
-// What the test logic asks of the window. The window program carries each call out on its UI
-// thread; the headless program carries it out on the terminal; tests record the calls.
+// What the window's events and buttons ask of its controls, carried out on the UI thread.
 #pragma once
 
 #include <string>
 
 namespace disktest {
 
-// The controls that the test logic names.
+// The controls that the window's events and buttons name.
 enum class Control {
   KUB_BuffSize,
   RW_Value_Add,
@@ -24,6 +23,13 @@ enum class Control {
   Total_Size,
   Total_Bytes,
   Speed,
+};
+
+// The settings controls and test buttons that a test locks from its start until Stop.
+inline constexpr Control LockedControls[] = {
+    Control::KUB_BuffSize, Control::Rand_ReqSize, Control::RANDOM_ACCESS,
+    Control::NO_BUFFERING, Control::WRITE_THROUGH, Control::Seq_Write,
+    Control::Seq_Read,     Control::Rand_Read,    Control::Direct_Stream,
 };
 
 class WindowOperations {
