@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "core/cycle_plan.h"
-#include "platform/win_api.h"
+#include "platform/current_folder.h"
 #include "workers/block_pattern.h"
 #include "workers/sequential_write_worker.h"
 #include "workers/verify_worker.h"
@@ -56,7 +56,7 @@ RunReport RunCycle(RunRecord& state, std::shared_ptr<TerminalEvents> events,
   TerminalCycle program(state, std::move(events), output, options, settings);
   const CyclePlan plan(settings.Cycle);
   // The options refuse a size of 0, so the cycle starts with the verify or the write.
-  plan.Begin(program, win::FileExists(CheckFileName));
+  plan.Begin(program, platform::FileExists(CheckFileName));
   if (program.verify) return *program.verify;
   if (!program.write) return {};
   RunReport write = *std::move(program.write);

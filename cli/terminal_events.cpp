@@ -1,7 +1,7 @@
 #include "cli/terminal_events.h"
 
 #include "core/size_text.h"
-#include "platform/error_texts.h"
+#include "platform/system_error.h"
 #include "platform/win_api.h"
 
 namespace disktest::cli {
@@ -38,7 +38,7 @@ void TerminalEvents::BlockDamaged(const DamagedBlock& block) { output_->Line(Dam
 
 void TerminalEvents::Failed(const RunFailure& failure) {
   if (failure.kind != FailureKind::OpenFile || failure.systemError == win::ERROR_SUCCESS) return;
-  std::string why = platform::CodeText(failure.systemError)
+  std::string why = platform::NumberText(failure.systemError)
                         .value_or("system error " + std::to_string(failure.systemError));
   while (!why.empty() && (why.back() == '\n' || why.back() == '\r')) why.pop_back();
   output_->Note("disktest-cli: the file could not be opened: " + why);

@@ -7,16 +7,14 @@
 namespace disktest {
 
 AlignedBlock AlignedBlock::Allocate(std::size_t size) {
-  win::SYSTEM_INFO system;
-  win::GetSystemInfo(&system);
-  const std::size_t page = system.dwPageSize;
+  const std::size_t page = platform::PageSize();
   // A block of a large page or more starts on a large-page boundary, so large pages can back
   // all of it: touching 8 MiB then costs a few faults instead of 2,048.
-  const std::size_t largePage = win::GetLargePageMinimum();
+  const std::size_t largePage = platform::LargePageSize();
   const bool large = largePage > page && size >= largePage;
   void* memory = nullptr;
   if (size == 0 || ::posix_memalign(&memory, large ? largePage : page, size) != 0) return {};
-  if (large) win::PreferLargePages(memory, size);
+  if (large) platform::PreferLargePages(memory, size);
   // Touching every page now keeps first-touch faults out of the timed loop.
   std::memset(memory, 0, size);
   AlignedBlock block;

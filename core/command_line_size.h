@@ -2,8 +2,13 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace disktest {
+
+// The program's command line as one text: argv[0] in double quotes (any double quote in it left
+// out), then the other arguments joined by blanks.
+std::string CommandLineText(int argc, const char* const* argv);
 
 // The size text after the double-quoted program path, past any blanks and slashes, parsed as a
 // size text. 0 (attended mode) when the line is null, does not begin with a double quote or

@@ -1,9 +1,9 @@
 #include "core/directory_caption.h"
 
-#include <array>
+#include <optional>
 #include <string_view>
 
-#include "platform/win_api.h"
+#include "platform/current_folder.h"
 
 namespace disktest {
 namespace {
@@ -20,17 +20,10 @@ std::string ShortenedFromTheFront(const std::string& path) {
 }  // namespace
 
 std::string CurrentDirectoryCaption() {
-  std::array<char, CaptionBufferSize> buffer{};
-  const win::DWORD length = win::GetCurrentDirectoryA(CaptionBufferSize, buffer.data());
-  if (length == 0) return UnknownDirectoryCaption;
-  if (length < CaptionBufferSize) return std::string(buffer.data(), length);
-
-  // Too long for the buffer: length is the size it needs. Read it whole to show its end.
-  std::string whole(length, '\0');
-  const win::DWORD again = win::GetCurrentDirectoryA(length, whole.data());
-  if (again == 0 || again >= length) return UnknownDirectoryCaption;
-  whole.resize(again);
-  return ShortenedFromTheFront(whole);
+  const std::optional<std::string> path = platform::CurrentFolder();
+  if (!path || path->empty()) return UnknownDirectoryCaption;
+  if (path->size() < CaptionBufferSize) return *path;
+  return ShortenedFromTheFront(*path);
 }
 
 }  // namespace disktest

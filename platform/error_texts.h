@@ -11,10 +11,6 @@
 
 namespace platform {
 
-// The layer's text for one of its error codes as a box shows it (ending with "\r\n"); none for
-// a code without a text.
-std::optional<std::string> CodeText(std::uint32_t code);
-
 // The number that "system error N" names.
 std::uint32_t ErrorNumber(const PostsError& error);
 

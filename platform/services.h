@@ -24,10 +24,13 @@
 //   file named by RestartRecordVariable, in restart_standin.h) and restarts nothing.
 // - Message boxes: a test's boxes, the restart step's among them, are events
 //   (core/run_events.h); tests/support/recording_events.h records them and answers OK.
-// - The command line (GetCommandLineA): SetCommandLine in win_api.h.
-// - The current directory (GetCurrentDirectoryA, GetDiskFreeSpaceExA(null)): the real one;
+// - The command line: none to fake; the window program hands its size to the window
+//   (CommandLineText in core/command_line_size.h), and tests hand the window theirs.
+// - The current directory (platform::CurrentFolder, FileExists in current_folder.h,
+//   GetDiskFreeSpaceExA(null)): the real one;
 //   tests/support/scratch_dir.h moves into a folder of the test's own.
-// - Memory (GlobalMemoryStatusEx, page sizes), threads, the calendar time: the real ones.
+// - Memory (platform::ReadMachineMemory, the page sizes in memory_pages.h), threads, the
+//   calendar time: the real ones.
 #pragma once
 
 #include "platform/cached_pages.h"

@@ -46,10 +46,6 @@ BOOL GetDiskFreeSpaceExA(const char* directory, ULARGE_INTEGER* freeToCaller,
 BOOL DeviceIoControl(HANDLE device, DWORD code, void* in, DWORD inSize, void* out, DWORD outSize,
                      DWORD* returned, void* overlapped);
 
-// The machine's memory: physical (total and available) and physical plus swap; the virtual
-// figures are left 0. Fails with ERROR_INVALID_PARAMETER unless dwLength is the struct's size.
-BOOL GlobalMemoryStatusEx(MEMORYSTATUSEX* status);
-
 // Milliseconds since system start, wrapping at 2^32.
 DWORD GetTickCount();
 
@@ -58,20 +54,5 @@ BOOL CreateThread(std::function<void()> start);
 
 DWORD GetLastError();
 void SetLastError(DWORD code);
-// With FORMAT_MESSAGE_ALLOCATE_BUFFER, buffer is really a char** that receives a text to be
-// freed with LocalFree. Returns the text's length, 0 when there is no text for the code.
-DWORD FormatMessageA(DWORD flags, const void* source, DWORD messageId, DWORD languageId,
-                     char* buffer, DWORD size, void* arguments);
-void* LocalFree(void* memory);
-
-// The command line: argv[0] in double quotes (any double quote in it left out), then the other
-// arguments joined by blanks.
-const char* GetCommandLineA();
-void SetCommandLine(int argc, const char* const* argv);
-// Copies the current directory with its terminating zero; returns its length, or the size
-// needed (zero included) when the buffer is too small, or 0 on failure.
-DWORD GetCurrentDirectoryA(DWORD bufferLength, char* buffer);
-// Whether name is there and is not a directory.
-bool FileExists(const char* name);
 
 }  // namespace win

@@ -65,25 +65,6 @@ struct DISK_GEOMETRY {
 static_assert(sizeof(DISK_GEOMETRY) == 24);
 inline constexpr std::int32_t FixedMedia = 12;
 
-// GlobalMemoryStatusEx
-struct MEMORYSTATUSEX {
-  DWORD dwLength = sizeof(MEMORYSTATUSEX);
-  DWORD dwMemoryLoad = 0;  // percent of physical memory in use
-  std::uint64_t ullTotalPhys = 0;
-  std::uint64_t ullAvailPhys = 0;
-  std::uint64_t ullTotalPageFile = 0;
-  std::uint64_t ullAvailPageFile = 0;
-  std::uint64_t ullTotalVirtual = 0;
-  std::uint64_t ullAvailVirtual = 0;
-  std::uint64_t ullAvailExtendedVirtual = 0;
-};
-
-// Error texts
-inline constexpr DWORD FORMAT_MESSAGE_ALLOCATE_BUFFER = 0x100;
-inline constexpr DWORD FORMAT_MESSAGE_IGNORE_INSERTS = 0x200;
-inline constexpr DWORD FORMAT_MESSAGE_FROM_SYSTEM = 0x1000;
-inline constexpr DWORD LANG_USER_DEFAULT = 0x400;
-
 // Error codes, as GetLastError gives them
 inline constexpr DWORD ERROR_SUCCESS = 0;
 inline constexpr DWORD ERROR_INVALID_FUNCTION = 1;

@@ -32,8 +32,8 @@ class TFm_DT : public QWidget, private disktest::CycleProgram {
 
  public:
   // Lays the window out, binds its events, starts Timer1 and runs FormCreate; hidden until
-  // shown. state is the test record the window's tests share; they run in cycle, whose size
-  // FormCreate takes from the command line, and show their boxes in boxes.
+  // shown. state is the test record the window's tests share; they run in cycle (its size is
+  // the one on the command line: nonzero is unattended mode), and show their boxes in boxes.
   TFm_DT(disktest::RunRecord& state, std::shared_ptr<disktest::shell::QtMessageBoxes> boxes,
          disktest::CycleSettings cycle = {});
   // Cuts the running workers off from the window first; they go on without it.
@@ -77,7 +77,7 @@ class TFm_DT : public QWidget, private disktest::CycleProgram {
 
   // The window operations that the window's events carry out.
   std::shared_ptr<disktest::WindowOperations> Operations() const;
-  // The command line's size that FormCreate found; nonzero is unattended mode.
+  // The command line's size; nonzero is unattended mode.
   std::int64_t SizeLimit() const { return cycle_.SizeLimit; }
   // How many of the workers that this window started have not yet returned; the count goes on
   // after the window is gone.
@@ -97,7 +97,7 @@ class TFm_DT : public QWidget, private disktest::CycleProgram {
   void ShowUnbuffered() override;
 
   disktest::RunRecord& state_;
-  // Handed to every test the window starts; the size is settled once, by FormCreate.
+  // Handed to every test the window starts.
   disktest::CycleSettings cycle_;
   // Starts the cycle's tests at creation and on the timer, and hears every test's end.
   disktest::CyclePlan plan_;

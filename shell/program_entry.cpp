@@ -7,6 +7,7 @@
 #include <exception>
 #include <memory>
 
+#include "core/command_line_size.h"
 #include "core/instance_count.h"
 #include "core/restart_step.h"
 #include "platform/error_texts.h"
@@ -65,7 +66,6 @@ void RunMainWindow(RunRecord& state, CycleSettings cycle) {
 }
 
 int ProgramEntry(int& argc, char** argv, RestartPolicy restart) {
-  win::SetCommandLine(argc, argv);
   auto withdrawn = std::make_shared<std::atomic<bool>>(false);
   // Declared after the application so the count is taken back first, once the restart is
   // withdrawn.
@@ -79,7 +79,8 @@ int ProgramEntry(int& argc, char** argv, RestartPolicy restart) {
   }
   RunShowingExceptions([&] {
     application = std::make_unique<Application>(argc, argv);
-    RunMainWindow(TheRunRecord(), {0, std::move(restart), withdrawn});
+    RunMainWindow(TheRunRecord(), {CommandLineSize(CommandLineText(argc, argv).c_str()),
+                                    std::move(restart), withdrawn});
   });
   // The window is closed: a worker that still runs ends with the process, never in a restart.
   withdrawn->store(true);

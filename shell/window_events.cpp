@@ -3,10 +3,9 @@
 #include <ctime>
 #include <utility>
 
-#include "core/command_line_size.h"
 #include "core/directory_caption.h"
 #include "core/progress.h"
-#include "platform/win_api.h"
+#include "platform/current_folder.h"
 #include "shell/main_window.h"
 #include "shell/qt_window_operations.h"
 #include "workers/block_pattern.h"
@@ -19,8 +18,7 @@
 void TFm_DT::FormCreate() {
   operations_->SetCaption(disktest::CurrentDirectoryCaption());
   disktest::SeedRandom(static_cast<std::uint32_t>(std::time(nullptr)));
-  cycle_.SizeLimit = disktest::CommandLineSize(win::GetCommandLineA());
-  plan_.Begin(*this, win::FileExists(disktest::CheckFileName));
+  plan_.Begin(*this, platform::FileExists(disktest::CheckFileName));
 }
 
 void TFm_DT::Seq_WriteClick() { StartWorker(disktest::SequentialWriteWorker); }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/machine_memory.h"
 #include "platform/win_api.h"
 
 namespace disktest {
@@ -42,9 +43,9 @@ TraceRecord DecodeTraceRecord(const std::byte* bytes) {
 }
 
 std::uint64_t ReplayMemoryLimit() {
-  win::MEMORYSTATUSEX status;
-  if (!win::GlobalMemoryStatusEx(&status)) return replayMemoryUnknown;
-  return std::min(status.ullTotalPhys / memoryShare, replayMemoryMax);
+  const std::optional<platform::MachineMemory> memory = platform::ReadMachineMemory();
+  if (!memory) return replayMemoryUnknown;
+  return std::min(memory->physicalBytes / memoryShare, replayMemoryMax);
 }
 
 std::optional<TraceLog> TraceLog::Load(const char* name, std::uint64_t limitBytes) {

@@ -9,7 +9,7 @@ namespace {
 
 // Every code given here has a text.
 std::string TextOfNumber(std::uint32_t number) {
-  return CodeText(number).value_or("System error " + std::to_string(number) + ".");
+  return NumberText(number).value_or("System error " + std::to_string(number) + ".");
 }
 
 std::uint32_t NumberOf(const RestartError& error) {
@@ -21,8 +21,6 @@ std::uint32_t NumberOf(const RestartError& error) {
 }
 
 }  // namespace
-
-std::optional<std::string> CodeText(std::uint32_t code) { return NumberText(code); }
 
 std::uint32_t ErrorNumber(const PostsError& error) {
   switch (error.kind) {

@@ -1,17 +1,29 @@
+// Large pages for big data blocks: a block backed by them takes a few page faults when it is
+// first touched instead of one per page, and fewer address translations while it is used.
 #include "platform/memory_pages.h"
 
+#include <sys/mman.h>
 #include <unistd.h>
 
-#include "platform/linux/large_pages.h"
+#include <fstream>
 
-namespace win {
+namespace platform {
 
-void GetSystemInfo(SYSTEM_INFO* info) {
-  info->dwPageSize = static_cast<DWORD>(::sysconf(_SC_PAGESIZE));
+std::size_t PageSize() { return static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)); }
+
+std::size_t LargePageSize() {
+  static const std::size_t size = [] {
+    std::size_t bytes = 0;
+    std::ifstream("/sys/kernel/mm/transparent_hugepage/hpage_pmd_size") >> bytes;
+    return bytes;
+  }();
+  return size;
 }
 
-std::size_t GetLargePageMinimum() { return linux_host::LargePageSize(); }
+void PreferLargePages(void* block, std::size_t size) {
+  const std::size_t page = PageSize();
+  // Advice only: a system without transparent huge pages refuses it, which changes nothing.
+  ::madvise(block, (size + page - 1) / page * page, MADV_HUGEPAGE);
+}
 
-void PreferLargePages(void* block, std::size_t size) { linux_host::PreferLargePages(block, size); }
-
-}  // namespace win
+}  // namespace platform

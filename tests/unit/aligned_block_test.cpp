@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "platform/linux/large_pages.h"
+#include "platform/memory_pages.h"
 
 namespace disktest {
 namespace {
@@ -31,7 +31,7 @@ TEST(AlignedBlock, SmallBlocksArePageAlignedAndLargeOnesLargePageAligned) {
     EXPECT_EQ(Address(block) % page, 0u) << size;
     EXPECT_TRUE(AllZero(block)) << size;
   }
-  const std::size_t largePage = linux_host::LargePageSize();
+  const std::size_t largePage = platform::LargePageSize();
   if (largePage == 0) GTEST_SKIP() << "this system has no large pages";
   const AlignedBlock large = AlignedBlock::Allocate(4 * largePage + 4096);
   ASSERT_TRUE(large);

@@ -62,5 +62,18 @@ TEST(CommandLineSizeArgument, ReadsTheArgumentAsTheCommandLineIsRead) {
   EXPECT_EQ(CommandLineSizeArgument(nullptr), 0);
 }
 
+TEST(CommandLineText, QuotesTheProgramAndJoinsTheRest) {
+  const char* argv[] = {"/usr/bin/disktest", "/4G", "x"};
+  EXPECT_EQ(CommandLineText(3, argv), "\"/usr/bin/disktest\" /4G x");
+}
+
+// Before, a double quote in the path closed the quoted path early and the size was not found.
+TEST(CommandLineText, ADoubleQuoteInTheProgramPathCannotHideTheSize) {
+  const char* argv[] = {"/opt/a\"b\" /1K/disktest", "/4G"};
+  const std::string line = CommandLineText(2, argv);
+  EXPECT_EQ(line, "\"/opt/ab /1K/disktest\" /4G");
+  EXPECT_EQ(CommandLineSize(line.c_str()), std::int64_t{4} << 30);
+}
+
 }  // namespace
 }  // namespace disktest

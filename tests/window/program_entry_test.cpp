@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "core/command_line_size.h"
 #include "platform/win_api.h"
 #include "scratch_dir.h"
 #include "shell/main_window.h"
@@ -64,8 +65,6 @@ TEST(Application, AnExceptionFromAnEventHandlerIsShownAndTheEventsGoOn) {
 
 TEST(RunMainWindow, ClosingTheMainWindowEndsTheLoopWhileABoxIsStillOpen) {
   ScratchDir dir;
-  const char* argv[] = {"/usr/bin/disktest"};
-  win::SetCommandLine(1, argv);
   RunRecord state;
   bool closed = false;
   // Inside the loop: a box from the UI thread (a block size the test refuses) waits for OK, and
@@ -101,8 +100,6 @@ TEST(RunMainWindow, ClosingTheMainWindowEndsTheLoopWhileABoxIsStillOpen) {
 // back again when a window opens before it is delivered, here a worker's box.
 TEST(RunMainWindow, ABoxThatOpensRightAfterTheCloseCannotKeepTheLoopRunning) {
   ScratchDir dir;
-  const char* argv[] = {"/usr/bin/disktest"};
-  win::SetCommandLine(1, argv);
   RunRecord state;
   bool hung = false;
   QTimer::singleShot(0, [] {
@@ -134,7 +131,6 @@ TEST(RunMainWindow, ABoxThatOpensRightAfterTheCloseCannotKeepTheLoopRunning) {
 TEST(RunMainWindow, ClosingTheWindowWhileATestRunsEndsTheLoopAndTheWorkerGoesOnCutOff) {
   ScratchDir dir;
   const char* argv[] = {"/usr/bin/disktest", "/8M"};
-  win::SetCommandLine(2, argv);
   // The program's own record: the worker outlives this test, as it would outlive the window.
   RunRecord& state = TheRunRecord();
   std::int64_t sizeLimit = 0;
@@ -148,7 +144,9 @@ TEST(RunMainWindow, ClosingTheWindowWhileATestRunsEndsTheLoopAndTheWorkerGoesOnC
     }
   });
   closer.start(1);
-  shell::RunMainWindow(state);
+  CycleSettings cycle;
+  cycle.SizeLimit = CommandLineSize(CommandLineText(2, argv).c_str());
+  shell::RunMainWindow(state, std::move(cycle));
   closer.stop();
   EXPECT_EQ(sizeLimit, 8 << 20);
   // The worker writes on without the window and ends; its end box then waits for good, as the

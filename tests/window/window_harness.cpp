@@ -7,6 +7,7 @@
 
 #include <filesystem>
 
+#include "core/command_line_size.h"
 #include "platform/instance_posts.h"
 #include "platform/win_api.h"
 
@@ -98,8 +99,10 @@ WindowTest::~WindowTest() {
 TFm_DT& WindowTest::CreateWindow(const std::vector<std::string>& args) {
   std::vector<const char*> argv{"/usr/bin/disktest"};
   for (const std::string& arg : args) argv.push_back(arg.c_str());
-  win::SetCommandLine(static_cast<int>(argv.size()), argv.data());
-  window_ = std::make_unique<TFm_DT>(state_, boxes_.Boxes());
+  CycleSettings cycle;
+  cycle.SizeLimit =
+      CommandLineSize(CommandLineText(static_cast<int>(argv.size()), argv.data()).c_str());
+  window_ = std::make_unique<TFm_DT>(state_, boxes_.Boxes(), std::move(cycle));
   workers_ = window_->RunningWorkers();
   return *window_;
 }
