@@ -189,7 +189,7 @@ void CloseTheWindowOnTheWritesEndBoxAndEndTheProgram() {
   closer.start(1);
   CycleSettings cycle;
   cycle.SizeLimit = CommandLineSize(CommandLineText(2, argv).c_str());
-  shell::RunMainWindow(state, std::move(cycle));
+  shell::RunMainWindow(state, platform::MachineHost(), std::move(cycle));
   closer.stop();
   std::fprintf(stderr, "workers running at the end: %zu\n", state.Threads.Running());
   dir.reset();
