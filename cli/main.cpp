@@ -5,6 +5,7 @@
 #include <cstring>
 #include <ctime>
 #include <iostream>
+#include <memory>
 
 #include "cli/cli_options.h"
 #include "cli/cli_restart_step.h"
@@ -20,12 +21,12 @@
 #include "cli/terminal_events.h"
 #include "core/command_line_size.h"
 #include "core/cycle_plan.h"
+#include "core/random_sequence.h"
 #include "core/size_text.h"
 #include "core/run_control.h"
 #include "core/settings_texts.h"
 #include "platform/host/machine_host.h"
 #include "platform/host/standard_descriptors.h"
-#include "workers/next_random.h"
 
 using namespace disktest::cli;
 
@@ -66,12 +67,13 @@ int main(int argc, char** argv) {
   disktest::CycleSettings cycle{0, instance.Restart(), {}};
   const CliRestartStep restartStep(cycle);
   if (options.size) cycle.SizeLimit = disktest::CommandLineSizeArgument(options.size->c_str());
-  // As the window seeds it at its creation: from the calendar time.
-  disktest::SeedRandom(static_cast<std::uint32_t>(std::time(nullptr)));
   // Every test of the program runs in its cycle's plan, which takes the restart step.
   const disktest::CyclePlan plan(cycle);
   disktest::RunSettings settings = plan.Planned(SettingsOf(options));
   settings.Host = platform::MachineHost();
+  // As the window seeds its own at its creation: from the calendar time.
+  settings.Random =
+      std::make_shared<disktest::RandomSequence>(static_cast<std::uint32_t>(std::time(nullptr)));
 
   disktest::RunReport report =
       command.procedure != nullptr

@@ -36,6 +36,8 @@ class RunContext {
   const OpenOptions& Open() const { return settings_.Open; }
   std::uint32_t ValueIncrement() const { return settings_.ValueIncrement; }
   const std::string& TargetPath() const { return settings_.TargetPath; }
+  // The sequence the random read draws its requests' places from, as its settings gave it.
+  RandomSequence& Random() const { return *settings_.Random; }
   const std::string& CheckFolder() const { return settings_.CheckFolder; }
   std::int64_t SizeLimit() const { return settings_.Cycle.SizeLimit; }
   // How the restart step at the end of an unattended verify acts, as it stands now.

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "core/random_sequence.h"
 #include "core/run_record.h"
 #include "core/unattended_cycle.h"
 #include "platform/host.h"
@@ -27,6 +28,9 @@ struct RunSettings {
   std::uint32_t ValueIncrement = 0;
   // File_cbox's text: the target of the random read and trace replay tests.
   std::string TargetPath;
+  // The program's own sequence that places the random read's requests, shared by all its tests;
+  // never null for a random read that starts.
+  std::shared_ptr<RandomSequence> Random;
   // The folder that holds the write's and the verify's check file; empty for the current
   // directory, as both programs run. Runs side by side in one process each have their own.
   std::string CheckFolder;

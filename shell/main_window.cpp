@@ -96,6 +96,7 @@ void TFm_DT::StartWorker(disktest::Worker worker) {
 
 void TFm_DT::StartWorker(disktest::Worker worker, disktest::RunSettings settings) {
   settings.Host = host_;
+  settings.Random = random_;
   ++*runningWorkers_;
   const bool started =
       disktest::StartTest(state_, events_, std::move(settings), worker,

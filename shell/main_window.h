@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "core/cycle_plan.h"
+#include "core/random_sequence.h"
 #include "core/run_control.h"
 #include "core/run_record.h"
 #include "core/unattended_cycle.h"
@@ -101,6 +102,8 @@ class TFm_DT : public QWidget, private disktest::CycleProgram {
   disktest::RunRecord& state_;
   // The machine every test the window starts runs on.
   std::shared_ptr<platform::Host> host_;
+  // Seeded at creation; each random read goes on where the last one left it.
+  std::shared_ptr<disktest::RandomSequence> random_;
   // Handed to every test the window starts.
   disktest::CycleSettings cycle_;
   // Starts the cycle's tests at creation and on the timer, and hears every test's end.

@@ -1,15 +1,16 @@
 // What the window does on its events: creation, the five buttons and the five-second timer.
 #include <cstdint>
 #include <ctime>
+#include <memory>
 #include <utility>
 
 #include "core/directory_caption.h"
 #include "core/progress.h"
+#include "core/random_sequence.h"
 #include "platform/current_folder.h"
 #include "shell/main_window.h"
 #include "shell/qt_window_operations.h"
 #include "workers/block_pattern.h"
-#include "workers/next_random.h"
 #include "workers/random_read_worker.h"
 #include "workers/sequential_write_worker.h"
 #include "workers/trace_replay_worker.h"
@@ -17,7 +18,8 @@
 
 void TFm_DT::FormCreate() {
   operations_->SetCaption(disktest::CurrentDirectoryCaption());
-  disktest::SeedRandom(static_cast<std::uint32_t>(std::time(nullptr)));
+  random_ =
+      std::make_shared<disktest::RandomSequence>(static_cast<std::uint32_t>(std::time(nullptr)));
   plan_.Begin(*this, platform::FileExists(disktest::CheckFileName));
 }
 

@@ -3,7 +3,6 @@
 #include <string>
 
 #include "core/size_text.h"
-#include "workers/next_random.h"
 #include "workers/random_offset.h"
 #include "workers/target_measure.h"
 
@@ -34,8 +33,8 @@ void ReadRequests(RunContext& run, platform::OpenFile& target, std::int64_t size
   const auto requestLength = static_cast<std::uint32_t>(run.RandomRequestSize());
   run.StartClock();
   while (run.KeepRunning()) {
-    const std::uint32_t highDraw = NextRandom();
-    const std::uint32_t lowDraw = NextRandom();
+    const std::uint32_t highDraw = run.Random().Next();
+    const std::uint32_t lowDraw = run.Random().Next();
     ReadRequest(run, target, RequestOffset(size, run.RandomRequestSize(), highDraw, lowDraw),
                 requestLength);
   }

@@ -1,5 +1,6 @@
 // The random read test: requests of RandomRequestSize bytes at pseudo-random 512-byte-aligned
-// offsets of the target in File_cbox, each read as whole blocks of BlockSize, until Stop.
+// offsets of the target in File_cbox, two draws of the run's Random() each, every request read
+// as whole blocks of BlockSize, until Stop.
 #pragma once
 
 #include "core/run.h"

@@ -25,6 +25,7 @@ void ImageWorkerTest::RunToItsEnd(Worker worker) {
 RunSettings ImageWorkerTest::Settings() const {
   RunSettings settings = SettingsOfTexts(texts_);
   settings.Host = host_;
+  settings.Random = random_;
   return settings;
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/random_sequence.h"
 #include "core/run_control.h"
 #include "core/run_record.h"
 #include "preset_settings.h"
@@ -25,7 +26,7 @@ class ImageWorkerTest : public ::testing::Test {
   void MakeImage(std::int64_t size);
   // Starts worker as the window starts it with texts_ in its boxes and waits for its end.
   void RunToItsEnd(Worker worker);
-  // The settings texts_ give, on host_.
+  // The settings texts_ give, on host_, drawing from random_.
   RunSettings Settings() const;
 
   ScratchDir dir_;
@@ -33,6 +34,8 @@ class ImageWorkerTest : public ::testing::Test {
   RunRecord state_;
   std::shared_ptr<RecordingEvents> events_ = std::make_shared<RecordingEvents>();
   SettingsTexts texts_ = PresetTexts();
+  // The runs' random sequence; a test seeds it by putting a new one here.
+  std::shared_ptr<RandomSequence> random_ = std::make_shared<RandomSequence>(0);
 };
 
 }  // namespace disktest::testing

@@ -1,7 +1,9 @@
 #include "preset_settings.h"
 
+#include <memory>
 #include <utility>
 
+#include "core/random_sequence.h"
 #include "platform/host/machine_host.h"
 
 namespace disktest::testing {
@@ -11,6 +13,7 @@ SettingsTexts PresetTexts() { return {"64K", "1", "8M", "\\\\.\\PHYSICALDRIVE2",
 RunSettings SettingsOfTexts(const SettingsTexts& texts, CycleSettings cycle) {
   RunSettings settings = SettingsFromTexts(CutInBytes(texts), std::move(cycle));
   settings.Host = platform::MachineHost();
+  settings.Random = std::make_shared<RandomSequence>(0);
   return settings;
 }
 

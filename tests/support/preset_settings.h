@@ -11,7 +11,8 @@ namespace disktest::testing {
 SettingsTexts PresetTexts();
 
 // The settings texts give once cut after their boxes' limits (in bytes), in cycle, on the
-// machine's own host; so are the others below.
+// machine's own host, with a random sequence of their own seeded with 0; so are the others
+// below.
 RunSettings SettingsOfTexts(const SettingsTexts& texts, CycleSettings cycle = {});
 
 // The settings the presets give, in cycle.

@@ -11,12 +11,13 @@
 #include <string>
 #include <thread>
 
+#include "core/random_sequence.h"
 #include "core/size_text.h"
 #include "image_worker_fixture.h"
 #include "poll_until.h"
 #include "running_test.h"
 #include "worker_harness.h"
-#include "workers/next_random.h"
+#include "workers/random_offset.h"
 
 namespace disktest {
 namespace {
@@ -27,6 +28,7 @@ using testing::NoCaption;
 using testing::NotingRelease;
 using testing::RecordedBox;
 using testing::RunningTest;
+using testing::StopAtRead;
 
 constexpr std::int64_t MiB = std::int64_t{1} << 20;
 constexpr std::int64_t GiB = std::int64_t{1} << 30;
@@ -58,6 +60,9 @@ class RandomReadWorkerTest : public ImageWorkerTest {
     RunToItsEnd(RandomReadAndNote);
   }
 
+  // The runs draw from a new sequence seeded with seed.
+  void Seed(std::uint32_t seed) { random_ = std::make_shared<RandomSequence>(seed); }
+
   // The Total_Bytes texts of the progress reports.
   std::vector<std::string> ShownTotals() const {
     return events_->TextHistory(Control::Total_Bytes);
@@ -70,7 +75,7 @@ TEST_F(RandomReadWorkerTest, AKnownSeedReadsAtTheOffsetsOfItsDraws) {
   MakeImage(64 * GiB + MiB);  // H = 16, L = 1,048,576
   SetSizes("64K", "128K");
   host_->LeapingTick();
-  SeedRandom(0);  // state 1 after the thrown-away draw
+  Seed(0);  // state 1 after the thrown-away draw
   RunStoppingAt(199);
 
   const auto reads = host_->Reads();
@@ -113,7 +118,7 @@ TEST_P(RequestLengthTest, ARequestIsWholeBlocksAndIsReadToItsEndAfterStop) {
   const RequestCase& c = GetParam();
   MakeImage(8 * GiB);
   SetSizes(c.block, c.request);
-  SeedRandom(99);
+  Seed(99);
   RunStoppingAt(1);
 
   const auto reads = host_->Reads();
@@ -174,7 +179,7 @@ TEST_P(ZeroHalfTest, EveryRequestLiesInsideTheTarget) {
   const std::int64_t size = GetParam();
   MakeImage(size);
   SetSizes("16K", "16K");
-  SeedRandom(7);
+  Seed(7);
   RunStoppingAt(300);
 
   const auto reads = host_->Reads();
@@ -215,11 +220,11 @@ TEST_P(TooSmallTargetTest, ATargetSmallerThanARequestReadsNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, TooSmallTargetTest, ::testing::Values(0, 4096, 8 * MiB - 1));
 
-// The fewest draws since SeedRandom(seed) that a draw of x can have come after: x is the draw at
+// The fewest draws since a sequence was seeded with seed that a draw of x can have come after: x is the draw at
 // some place of the sequence, which is no earlier than the first place whose draw is x (or than
 // the places looked at, limit, when none of them has it).
 std::uint32_t DrawsAtLeast(std::uint32_t seed, std::uint32_t x, std::uint32_t limit) {
-  std::uint32_t state = NextRandomState(seed);  // the draw SeedRandom throws away
+  std::uint32_t state = NextRandomState(seed);  // the draw the seeding throws away
   for (std::uint32_t before = 0; before < limit; ++before) {
     state = NextRandomState(state);
     if (RandomDrawOf(state) == x) return before;
@@ -231,7 +236,7 @@ TEST_F(RandomReadWorkerTest, ARequestOfNothingDrawsUntilStop) {
   MakeImage(MiB);
   SetSizes("64K", "0");
   constexpr std::uint32_t seed = 12345;
-  SeedRandom(seed);
+  Seed(seed);
   RunningTest run(state_, events_, Settings(), RandomReadAndNote);
   ASSERT_TRUE(run.Started());
   // Many requests placed (two draws each), none of them read; the test's own draws, one a poll,
@@ -240,7 +245,7 @@ TEST_F(RandomReadWorkerTest, ARequestOfNothingDrawsUntilStop) {
   constexpr std::uint32_t requests = 100;
   const auto placed = [&] {
     ++ownDraws;
-    return DrawsAtLeast(seed, NextRandom(), 1 << 20) >= 2 * requests + ownDraws;
+    return DrawsAtLeast(seed, random_->Next(), 1 << 20) >= 2 * requests + ownDraws;
   };
   EXPECT_TRUE(testing::PollUntil(placed));
   run.Stop();
@@ -251,6 +256,52 @@ TEST_F(RandomReadWorkerTest, ARequestOfNothingDrawsUntilStop) {
   EXPECT_TRUE(ShownTotals().empty());
   EXPECT_EQ(state_.RunState.load(), RandomDone);
   EXPECT_EQ(events_->Boxes(), endBoxOnly);
+}
+
+TEST_F(RandomReadWorkerTest, TwoRunsSideBySideWithSequencesOfOneSeedReadTheSameOffsetsInOrder) {
+  // Before, one state served the whole process: each run took draws from the other's sequence.
+  constexpr std::int64_t size = 64 * GiB + MiB;
+  constexpr int reads = 2000;
+  constexpr std::uint32_t seed = 2026;
+  MakeImage(size);
+  SetSizes("16K", "16K");  // one read a request
+  struct Lane {
+    RunRecord state;
+    std::shared_ptr<StopAtRead> host = std::make_shared<StopAtRead>();
+    std::shared_ptr<testing::RecordingEvents> events =
+        std::make_shared<testing::RecordingEvents>();
+  };
+  Lane lanes[2];
+  {
+    std::vector<std::unique_ptr<RunningTest>> runs;
+    for (Lane& lane : lanes) {
+      lane.host->stop = [&state = lane.state] { Stop(state); };
+      lane.host->stopAtRead = reads;
+      RunSettings settings = Settings();
+      settings.Host = lane.host;
+      settings.Random = std::make_shared<RandomSequence>(seed);
+      runs.push_back(std::make_unique<RunningTest>(lane.state, lane.events, std::move(settings),
+                                                   RandomReadWorker));
+    }
+    for (auto& run : runs) {
+      ASSERT_TRUE(run->Started());
+      ASSERT_TRUE(run->WaitForEnd());
+    }
+  }
+
+  RandomSequence expected(seed);
+  std::vector<std::int64_t> offsets;
+  for (int request = 0; request < reads; ++request) {
+    const std::uint32_t high = expected.Next();
+    offsets.push_back(RequestOffset(size, 16384, high, expected.Next()));
+  }
+  for (const Lane& lane : lanes) {
+    std::vector<std::int64_t> positions;
+    for (const auto& read : lane.host->Reads()) positions.push_back(read.position);
+    EXPECT_EQ(positions, offsets);
+    EXPECT_EQ(lane.state.RunState.load(), RandomDone);
+    EXPECT_EQ(lane.events->Boxes(), endBoxOnly);
+  }
 }
 
 }  // namespace

@@ -9,12 +9,14 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <vector>
 
+#include "core/random_sequence.h"
 #include "platform/win_api.h"
 #include "target_files.h"
 #include "window_harness.h"
 #include "workers/block_pattern.h"
-#include "workers/next_random.h"
+#include "workers/random_offset.h"
 
 namespace disktest {
 namespace {
@@ -41,6 +43,33 @@ class WindowEventsTest : public WindowTest {
   std::uintmax_t CheckFileSize() const {
     return std::filesystem::file_size(dir_.Path() / CheckFileName);
   }
+  // Runs a random read of 64 KiB requests over a 32 MiB target until it has made at least 8
+  // requests, then stops it; where its requests started, one read each.
+  std::vector<std::int64_t> RandomReadStarts(TFm_DT& window) {
+    const std::size_t readsBefore = host_->Reads().size();
+    MakeTarget(window, randomTargetSize);
+    window.Rand_ReqSize.setEditText("64K");
+    Click(window.Rand_Read);
+    EXPECT_TRUE(WaitUntil([&] { return host_->Reads().size() >= readsBefore + 8; }));
+    Click(window.Stop);
+    EXPECT_EQ(boxes_.AnswerNext(), (AnsweredBox{shell::DefaultBoxCaption, "END !"}));
+    EXPECT_TRUE(WaitForWorkers());
+    std::vector<std::int64_t> starts;
+    const auto reads = host_->Reads();
+    for (std::size_t i = readsBefore; i < reads.size(); ++i) starts.push_back(reads[i].position);
+    return starts;
+  }
+  // Where the first count requests of RandomReadStarts begin from a sequence seeded with seed.
+  static std::vector<std::int64_t> RequestStartsOf(std::uint32_t seed, std::size_t count) {
+    RandomSequence random(seed);
+    std::vector<std::int64_t> starts;
+    while (starts.size() < count) {
+      const std::uint32_t high = random.Next();
+      starts.push_back(RequestOffset(randomTargetSize, 65536, high, random.Next()));
+    }
+    return starts;
+  }
+  static constexpr std::int64_t randomTargetSize = 32 << 20;
   // An image file of size bytes in the scratch directory, named as the target.
   void MakeTarget(TFm_DT& window, std::uintmax_t size) {
     const std::filesystem::path image = dir_.Path() / "image.img";
@@ -209,14 +238,29 @@ TEST_F(WindowEventsTest, AMissingTraceLogIsOneBoxAndTheTestStaysRunningUntilStop
 
 TEST_F(WindowEventsTest, CreationSeedsTheRandomDrawsFromTheCalendarTime) {
   const auto before = static_cast<std::uint32_t>(std::time(nullptr));
-  CreateWindow();
-  const std::uint32_t draws[] = {NextRandom(), NextRandom()};
+  TFm_DT& window = CreateWindow();
   const auto after = static_cast<std::uint32_t>(std::time(nullptr));
+  ShowActive();
+  const std::vector<std::int64_t> starts = RandomReadStarts(window);
   bool matched = false;
   for (std::uint32_t seconds = before; seconds <= after; ++seconds) {
-    SeedRandom(seconds);
-    const std::uint32_t expected[] = {NextRandom(), NextRandom()};
-    matched = matched || (draws[0] == expected[0] && draws[1] == expected[1]);
+    matched = matched || RequestStartsOf(seconds, starts.size()) == starts;
+  }
+  EXPECT_TRUE(matched);
+}
+
+TEST_F(WindowEventsTest, ASecondRandomReadGoesOnWhereTheFirstLeftTheWindowsSequence) {
+  const auto before = static_cast<std::uint32_t>(std::time(nullptr));
+  TFm_DT& window = CreateWindow();
+  const auto after = static_cast<std::uint32_t>(std::time(nullptr));
+  ShowActive();
+  const std::vector<std::int64_t> first = RandomReadStarts(window);
+  const std::vector<std::int64_t> second = RandomReadStarts(window);
+  bool matched = false;
+  for (std::uint32_t seconds = before; seconds <= after; ++seconds) {
+    std::vector<std::int64_t> both = first;
+    both.insert(both.end(), second.begin(), second.end());
+    matched = matched || RequestStartsOf(seconds, both.size()) == both;
   }
   EXPECT_TRUE(matched);
 }

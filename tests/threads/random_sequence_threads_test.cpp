@@ -1,30 +1,31 @@
-// Two workers drawing at once, as a stopped random read test and a new one may.
+// Two workers drawing at once from one sequence, as a stopped random read test and a new one of
+// the same program may.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <thread>
 #include <vector>
 
-#include "workers/next_random.h"
+#include "core/random_sequence.h"
 
 namespace disktest {
 namespace {
 
-TEST(NextRandomThreads, DrawsAtOnceShareOneSequenceWithNoStepLostOrRepeated) {
+TEST(RandomSequenceThreads, DrawsAtOnceShareOneSequenceWithNoStepLostOrRepeated) {
   constexpr int perThread = 50000;
-  SeedRandom(4242);
+  RandomSequence reference(4242);
   std::vector<std::uint32_t> expected;
-  for (int i = 0; i < 2 * perThread; ++i) expected.push_back(NextRandom());
-  const std::uint32_t following = NextRandom();
+  for (int i = 0; i < 2 * perThread; ++i) expected.push_back(reference.Next());
+  const std::uint32_t following = reference.Next();
 
-  SeedRandom(4242);
+  RandomSequence random(4242);
   std::vector<std::uint32_t> first;
   std::vector<std::uint32_t> second;
   std::thread a([&] {
-    for (int i = 0; i < perThread; ++i) first.push_back(NextRandom());
+    for (int i = 0; i < perThread; ++i) first.push_back(random.Next());
   });
   std::thread b([&] {
-    for (int i = 0; i < perThread; ++i) second.push_back(NextRandom());
+    for (int i = 0; i < perThread; ++i) second.push_back(random.Next());
   });
   a.join();
   b.join();
@@ -36,7 +37,7 @@ TEST(NextRandomThreads, DrawsAtOnceShareOneSequenceWithNoStepLostOrRepeated) {
   std::sort(drawn.begin(), drawn.end());
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(drawn, expected);
-  EXPECT_EQ(NextRandom(), following);
+  EXPECT_EQ(random.Next(), following);
 }
 
 }  // namespace
