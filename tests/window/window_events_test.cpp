@@ -10,7 +10,6 @@
 #include <fstream>
 #include <set>
 
-#include "platform/win_api.h"
 #include "target_files.h"
 #include "window_harness.h"
 #include "workers/block_pattern.h"
