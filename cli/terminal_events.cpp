@@ -2,7 +2,6 @@
 
 #include "core/size_text.h"
 #include "platform/system_error.h"
-#include "platform/win_api.h"
 
 namespace disktest::cli {
 
@@ -37,9 +36,11 @@ void TerminalEvents::ProgressMade(const ProgressReport& progress) {
 void TerminalEvents::BlockDamaged(const DamagedBlock& block) { output_->Line(DamageLine(block)); }
 
 void TerminalEvents::Failed(const RunFailure& failure) {
-  if (failure.kind != FailureKind::OpenFile || failure.systemError == win::ERROR_SUCCESS) return;
-  std::string why = platform::NumberText(failure.systemError)
-                        .value_or("system error " + std::to_string(failure.systemError));
+  if (failure.kind != FailureKind::OpenFile || failure.error.kind == platform::ErrorKind::None) {
+    return;
+  }
+  const std::uint32_t number = platform::ErrorNumber(failure.error.kind);
+  std::string why = platform::NumberText(number).value_or("system error " + std::to_string(number));
   while (!why.empty() && (why.back() == '\n' || why.back() == '\r')) why.pop_back();
   output_->Note("disktest-cli: the file could not be opened: " + why);
 }

@@ -6,22 +6,21 @@
 #include <string>
 
 #include "core/run_record.h"
-#include "platform/win_types.h"
 
 namespace disktest {
 
-inline constexpr win::DWORD ProgressIntervalMs = 1000;
+inline constexpr std::uint32_t ProgressIntervalMs = 1000;
 inline constexpr std::uint32_t TimerIntervalMs = 5000;
 
 // Whether more than a second has passed since the last report, across the tick's wrap.
-constexpr bool ProgressDue(win::DWORD now, win::DWORD lastReport) {
-  return static_cast<win::DWORD>(now - lastReport) > ProgressIntervalMs;
+constexpr bool ProgressDue(std::uint32_t now, std::uint32_t lastReport) {
+  return static_cast<std::uint32_t>(now - lastReport) > ProgressIntervalMs;
 }
 
 // Bytes per second over the whole seconds since start. Zero whole seconds (only after the tick
 // has wrapped in a run of 49.7 days) count as one.
-constexpr std::int64_t AverageSpeed(std::int64_t totalBytes, win::DWORD start, win::DWORD now) {
-  const win::DWORD seconds = static_cast<win::DWORD>(now - start) / 1000;
+constexpr std::int64_t AverageSpeed(std::int64_t totalBytes, std::uint32_t start, std::uint32_t now) {
+  const std::uint32_t seconds = static_cast<std::uint32_t>(now - start) / 1000;
   return totalBytes / static_cast<std::int64_t>(seconds == 0 ? 1 : seconds);
 }
 

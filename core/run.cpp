@@ -74,10 +74,9 @@ void RunContext::ShowBox(const char* caption, const std::string& text) {
   events_->ShowBox({caption != nullptr ? caption : "", text});
 }
 
-void RunContext::TellFailure(FailureKind kind, const char* caption, const std::string& text,
-                             std::uint32_t systemError) {
+void RunContext::TellFailure(FailureKind kind, const char* caption, const std::string& text) {
   ShowBox(caption, text);
-  events_->Failed({kind, systemError});
+  events_->Failed({kind, {}});
 }
 
 void RunContext::TellSystemFailure(FailureKind kind, const char* caption,
@@ -88,7 +87,7 @@ void RunContext::TellSystemFailure(FailureKind kind, const char* caption,
 void TellSystemFailure(RunEvents& events, FailureKind kind, const char* caption,
                        const std::string& text, const platform::SystemError& error) {
   events.ShowBox({caption != nullptr ? caption : "", text});
-  events.Failed({kind, platform::ErrorNumber(error.kind)});
+  events.Failed({kind, error});
 }
 
 }  // namespace disktest

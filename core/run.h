@@ -83,9 +83,8 @@ class RunContext {
   // A box and a failure are told whether or not this run is still current, as a box is shown
   // whoever asks for it. ShowBox returns once the box is answered.
   void ShowBox(const char* caption, const std::string& text);
-  // The box that tells a failure, then the failure with systemError.
-  void TellFailure(FailureKind kind, const char* caption, const std::string& text,
-                   std::uint32_t systemError = 0);
+  // The box that tells a failure, then the failure, with no system error behind it.
+  void TellFailure(FailureKind kind, const char* caption, const std::string& text);
   // TellFailure with the error of the platform layer's call that failed.
   void TellSystemFailure(FailureKind kind, const char* caption, const std::string& text,
                          const platform::SystemError& error);

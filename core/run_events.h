@@ -7,6 +7,7 @@
 
 #include "core/damage_report.h"
 #include "core/run_record.h"
+#include "platform/system_error.h"
 
 namespace disktest {
 
@@ -35,10 +36,10 @@ enum class FailureKind {
   Write,
 };
 
-// A failure and the platform layer's error code for it (0 where the system gave none).
+// A failure and the system's error behind it (ErrorKind::None where the system gave none).
 struct RunFailure {
   FailureKind kind = FailureKind::Read;
-  std::uint32_t systemError = 0;
+  platform::SystemError error;
   bool operator==(const RunFailure&) const = default;
 };
 

@@ -49,6 +49,7 @@ enum class ErrorKind : std::uint32_t {
 struct SystemError {
   ErrorKind kind = ErrorKind::None;
   int errnoValue = 0;  // 0 where the layer itself refused
+  bool operator==(const SystemError&) const = default;
 };
 
 // The kind an errno value is shown as.

@@ -12,7 +12,6 @@
 #include "core/restart_step.h"
 #include "platform/error_texts.h"
 #include "platform/host/machine_host.h"
-#include "platform/win_api.h"
 #include "shell/application.h"
 #include "shell/main_window.h"
 #include "shell/qt_message_boxes.h"

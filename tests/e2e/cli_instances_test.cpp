@@ -16,7 +16,6 @@
 #include "core/instance_count.h"
 #include "observed_instance_count.h"
 #include "platform/instance_posts.h"
-#include "platform/win_api.h"
 #include "poll_until.h"
 #include "process_runner.h"
 #include "scratch_dir.h"

@@ -167,8 +167,8 @@ TEST(SideBySide, TwoVerifiesOnTwoHostsEachMeetOnlyTheirOwnHostsFaults) {
   EXPECT_EQ(faultyOutcome.damage->LostBytes(), 32 * blockSize);
   const std::vector<RunFailure> failures = lanes[0].events->Failures();
   ASSERT_EQ(failures.size(), 32u);
-  EXPECT_EQ(failures[0], (RunFailure{FailureKind::Read,
-                                     platform::ErrorNumber(platform::ErrorKind::IoDeviceError)}));
+  EXPECT_EQ(failures[0].kind, FailureKind::Read);
+  EXPECT_EQ(failures[0].error.kind, platform::ErrorKind::IoDeviceError);
   const auto reads = faulty->Reads();
   EXPECT_EQ(std::count_if(reads.begin(), reads.end(),
                           [](const auto& read) { return read.length == blockSize; }),

@@ -156,7 +156,7 @@ TEST_P(WriteOpenFailure, ShowsTwoBoxesLeavesTotalSizeEmptyAndTouchesNothing) {
   const std::vector<RunFailure> failures = write.events->Failures();
   ASSERT_EQ(failures.size(), 1u);
   EXPECT_EQ(failures[0].kind, FailureKind::OpenFile);
-  EXPECT_NE(failures[0].systemError, 0u);
+  EXPECT_NE(failures[0].error.kind, platform::ErrorKind::None);
   EXPECT_EQ(write.state.RunState.load(), WriteDone);
   EXPECT_EQ(BytesOf(outside).size(), 8u);
   EXPECT_FALSE(std::filesystem::exists(write.dir.Path() / "planted.txt"));

@@ -163,9 +163,10 @@ TEST_F(MeasureTargetTest, AFileWhoseSizeIsUnknownIsNotMeasured) {
   ASSERT_EQ(events_.Boxes().size(), 1u);
   EXPECT_EQ(events_.Boxes()[0].caption, NoCaption);
   // The failure carries the code of the call that failed, for a face that shows why.
-  EXPECT_EQ(events_.Failures(),
-            (std::vector<RunFailure>{
-                {FailureKind::Measure, platform::ErrorNumber(platform::ErrorKind::NotForThisObject)}}));
+  const std::vector<RunFailure> failures = events_.Failures();
+  ASSERT_EQ(failures.size(), 1u);
+  EXPECT_EQ(failures[0].kind, FailureKind::Measure);
+  EXPECT_EQ(failures[0].error.kind, platform::ErrorKind::NotForThisObject);
 }
 
 // Opening a target as the workers do: the path from File_cbox, cut after 255 characters.
@@ -231,7 +232,7 @@ TEST_P(UnopenableTargetTest, ShowsOpenFileErrorWithNoCaption) {
   const std::vector<RunFailure> failures = events_->Failures();
   ASSERT_EQ(failures.size(), 1u);
   EXPECT_EQ(failures[0].kind, FailureKind::OpenFile);
-  EXPECT_NE(failures[0].systemError, platform::ErrorNumber(platform::ErrorKind::None));
+  EXPECT_NE(failures[0].error.kind, platform::ErrorKind::None);
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, UnopenableTargetTest,

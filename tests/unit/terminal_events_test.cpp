@@ -2,10 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <memory>
 #include <string>
 
-#include "platform/win_types.h"
+#include "platform/system_error.h"
 
 namespace disktest::cli {
 namespace {
@@ -65,10 +66,10 @@ TEST_F(TerminalEventsTest, ADamagedBlockIsAListLineAndABoxIsShownAndCounted) {
 // time the box was shown.
 TEST_F(TerminalEventsTest, OnlyAFailedOpenWithACodeSaysWhy) {
   events_->ShowBox({"", "Open File Error !"});
-  events_->Failed({FailureKind::OpenFile, win::ERROR_FILE_NOT_FOUND});
-  events_->Failed({FailureKind::OpenFile, win::ERROR_SUCCESS});
-  events_->Failed({FailureKind::Read, win::ERROR_CRC});
-  events_->Failed({FailureKind::OpenLog, win::ERROR_FILE_NOT_FOUND});
+  events_->Failed({FailureKind::OpenFile, platform::ErrorOfErrno(ENOENT)});
+  events_->Failed({FailureKind::OpenFile, {}});
+  events_->Failed({FailureKind::Read, {platform::ErrorKind::DataError, 0}});
+  events_->Failed({FailureKind::OpenLog, platform::ErrorOfErrno(ENOENT)});
   EXPECT_EQ(Stderr(),
             "Open File Error !\n"
             "disktest-cli: the file could not be opened: The system cannot find the file "

@@ -15,7 +15,6 @@
 
 #include "core/command_line_size.h"
 #include "platform/host/machine_host.h"
-#include "platform/win_api.h"
 #include "scratch_dir.h"
 #include "shell/main_window.h"
 #include "window_harness.h"

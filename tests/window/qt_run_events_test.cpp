@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <future>
 #include <memory>
@@ -30,7 +31,7 @@ TEST_F(QtRunEventsTest, TheWindowShowsTheCountersAndLinesThenWaitsOnEachBox) {
     events->SizeMeasured(4294967296);
     events->ProgressMade({1048576, 524288});
     events->BlockDamaged({4096, 2, 4100, 0, DamageClass::Zeroed});
-    events->Failed({FailureKind::Read, 5});
+    events->Failed({FailureKind::Read, platform::ErrorOfErrno(EACCES)});
     events->ShowBox({"Disk Test", "Read Error"});
     events->ShowBox({"", "END !"});
     events->Finished(VerifyDone);

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "core/random_sequence.h"
-#include "platform/win_api.h"
 #include "target_files.h"
 #include "window_harness.h"
 #include "workers/block_pattern.h"

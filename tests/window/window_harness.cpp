@@ -9,7 +9,6 @@
 
 #include "core/command_line_size.h"
 #include "platform/instance_posts.h"
-#include "platform/win_api.h"
 
 namespace disktest::testing {
 
