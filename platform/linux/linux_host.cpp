@@ -1,6 +1,7 @@
 #include "platform/linux/linux_host.h"
 
 #include "platform/host/machine_host.h"
+#include "platform/instance_posts.h"
 #include "platform/linux/file_opening.h"
 
 namespace linux_host {
@@ -24,6 +25,10 @@ platform::Result<platform::File> LinuxHost::OpenTarget(const std::string& name,
 }
 
 bool LinuxHost::MayRestartMachine() { return HoldsShutdownCapability(); }
+
+std::vector<std::string> LinuxHost::InstancePostsFolders() {
+  return places_.postsFolders.empty() ? platform::MachinePostsFolders() : places_.postsFolders;
+}
 
 }  // namespace linux_host
 
