@@ -7,7 +7,6 @@
 
 #include "core/run_control.h"
 #include "fake_host.h"
-#include "platform/instance_posts.h"
 #include "platform/restart_standin.h"
 #include "preset_settings.h"
 #include "recording_events.h"
