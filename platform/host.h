@@ -8,10 +8,9 @@
 //   tests/support/fake_host.h (FakeHost) is a Linux host that fails the Nth read or write,
 //   reports a chosen free space, size or geometry, runs a clock of its own and holds or lacks
 //   the shutdown capability.
-// - Device names and drive letters ("\\.\PHYSICALDRIVEn", "\\.\X:", "X:\"): the folder setters
-//   linux_host::SetSysBlockRoot (a sysfs tree of the test's own) and
-//   linux_host::SetDriveLetterFolder, in platform/linux/device_names.h; ScopedSysBlock and
-//   ScopedDriveLetters in tests/support/device_folders.h.
+// - Device names and drive letters ("\\.\PHYSICALDRIVEn", "\\.\X:", "X:\"): a sysfs tree and a
+//   drive-letter folder of the test's own, which its host is made with (platform::MachinePlaces);
+//   SysBlockTree and DriveLetterEntries in tests/support/device_folders.h make them.
 // - The instance posts (platform::InstancePosts, platform/instance_posts.h): real posts in
 //   a folder of the test's own, which a test's host is made with (platform::MachinePlaces,
 //   platform/host/machine_places.h); a program that links the restart stand-in (every test

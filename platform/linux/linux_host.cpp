@@ -11,18 +11,21 @@ using Only = FileOpening::Only;
 platform::Result<platform::File> LinuxHost::OpenCheckFile(const std::string& path,
                                                           platform::CheckFileOpening how,
                                                           const platform::OpenOptions& options) {
-  return OpenNamed(path, {Only::PlainFile, how == platform::CheckFileOpening::CreateOrTruncate,
-                          true, options});
+  return OpenNamed(Devices(), path,
+                   {Only::PlainFile, how == platform::CheckFileOpening::CreateOrTruncate, true,
+                    options});
 }
 
 platform::Result<platform::File> LinuxHost::OpenTraceLog(const std::string& path) {
-  return OpenNamed(path, {Only::PlainFile, false, false, {}});
+  return OpenNamed(Devices(), path, {Only::PlainFile, false, false, {}});
 }
 
 platform::Result<platform::File> LinuxHost::OpenTarget(const std::string& name,
                                                        const platform::OpenOptions& options) {
-  return OpenNamed(name, {Only::DeviceOrFile, false, false, options});
+  return OpenNamed(Devices(), name, {Only::DeviceOrFile, false, false, options});
 }
+
+DeviceFolders LinuxHost::Devices() const { return DeviceFoldersOf(places_); }
 
 bool LinuxHost::MayRestartMachine() { return HoldsShutdownCapability(); }
 

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/host.h"
+#include "platform/host/device_listing.h"
 #include "platform/host/machine_places.h"
 
 namespace linux_host {
@@ -23,6 +24,8 @@ class LinuxHost : public platform::Host {
   std::uint32_t Tick() override;
   bool MayRestartMachine() override;
   std::vector<std::string> InstancePostsFolders() override;
+  // Where this host reads device names and drive letters.
+  DeviceFolders Devices() const;
 
  private:
   platform::MachinePlaces places_;
