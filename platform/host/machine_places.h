@@ -10,9 +10,9 @@
 namespace platform {
 
 struct MachinePlaces {
-  std::vector<std::string> postsFolders;    // empty: MachinePostsFolders()
-  std::filesystem::path sysBlockRoot;       // a sysfs block tree; empty: /sys/block
-  std::filesystem::path driveLetterFolder;  // empty: the user's (linux_host::DeviceFoldersOf)
+  std::vector<std::string> postsFolders{};    // empty: MachinePostsFolders()
+  std::filesystem::path sysBlockRoot{};       // a sysfs block tree; empty: /sys/block
+  std::filesystem::path driveLetterFolder{};  // empty: the user's (linux_host::DeviceFoldersOf)
 };
 
 }  // namespace platform

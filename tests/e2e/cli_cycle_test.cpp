@@ -96,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(, CliCycleCapability,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CliCycle, ACountedInstanceElsewhereHoldsTheRestartBack) {
-  linux_host::LinuxHost host({{runtime_.string()}});
+  linux_host::LinuxHost host({.postsFolders = {runtime_.string()}});
   const CountedInstance other(host);
   ASSERT_TRUE(other.Count().accepted);
   const auto result = Cycle({"--size", "1M"});

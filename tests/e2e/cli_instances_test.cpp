@@ -78,7 +78,7 @@ class CliInstances : public ::testing::Test {
 
   ScratchDir dir_;
   fs::path semaphores_ = dir_.Path() / "semaphores";
-  linux_host::LinuxHost host_{platform::MachinePlaces{{semaphores_.string()}}};
+  linux_host::LinuxHost host_{platform::MachinePlaces{.postsFolders = {semaphores_.string()}}};
   fs::path work_ = dir_.Path() / "work";
 };
 

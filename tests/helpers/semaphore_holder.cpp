@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
     std::cerr << "usage: semaphore_holder FOLDER\n";
     return 2;
   }
-  linux_host::LinuxHost host({{argv[1]}});
+  linux_host::LinuxHost host({.postsFolders = {argv[1]}});
   // Taken back as it goes, at "exit" or the end of the input.
   disktest::InstanceCount count;
   std::string command;

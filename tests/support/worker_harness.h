@@ -76,7 +76,7 @@ struct WorkerRun {
 
   ScratchDir dir;
   std::shared_ptr<Host> host =
-      std::make_shared<Host>(platform::MachinePlaces{{dir.Path().string()}});
+      std::make_shared<Host>(platform::MachinePlaces{.postsFolders = {dir.Path().string()}});
   RunRecord state;
   std::shared_ptr<RecordingEvents> events = std::make_shared<RecordingEvents>();
   int restartsBefore = platform::RecordedRestartRequests();

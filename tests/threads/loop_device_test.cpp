@@ -93,7 +93,7 @@ TEST_F(LoopDeviceTest, ADriveLetterLeadsToItsDeviceAndItsVolume) {
   const testing::DriveLetterEntries letters(dir_.Path() / "dosdevices");
   letters.LinkDevice('L', loop_->Path());
   letters.LinkMount('L', dir_.Path());
-  linux_host::LinuxHost host(platform::MachinePlaces{{}, {}, letters.Folder()});
+  linux_host::LinuxHost host(platform::MachinePlaces{.driveLetterFolder = letters.Folder()});
   const auto space = host.SpaceOf(dir_.Path().string());
   ASSERT_TRUE(space);
 

@@ -63,7 +63,7 @@ TEST_P(BadTargetTest, ShowsItsBoxThenEndsAsUsual) {
 
   RunSettings settings = testing::SettingsOfTexts(texts);
   settings.Host = std::make_shared<linux_host::LinuxHost>(
-      platform::MachinePlaces{{}, {}, letters.Folder()});
+      platform::MachinePlaces{.driveLetterFolder = letters.Folder()});
   ASSERT_TRUE(testing::RunToEnd(state, events, std::move(settings), worker.worker));
   EXPECT_EQ(events->Boxes(), (std::vector<RecordedBox>{{bad.box, NoCaption}, {"END !", NoCaption}}))
       << worker.name << ", " << bad.what;

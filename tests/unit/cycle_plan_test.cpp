@@ -151,7 +151,8 @@ class CyclePlanRunEnded : public ::testing::Test {
 
   testing::ScratchDir dir_;
   std::shared_ptr<testing::FakeHost> host_ =
-      std::make_shared<testing::FakeHost>(platform::MachinePlaces{{dir_.Path().string()}});
+      std::make_shared<testing::FakeHost>(
+          platform::MachinePlaces{.postsFolders = {dir_.Path().string()}});
   RunRecord state_;
   std::shared_ptr<testing::RecordingEvents> events_ = std::make_shared<testing::RecordingEvents>();
   std::vector<RestartDecision> decisions_;

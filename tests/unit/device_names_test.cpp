@@ -42,7 +42,8 @@ class DeviceNamesTest : public ::testing::Test {
   ScratchDir dir_;
   DriveLetterEntries letters_;
   SysBlockTree sysBlock_;
-  linux_host::LinuxHost host_{platform::MachinePlaces{{}, sysBlock_.Root(), letters_.Folder()}};
+  linux_host::LinuxHost host_{
+      {.sysBlockRoot = sysBlock_.Root(), .driveLetterFolder = letters_.Folder()}};
 };
 
 TEST_F(DeviceNamesTest, PhysicalDrivesAreTheWholeDisksInNaturalOrder) {

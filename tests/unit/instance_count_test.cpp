@@ -31,7 +31,7 @@ class InstanceCountProcesses : public ::testing::Test {
   }
 
   ScratchDir dir_;
-  linux_host::LinuxHost host_{platform::MachinePlaces{{dir_.Path().string()}}};
+  linux_host::LinuxHost host_{platform::MachinePlaces{.postsFolders = {dir_.Path().string()}}};
 };
 
 TEST_F(InstanceCountProcesses, OneInstanceCountsOneTwoCountTwoAndAnExitTakesItsCountBack) {
@@ -105,7 +105,7 @@ TEST_F(InstanceCountProcesses, WithNoInstanceCountedTheRestartStepCountsItselfAn
 }
 
 TEST_F(InstanceCountProcesses, AnInstanceWithoutASemaphoreRunsUncounted) {
-  linux_host::LinuxHost uncounted(platform::MachinePlaces{{(dir_.Path() / "missing").string()}});
+  linux_host::LinuxHost uncounted({.postsFolders = {(dir_.Path() / "missing").string()}});
   {
     const InstanceCount count = CountInstance(uncounted);
     EXPECT_FALSE(count.posts.has_value());

@@ -207,7 +207,7 @@ TEST(PostsFolder, IsTheMachinesUnlessATestNamesOne) {
   EXPECT_EQ(platform::MachinePostsFolders().front(), machines)
       << "the session's runtime directory plays no part";
   EXPECT_EQ(linux_host::LinuxHost().InstancePostsFolders().front(), machines);
-  EXPECT_EQ(linux_host::LinuxHost({{"/chosen/by/a/test"}}).InstancePostsFolders(),
+  EXPECT_EQ(linux_host::LinuxHost({.postsFolders = {"/chosen/by/a/test"}}).InstancePostsFolders(),
             std::vector<std::string>{"/chosen/by/a/test"});
   if (saved != nullptr) {
     ::setenv("XDG_RUNTIME_DIR", saved, 1);

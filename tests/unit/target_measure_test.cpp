@@ -101,7 +101,7 @@ class MeasureTargetTest : public ::testing::Test {
   RecordingEvents events_;
   DriveLetterEntries letters_{dir_.Path() / "dosdevices"};
   std::shared_ptr<FakeHost> host_ =
-      std::make_shared<FakeHost>(platform::MachinePlaces{{}, {}, letters_.Folder()});
+      std::make_shared<FakeHost>(platform::MachinePlaces{.driveLetterFolder = letters_.Folder()});
   platform::File file_;
 };
 

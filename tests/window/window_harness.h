@@ -102,7 +102,7 @@ class WindowTest : public ::testing::Test {
   ScratchDir dir_;
   // The instance semaphore of this test alone: the restart step then finds no other instance.
   std::shared_ptr<OpenRecordingHost> host_ = std::make_shared<OpenRecordingHost>(
-      platform::MachinePlaces{{(dir_.Path() / "runtime").string()}});
+      platform::MachinePlaces{.postsFolders = {(dir_.Path() / "runtime").string()}});
   RunRecord state_;
   BoxAnswerer boxes_;
   std::unique_ptr<TFm_DT> window_;

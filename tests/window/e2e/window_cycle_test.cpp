@@ -99,7 +99,7 @@ TEST_F(WindowCycle, TheSoleInstanceWritesVerifiesUnbufferedAfterTheTimerAndAsksF
 }
 
 TEST_F(WindowCycle, AnotherCountedInstanceHoldsTheRestartBack) {
-  linux_host::LinuxHost host({{runtime_.string()}});
+  linux_host::LinuxHost host({.postsFolders = {runtime_.string()}});
   const CountedInstance other(host);
   ASSERT_TRUE(other.Count().accepted);
   const auto program = Start();
