@@ -6,6 +6,7 @@
 #include "cli/check_command.h"
 #include "cli/cycle_command.h"
 #include "cli/drives_command.h"
+#include "platform/host/device_listing.h"
 #include "cli/report_command.h"
 #include "platform/host/machine_host.h"
 #include "workers/random_read_worker.h"
@@ -21,7 +22,8 @@ int BootCycle(const CliOptions& options) {
 }
 
 int Drives(const CliOptions& options) {
-  return RunDrivesCommand(std::cout, options.json, *platform::MachineHost());
+  return RunDrivesCommand(std::cout, options.json, *platform::MachineHost(),
+                          linux_host::DeviceFoldersOf());
 }
 
 int Report(const CliOptions& options) { return RunReportCommand(options, std::cerr); }

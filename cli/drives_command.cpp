@@ -61,18 +61,18 @@ void PrintRows(std::ostream& out, const std::vector<Row>& rows) {
   if (rows.empty()) out << "  (none)\n";
 }
 
-std::vector<Row> PhysicalDriveRows() {
+std::vector<Row> PhysicalDriveRows(const linux_host::DeviceFolders& devices) {
   std::vector<Row> rows;
-  const std::vector<linux_host::BlockDevice> drives = linux_host::PhysicalDrives();
+  const std::vector<linux_host::BlockDevice> drives = linux_host::PhysicalDrives(devices);
   for (std::size_t n = 0; n < drives.size(); ++n) {
     rows.push_back(DriveRow("\\\\.\\PHYSICALDRIVE" + std::to_string(n), drives[n]));
   }
   return rows;
 }
 
-std::vector<Row> DeviceNameRows() {
+std::vector<Row> DeviceNameRows(const linux_host::DeviceFolders& devices) {
   std::vector<Row> rows;
-  for (const linux_host::BlockDevice& device : linux_host::ListBlockDevices()) {
+  for (const linux_host::BlockDevice& device : linux_host::ListBlockDevices(devices)) {
     if (device.bytes == 0) continue;
     rows.push_back(DriveRow("\\\\.\\" + device.name, device));
   }
@@ -80,14 +80,14 @@ std::vector<Row> DeviceNameRows() {
 }
 
 // The size of what the entry "x::" leads to, without opening it.
-Row DeviceEntryRow(const std::string& name, const std::string& device,
-                   const std::optional<std::uint64_t>& volume) {
+Row DeviceEntryRow(const linux_host::DeviceFolders& devices, const std::string& name,
+                   const std::string& device, const std::optional<std::uint64_t>& volume) {
   Row row{name, device, {}, {{"volume_bytes", OrNull(volume)}}};
   const std::string measured =
       volume ? ", measured as a volume " + Bytes(*volume) : ", its volume cannot be measured";
-  const std::optional<std::string> path = linux_host::ToLinuxPath(name);
+  const std::optional<std::string> path = linux_host::ToLinuxPath(devices, name);
   std::error_code error;
-  if (const auto block = linux_host::BlockDeviceAt(path.value_or(""))) {
+  if (const auto block = linux_host::BlockDeviceAt(devices, path.value_or(""))) {
     row.facts = "block device " + block->name + ", " + Bytes(block->bytes) + measured;
     row.data["kind"] = "block device";
     row.data["bytes"] = block->bytes;
@@ -104,9 +104,9 @@ Row DeviceEntryRow(const std::string& name, const std::string& device,
   return row;
 }
 
-std::vector<Row> DriveLetterRows(platform::Host& host) {
+std::vector<Row> DriveLetterRows(platform::Host& host, const linux_host::DeviceFolders& devices) {
   std::vector<Row> rows;
-  for (const linux_host::DriveLetter& letter : linux_host::ListDriveLetters()) {
+  for (const linux_host::DriveLetter& letter : linux_host::ListDriveLetters(devices)) {
     const std::string root = std::string(1, letter.letter) + ":\\";
     const std::optional<std::uint64_t> volume = VolumeTotalBytes(host, root);
     if (letter.mountDir) {
@@ -116,7 +116,7 @@ std::vector<Row> DriveLetterRows(platform::Host& host) {
     }
     if (letter.device) {
       const std::string name = "\\\\.\\" + std::string(1, letter.letter) + ":";
-      rows.push_back(DeviceEntryRow(name, *letter.device, volume));
+      rows.push_back(DeviceEntryRow(devices, name, *letter.device, volume));
     }
   }
   return rows;
@@ -133,32 +133,33 @@ nlohmann::json RowsJson(const std::vector<Row>& rows) {
   return list;
 }
 
-void PrintJson(std::ostream& out, platform::Host& host) {
+void PrintJson(std::ostream& out, platform::Host& host, const linux_host::DeviceFolders& devices) {
   const nlohmann::json listing = {
-      {"sys_block", linux_host::SysBlockRoot().string()},
-      {"physical_drives", RowsJson(PhysicalDriveRows())},
-      {"device_names", RowsJson(DeviceNameRows())},
-      {"drive_letter_folder", linux_host::DriveLetterFolder().string()},
-      {"drive_letters", RowsJson(DriveLetterRows(host))},
+      {"sys_block", devices.sysBlock.string()},
+      {"physical_drives", RowsJson(PhysicalDriveRows(devices))},
+      {"device_names", RowsJson(DeviceNameRows(devices))},
+      {"drive_letter_folder", devices.driveLetters.string()},
+      {"drive_letters", RowsJson(DriveLetterRows(host, devices))},
   };
   out << listing.dump(2) << std::endl;
 }
 
 }  // namespace
 
-int RunDrivesCommand(std::ostream& out, bool json, platform::Host& host) {
+int RunDrivesCommand(std::ostream& out, bool json, platform::Host& host,
+                     const linux_host::DeviceFolders& devices) {
   if (json) {
-    PrintJson(out, host);
+    PrintJson(out, host, devices);
     return 0;
   }
   out << "Physical drives: \\\\.\\PHYSICALDRIVEn is the n-th whole disk of "
-      << linux_host::SysBlockRoot().string() << ", without loop, ram and zram devices\n";
-  PrintRows(out, PhysicalDriveRows());
+      << devices.sysBlock.string() << ", without loop, ram and zram devices\n";
+  PrintRows(out, PhysicalDriveRows(devices));
   out << "Device names: \\\\.\\NAME is /dev/NAME (devices of size 0 left out)\n";
-  PrintRows(out, DeviceNameRows());
-  out << "Drive letters: " << linux_host::DriveLetterFolder().string()
+  PrintRows(out, DeviceNameRows(devices));
+  out << "Drive letters: " << devices.driveLetters.string()
       << " (an entry x: leads to the mount folder of X:\\, x:: to the device of \\\\.\\X:)\n";
-  PrintRows(out, DriveLetterRows(host));
+  PrintRows(out, DriveLetterRows(host, devices));
   out << "Any other path is a file target as it stands.\n";
   return 0;
 }

@@ -6,11 +6,14 @@
 #include <ostream>
 
 #include "platform/host.h"
+#include "platform/host/device_listing.h"
 
 namespace disktest::cli {
 
-// Writes the listing to out, as text or as JSON (the same names with their sizes as numbers),
-// with the volumes' sizes that host gives; returns the exit status (0).
-int RunDrivesCommand(std::ostream& out, bool json, platform::Host& host);
+// Writes the listing of the names read in devices to out, as text or as JSON (the same names
+// with their sizes as numbers), with the volumes' sizes that host gives; returns the exit
+// status (0).
+int RunDrivesCommand(std::ostream& out, bool json, platform::Host& host,
+                     const linux_host::DeviceFolders& devices);
 
 }  // namespace disktest::cli

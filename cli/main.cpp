@@ -59,7 +59,8 @@ int main(int argc, char** argv) {
   // The program's tests; their workers are joined when it goes.
   disktest::RunRecord state;
   InstallEndingSignalHandlers();
-  const ProgramInstance instance(options, output);
+  const std::shared_ptr<platform::Host> host = platform::MachineHost();
+  const ProgramInstance instance(options, output, *host);
   if (const std::string problem = instance.CountProblem(); !problem.empty()) {
     std::cerr << "disktest-cli: " << problem << "\n";
     return 1;
@@ -70,7 +71,7 @@ int main(int argc, char** argv) {
   // Every test of the program runs in its cycle's plan, which takes the restart step.
   const disktest::CyclePlan plan(cycle);
   disktest::RunSettings settings = plan.Planned(SettingsOf(options));
-  settings.Host = platform::MachineHost();
+  settings.Host = host;
   // As the window seeds its own at its creation: from the calendar time.
   settings.Random =
       std::make_shared<disktest::RandomSequence>(static_cast<std::uint32_t>(std::time(nullptr)));

@@ -1,7 +1,6 @@
 #include "cli/program_instance.h"
 
 #include "platform/error_texts.h"
-#include "platform/instance_posts.h"
 
 namespace disktest::cli {
 
@@ -35,7 +34,7 @@ std::string ProgramInstance::CountProblem() const {
   const std::optional<platform::PostsError>& error = counted_.Count().error;
   if (!error) return {};
   std::string folders;
-  for (const std::string& folder : platform::PostsFolders()) {
+  for (const std::string& folder : postsFolders_) {
     folders += (folders.empty() ? "" : ", ") + folder;
   }
   return "this instance cannot be counted in " + folders + " (" + OneLineText(*error) +
@@ -43,7 +42,8 @@ std::string ProgramInstance::CountProblem() const {
 }
 
 ProgramInstance::ProgramInstance(const CliOptions& options,
-                                 std::shared_ptr<TerminalOutput> output) {
+                                 std::shared_ptr<TerminalOutput> output, platform::Host& host)
+    : postsFolders_(host.InstancePostsFolders()), counted_(host) {
   const bool requestRestart = !options.noRestart;
   restart_ = {requestRestart, [output, requestRestart](RestartDecision decision) {
                 output->Note(RestartDecisionNote(decision, requestRestart));

@@ -5,11 +5,13 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "cli/cli_options.h"
 #include "cli/terminal_output.h"
 #include "core/instance_count.h"
 #include "core/restart_step.h"
+#include "platform/host.h"
 
 namespace disktest::cli {
 
@@ -18,9 +20,10 @@ std::string RestartDecisionNote(RestartDecision decision, bool requestRestart);
 
 class ProgramInstance {
  public:
-  // Counts the instance; its restart policy tells the step's decisions on output and, with
-  // --no-restart, requests no restart. The count is taken back at the end.
-  ProgramInstance(const CliOptions& options, std::shared_ptr<TerminalOutput> output);
+  // Counts the instance in host's posts; its restart policy tells the step's decisions on output
+  // and, with --no-restart, requests no restart. The count is taken back at the end.
+  ProgramInstance(const CliOptions& options, std::shared_ptr<TerminalOutput> output,
+                  platform::Host& host);
   ProgramInstance(const ProgramInstance&) = delete;
   ProgramInstance& operator=(const ProgramInstance&) = delete;
 
@@ -30,6 +33,7 @@ class ProgramInstance {
   std::string CountProblem() const;
 
  private:
+  std::vector<std::string> postsFolders_;
   CountedInstance counted_;
   RestartPolicy restart_;
 };

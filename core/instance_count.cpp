@@ -7,9 +7,10 @@ namespace disktest {
 using platform::InstancePosts;
 using platform::PostsError;
 
-InstanceCount CountInstance() {
+InstanceCount CountInstance(platform::Host& host) {
   InstanceCount count;
-  platform::PostsOpening opening = InstancePosts::Open(InstancePostsName, InstanceCountMaximum);
+  platform::PostsOpening opening =
+      InstancePosts::Open(host.InstancePostsFolders(), InstancePostsName, InstanceCountMaximum);
   if (const auto* error = std::get_if<PostsError>(&opening)) {
     count.error = *error;
     return count;

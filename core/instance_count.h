@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "platform/host.h"
 #include "platform/instance_posts.h"
 
 namespace disktest {
@@ -20,15 +21,15 @@ struct InstanceCount {
   std::optional<platform::PostsError> error;
 };
 
-// At program start: opens the posts and adds this instance, which is refused once two are
-// counted. When this fails the instance is hidden from every restart step, and the programs do
-// not run. The count is taken back when the posts go.
-InstanceCount CountInstance();
+// At program start: opens the posts in host's folders and adds this instance, which is refused
+// once two are counted. When this fails the instance is hidden from every restart step, and the
+// programs do not run. The count is taken back when the posts go.
+InstanceCount CountInstance(platform::Host& host);
 
-// Counts the program from its construction to its end.
+// Counts the program, in host's posts, from its construction to its end.
 class CountedInstance {
  public:
-  CountedInstance() : count_(CountInstance()) {}
+  explicit CountedInstance(platform::Host& host) : count_(CountInstance(host)) {}
   CountedInstance(const CountedInstance&) = delete;
   CountedInstance& operator=(const CountedInstance&) = delete;
 

@@ -17,10 +17,10 @@ void Tell(const RestartPolicy& policy, RestartDecision decision) {
 }
 
 // Probes the count with a post of its own, taken back with the posts before anyone hears of it.
-RestartDecision ProbeInstances() {
+RestartDecision ProbeInstances(platform::Host& host) {
   // Where no instance holds a post this makes one, for this instance.
   platform::PostsOpening opening =
-      InstancePosts::Open(InstancePostsName, InstanceCountMaximum, 1);
+      InstancePosts::Open(host.InstancePostsFolders(), InstancePostsName, InstanceCountMaximum, 1);
   auto* posts = std::get_if<InstancePosts>(&opening);
   if (posts == nullptr) return RestartDecision::NoSemaphore;
   if (!std::holds_alternative<std::int32_t>(posts->Post())) {
@@ -33,7 +33,7 @@ RestartDecision ProbeInstances() {
 }  // namespace
 
 bool RestartIfSoleInstance(platform::Host& host, RunEvents& events, const RestartPolicy& policy) {
-  const RestartDecision decision = ProbeInstances();
+  const RestartDecision decision = ProbeInstances(host);
   Tell(policy, decision);
   if (decision != RestartDecision::SoleInstance || !policy.requestRestart) return true;
   const bool privileged = EnableShutdownPrivilege(host, events) == 0;

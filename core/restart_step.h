@@ -25,13 +25,12 @@ struct RestartPolicy {
   std::function<void(RestartDecision)> tell;
 };
 
-// Probes the instance count with an addition of its own, taken back at once. When this is the
-// only counted instance (or none is counted) it enables the shutdown privilege (as host tells
-// it) and requests a
-// restart, whose refusal is not reported. Leaves the count as it found it. Boxes from the
-// privilege step are told to events, the run's whose end takes the step, on the calling thread,
-// which waits on them as events do. False when such a box was shown. The default policy
-// requests the restart and tells nobody.
+// Probes the instance count in host's posts with an addition of its own, taken back at once.
+// When this is the only counted instance (or none is counted) it enables the shutdown privilege
+// (as host tells it) and requests a restart, whose refusal is not reported. Leaves the count as
+// it found it. Boxes from the privilege step are told to events, the run's whose end takes the
+// step, on the calling thread, which waits on them as events do. False when such a box was
+// shown. The default policy requests the restart and tells nobody.
 bool RestartIfSoleInstance(platform::Host& host, RunEvents& events,
                            const RestartPolicy& policy = {});
 

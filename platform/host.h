@@ -8,14 +8,14 @@
 //   tests/support/fake_host.h (FakeHost) is a Linux host that fails the Nth read or write,
 //   reports a chosen free space, size or geometry, runs a clock of its own and holds or lacks
 //   the shutdown capability.
-// - Device names and drive letters ("\\.\PHYSICALDRIVEn", "\\.\X:", "X:\"): the folder setters
-//   linux_host::SetSysBlockRoot (a sysfs tree of the test's own) and
-//   linux_host::SetDriveLetterFolder, in platform/linux/device_names.h; ScopedSysBlock and
-//   ScopedDriveLetters in tests/support/device_folders.h.
+// - Device names and drive letters ("\\.\PHYSICALDRIVEn", "\\.\X:", "X:\"): a sysfs tree and a
+//   drive-letter folder of the test's own, which its host is made with (platform::MachinePlaces);
+//   SysBlockTree and DriveLetterEntries in tests/support/device_folders.h make them.
 // - The instance posts (platform::InstancePosts, platform/instance_posts.h): real posts in
-//   a folder of the test's own, named by SetPostsFolder; a program that links the restart
-//   stand-in (every test program and the test builds of the two programs) takes the folder from
-//   the environment variable TestPostsFolderVariable, which tests/CMakeLists.txt sets for every
+//   a folder of the test's own, which a test's host is made with (platform::MachinePlaces,
+//   platform/host/machine_places.h); a program that links the restart stand-in (every test
+//   program and the test builds of the two programs) takes the machine's folder from the
+//   environment variable TestPostsFolderVariable, which tests/CMakeLists.txt sets for every
 //   test.
 // - The restart (platform::RequestRestart, platform/machine_restart.h): at link time.
 //   Test programs link the object library platform_restart_standin instead of
@@ -34,6 +34,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/open_file.h"
 #include "platform/open_options.h"
@@ -78,6 +79,9 @@ class Host {
   virtual std::uint32_t Tick() = 0;
   // Whether the process may restart the machine (CAP_SYS_BOOT in its effective set).
   virtual bool MayRestartMachine() = 0;
+  // The folders of the instance posts that this host counts in, for InstancePosts::Open
+  // (platform/instance_posts.h), in the order they are read.
+  virtual std::vector<std::string> InstancePostsFolders() = 0;
 };
 
 }  // namespace platform

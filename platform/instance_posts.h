@@ -18,8 +18,8 @@ namespace platform {
 struct PostsError {
   enum class Kind {
     System,        // a call failed; systemError says why
-    BadArguments,  // an empty name, a maximum below 1, first posts outside 0..maximum, a post of
-                   // fewer than 1, or posts that were moved away
+    BadArguments,  // no folders, an empty name, a maximum below 1, first posts outside
+                   // 0..maximum, a post of fewer than 1, or posts that were moved away
     UnsafeFolder,  // a folder that others may write to is not sticky
     NoFreeName,    // every name tried for a post's file was taken
     TooManyPosts,  // the post would pass the maximum; it is held all the same
@@ -37,11 +37,11 @@ using PostResult = std::variant<std::int32_t, PostsError>;
 // goes. Safe to share between threads.
 class InstancePosts {
  public:
-  // Opens the posts of name with maximum as this owner's maximum. When no post of the name is
-  // live anywhere, the owner makes firstPosts posts of its own; otherwise the count stays as it
-  // is.
-  static PostsOpening Open(std::string_view name, std::int32_t maximum,
-                           std::int32_t firstPosts = 0);
+  // Opens the posts of name in folders (see MachinePostsFolders) with maximum as this owner's
+  // maximum. When no post of the name is live anywhere, the owner makes firstPosts posts of its
+  // own; otherwise the count stays as it is.
+  static PostsOpening Open(const std::vector<std::string>& folders, std::string_view name,
+                           std::int32_t maximum, std::int32_t firstPosts = 0);
 
   InstancePosts(InstancePosts&&) noexcept;
   InstancePosts& operator=(InstancePosts&&) noexcept;
@@ -69,16 +69,13 @@ class InstancePosts {
   bool existed_ = false;
 };
 
-// The folders of the posts' files, opened without following links: one set here (tests), else
-// one that a test build of the programs names (TestPostsFolder), else the machine's /dev/shm and
-// /run/lock, those of the two that root owns and that are sticky. Every owner reads all of them
-// and posts in the first that takes the post, so an instance whose first folder was filled up is
+// The folders of the machine's posts' files: the one that a test build of the programs names
+// (TestPostsFolder), else /dev/shm and /run/lock, those of the two that root owns and that are
+// sticky. The folders are opened without following links; every owner reads all of them and
+// posts in the first that takes the post, so an instance whose first folder was filled up is
 // still counted. A folder that others may write to must be sticky, so that nobody removes another
-// user's post. Empty restores the default.
-void SetPostsFolder(const std::string& folder);
-std::vector<std::string> PostsFolders();
-// The first of them.
-std::string PostsFolder();
+// user's post.
+std::vector<std::string> MachinePostsFolders();
 
 // The folder that a test build names for its posts, or null: the shipped programs' unit gives
 // null, the test builds' stand-in the environment variable TestPostsFolderVariable. Provided by

@@ -73,7 +73,8 @@ int ProgramEntry(int& argc, char** argv, RestartPolicy restart) {
   // Declared after the application so the count is taken back first, once the restart is
   // withdrawn.
   std::unique_ptr<Application> application;
-  const CountedInstance counted;
+  const std::shared_ptr<platform::Host> host = platform::MachineHost();
+  const CountedInstance counted(*host);
   // An instance that no restart step would see does not run.
   if (const auto& error = counted.Count().error) {
     std::fprintf(stderr, "disktest: this instance cannot be counted (system error %u); it does "
@@ -82,7 +83,7 @@ int ProgramEntry(int& argc, char** argv, RestartPolicy restart) {
   }
   RunShowingExceptions([&] {
     application = std::make_unique<Application>(argc, argv);
-    RunMainWindow(record, platform::MachineHost(),
+    RunMainWindow(record, host,
                   {CommandLineSize(CommandLineText(argc, argv).c_str()), std::move(restart),
                    withdrawn});
   });

@@ -10,7 +10,19 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/machine_places.h"
+
 namespace linux_host {
+
+// Where device names are read.
+struct DeviceFolders {
+  std::filesystem::path sysBlock;      // the kernel's whole disks
+  std::filesystem::path driveLetters;  // the drive-letter folder
+};
+
+// The folders places name, the machine's own where they name none: /sys/block, and
+// $XDG_CONFIG_HOME/disktest/dosdevices, or ~/.config/disktest/dosdevices without it.
+DeviceFolders DeviceFoldersOf(const platform::MachinePlaces& places = {});
 
 struct BlockDevice {
   std::string name;                // kernel name: "sda", "sda1", "nvme0n1", "loop0"
@@ -20,16 +32,18 @@ struct BlockDevice {
   bool partition = false;
 };
 
-// Every block device under SysBlockRoot(): the disks and their partitions, in natural name order.
-std::vector<BlockDevice> ListBlockDevices();
+// Every block device under folders.sysBlock: the disks and their partitions, in natural name
+// order.
+std::vector<BlockDevice> ListBlockDevices(const DeviceFolders& folders);
 
 // The whole disks that "\\.\PHYSICALDRIVEn" counts, n from 0: the disks in natural name order,
 // leaving out loop, ram and zram devices and devices of size 0.
-std::vector<BlockDevice> PhysicalDrives();
+std::vector<BlockDevice> PhysicalDrives(const DeviceFolders& folders);
 
 // The block device that linuxPath is (after links), or none when it is not one that
 // ListBlockDevices knows.
-std::optional<BlockDevice> BlockDeviceAt(const std::string& linuxPath);
+std::optional<BlockDevice> BlockDeviceAt(const DeviceFolders& folders,
+                                         const std::string& linuxPath);
 
 struct DriveLetter {
   char letter = 'A';                    // upper case
@@ -37,18 +51,12 @@ struct DriveLetter {
   std::optional<std::string> device;    // where the entry "x::" leads
 };
 
-// The letters of DriveLetterFolder() that have an entry, A to Z. A link is given by its text,
+// The letters of folders.driveLetters that have an entry, A to Z. A link is given by its text,
 // any other entry by its path.
-std::vector<DriveLetter> ListDriveLetters();
+std::vector<DriveLetter> ListDriveLetters(const DeviceFolders& folders);
 
 // The Linux path for name, as the host opens it; none when name is a physical drive that
 // this machine does not have. "\" in device names and drive-letter paths becomes "/".
-std::optional<std::string> ToLinuxPath(const std::string& name);
-
-// The drive-letter folder in force.
-std::filesystem::path DriveLetterFolder();
-
-// The folder of the kernel's whole disks, /sys/block unless a test set a tree of its own.
-std::filesystem::path SysBlockRoot();
+std::optional<std::string> ToLinuxPath(const DeviceFolders& folders, const std::string& name);
 
 }  // namespace linux_host

@@ -72,10 +72,10 @@ std::optional<std::string> EntryTarget(const fs::path& entry) {
 
 }  // namespace
 
-std::vector<BlockDevice> ListBlockDevices() {
+std::vector<BlockDevice> ListBlockDevices(const DeviceFolders& folders) {
   std::vector<BlockDevice> devices;
   std::error_code error;
-  for (const fs::directory_entry& disk : fs::directory_iterator(SysBlockRoot(), error)) {
+  for (const fs::directory_entry& disk : fs::directory_iterator(folders.sysBlock, error)) {
     if (!disk.is_directory(error)) continue;
     const std::uint32_t sectorSize = LogicalSectorSize(disk.path());
     devices.push_back(ReadDevice(disk.path(), sectorSize, false));
@@ -91,25 +91,26 @@ std::vector<BlockDevice> ListBlockDevices() {
   return devices;
 }
 
-std::vector<BlockDevice> PhysicalDrives() {
-  std::vector<BlockDevice> drives = ListBlockDevices();
+std::vector<BlockDevice> PhysicalDrives(const DeviceFolders& folders) {
+  std::vector<BlockDevice> drives = ListBlockDevices(folders);
   std::erase_if(drives, [](const BlockDevice& device) { return !IsPhysicalDrive(device); });
   return drives;
 }
 
-std::optional<BlockDevice> BlockDeviceAt(const std::string& linuxPath) {
+std::optional<BlockDevice> BlockDeviceAt(const DeviceFolders& folders,
+                                         const std::string& linuxPath) {
   struct stat info {};
   if (::stat(linuxPath.c_str(), &info) != 0 || !S_ISBLK(info.st_mode)) return std::nullopt;
   const std::string number =
       std::to_string(major(info.st_rdev)) + ":" + std::to_string(minor(info.st_rdev));
-  for (BlockDevice& device : ListBlockDevices()) {
+  for (BlockDevice& device : ListBlockDevices(folders)) {
     if (device.number == number) return std::move(device);
   }
   return std::nullopt;
 }
 
-std::vector<DriveLetter> ListDriveLetters() {
-  const fs::path folder = DriveLetterFolder();
+std::vector<DriveLetter> ListDriveLetters(const DeviceFolders& folders) {
+  const fs::path& folder = folders.driveLetters;
   std::vector<DriveLetter> letters;
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
     DriveLetter entry{letter, EntryTarget(DriveLetterMountEntry(folder, letter)),

@@ -5,8 +5,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <memory>
-#include <mutex>
 #include <string_view>
 #include <vector>
 
@@ -19,18 +17,6 @@ constexpr std::string_view deviceNamespace = "\\\\.\\";
 constexpr std::string_view physicalDrivePrefix = "PHYSICALDRIVE";
 // More digits than this name no drive any machine has, and would overflow the count.
 constexpr std::size_t physicalDriveDigitsMax = 9;
-
-struct DeviceFolders {
-  std::mutex mutex;
-  std::filesystem::path driveLetters;  // empty: the default
-  std::filesystem::path sysBlock;      // empty: /sys/block
-};
-
-// Never destroyed: detached workers may still open targets while the process exits.
-DeviceFolders& Folders() {
-  static auto* folders = std::make_unique<DeviceFolders>().release();
-  return *folders;
-}
 
 bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -67,12 +53,13 @@ bool IsPhysicalDriveName(std::string_view rest) {
 }
 
 // The path of the physical drive that rest names; none when the machine has no such drive.
-std::optional<std::string> PhysicalDrivePath(std::string_view rest) {
+std::optional<std::string> PhysicalDrivePath(const DeviceFolders& folders,
+                                             std::string_view rest) {
   const std::string_view digits = rest.substr(physicalDrivePrefix.size());
   if (digits.size() > physicalDriveDigitsMax) return std::nullopt;
   std::size_t number = 0;
   for (char c : digits) number = number * 10 + static_cast<std::size_t>(c - '0');
-  const std::vector<BlockDevice> drives = PhysicalDrives();
+  const std::vector<BlockDevice> drives = PhysicalDrives(folders);
   if (number >= drives.size()) return std::nullopt;
   return "/dev/" + drives[number].name;
 }
@@ -82,26 +69,28 @@ bool IsDriveLetterPath(std::string_view name) {
          (name.size() == 2 || name[2] == '\\' || name[2] == '/');
 }
 
-std::string DriveLetterPath(std::string_view name) {
-  return DriveLetterMountEntry(DriveLetterFolder(), name[0]).string() + Slashes(name.substr(2));
+std::string DriveLetterPath(const DeviceFolders& folders, std::string_view name) {
+  return DriveLetterMountEntry(folders.driveLetters, name[0]).string() + Slashes(name.substr(2));
 }
 
-std::optional<std::string> DevicePath(std::string_view rest) {
+std::optional<std::string> DevicePath(const DeviceFolders& folders, std::string_view rest) {
   if (rest.size() == 2 && IsAsciiLetter(rest[0]) && rest[1] == ':') {
-    return DriveLetterDeviceEntry(DriveLetterFolder(), rest[0]).string();
+    return DriveLetterDeviceEntry(folders.driveLetters, rest[0]).string();
   }
   // A file on a drive letter behind the prefix ("\\.\P:\KUBTEST.IMG") is that drive's file.
-  if (IsDriveLetterPath(rest)) return DriveLetterPath(rest);
-  if (IsPhysicalDriveName(rest)) return PhysicalDrivePath(rest);
+  if (IsDriveLetterPath(rest)) return DriveLetterPath(folders, rest);
+  if (IsPhysicalDriveName(rest)) return PhysicalDrivePath(folders, rest);
   return "/dev/" + Slashes(rest);
 }
 
 }  // namespace
 
-std::optional<std::string> ToLinuxPath(const std::string& name) {
+std::optional<std::string> ToLinuxPath(const DeviceFolders& folders, const std::string& name) {
   const std::string_view text = name;
-  if (text.starts_with(deviceNamespace)) return DevicePath(text.substr(deviceNamespace.size()));
-  if (IsDriveLetterPath(text)) return DriveLetterPath(text);
+  if (text.starts_with(deviceNamespace)) {
+    return DevicePath(folders, text.substr(deviceNamespace.size()));
+  }
+  if (IsDriveLetterPath(text)) return DriveLetterPath(folders, text);
   return name;
 }
 
@@ -124,32 +113,10 @@ std::filesystem::path DefaultDriveLetterFolder() {
   return config / "disktest" / "dosdevices";
 }
 
-std::filesystem::path DriveLetterFolder() {
-  DeviceFolders& folders = Folders();
-  std::unique_lock lock(folders.mutex);
-  if (!folders.driveLetters.empty()) return folders.driveLetters;
-  lock.unlock();
-  return DefaultDriveLetterFolder();
-}
-
-std::filesystem::path SetDriveLetterFolder(std::filesystem::path folder) {
-  DeviceFolders& folders = Folders();
-  std::lock_guard lock(folders.mutex);
-  std::swap(folders.driveLetters, folder);
-  return folder;
-}
-
-std::filesystem::path SysBlockRoot() {
-  DeviceFolders& folders = Folders();
-  std::lock_guard lock(folders.mutex);
-  return folders.sysBlock.empty() ? std::filesystem::path("/sys/block") : folders.sysBlock;
-}
-
-std::filesystem::path SetSysBlockRoot(std::filesystem::path root) {
-  DeviceFolders& folders = Folders();
-  std::lock_guard lock(folders.mutex);
-  std::swap(folders.sysBlock, root);
-  return root;
+DeviceFolders DeviceFoldersOf(const platform::MachinePlaces& places) {
+  return {places.sysBlockRoot.empty() ? std::filesystem::path("/sys/block") : places.sysBlockRoot,
+          places.driveLetterFolder.empty() ? DefaultDriveLetterFolder()
+                                           : places.driveLetterFolder};
 }
 
 }  // namespace linux_host

@@ -98,9 +98,10 @@ int OpenFlags(const FileOpening& opening) {
 
 }  // namespace
 
-platform::Result<platform::File> OpenNamed(const std::string& name, const FileOpening& opening) {
+platform::Result<platform::File> OpenNamed(const DeviceFolders& devices, const std::string& name,
+                                           const FileOpening& opening) {
   if (name.empty()) return SystemError{ErrorKind::PathNotFound};
-  const std::optional<std::string> path = ToLinuxPath(name.c_str());
+  const std::optional<std::string> path = ToLinuxPath(devices, name);
   if (!path) return SystemError{ErrorKind::FileNotFound};
   if (opening.only == Only::DeviceOrFile) {
     // Looked at before the open, so that nothing else is ever opened; the open is looked at too.

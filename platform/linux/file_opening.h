@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "platform/host/device_listing.h"
 #include "platform/open_file.h"
 #include "platform/open_options.h"
 
@@ -21,6 +22,8 @@ struct FileOpening {
   platform::OpenOptions options;
 };
 
-platform::Result<platform::File> OpenNamed(const std::string& name, const FileOpening& opening);
+// name's file or device, its device name read in devices.
+platform::Result<platform::File> OpenNamed(const DeviceFolders& devices, const std::string& name,
+                                           const FileOpening& opening);
 
 }  // namespace linux_host

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <condition_variable>
-#include <memory>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -16,10 +15,11 @@ struct HeldFiles {
   std::vector<std::pair<dev_t, ino_t>> held;
 };
 
-// Never destroyed: a detached worker may let a file go while the process ends.
+// One for the process, so that any two hosts of it keep each other off a held file. Destroyed
+// at exit: every worker has been joined by then, or the process ended without running exit.
 HeldFiles& TheHeldFiles() {
-  static auto* files = std::make_unique<HeldFiles>().release();
-  return *files;
+  static HeldFiles files;
+  return files;
 }
 
 }  // namespace

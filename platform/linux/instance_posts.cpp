@@ -123,16 +123,6 @@ using State = InstancePosts::State;
 
 PostsError SystemError(int error) { return {PostsError::Kind::System, error}; }
 
-struct FolderSetting {
-  std::mutex mutex;
-  std::string folder;
-};
-
-FolderSetting& TheFolderSetting() {
-  static auto* setting = std::make_unique<FolderSetting>().release();
-  return *setting;
-}
-
 // A folder where nobody but its owner, or the owner of a file, can remove a post file: sticky,
 // or writable by nobody but this user or root.
 bool IsSafeFolder(const struct stat& info) {
@@ -159,9 +149,10 @@ std::variant<UniqueFd, PostsError> OpenFolder(const std::string& path) {
 
 // Every folder of the posts, or why one of them cannot be opened: a folder that cannot be read
 // could hide an instance.
-std::variant<std::vector<UniqueFd>, PostsError> OpenFolders() {
+std::variant<std::vector<UniqueFd>, PostsError> OpenFolders(
+    const std::vector<std::string>& paths) {
   std::vector<UniqueFd> folders;
-  for (const std::string& path : PostsFolders()) {
+  for (const std::string& path : paths) {
     std::variant<UniqueFd, PostsError> fd = OpenFolder(path);
     if (const auto* error = std::get_if<PostsError>(&fd)) return *error;
     folders.push_back(std::move(std::get<UniqueFd>(fd)));
@@ -305,18 +296,7 @@ std::optional<PostsError> AddPosts(State& state, std::int32_t count) {
 
 }  // namespace
 
-void SetPostsFolder(const std::string& folder) {
-  FolderSetting& setting = TheFolderSetting();
-  std::lock_guard lock(setting.mutex);
-  setting.folder = folder;
-}
-
-std::vector<std::string> PostsFolders() {
-  {
-    FolderSetting& setting = TheFolderSetting();
-    std::lock_guard lock(setting.mutex);
-    if (!setting.folder.empty()) return {setting.folder};
-  }
+std::vector<std::string> MachinePostsFolders() {
   if (const char* test = TestPostsFolder(); test != nullptr && *test != '\0') return {test};
   std::vector<std::string> folders;
   for (const char* machine : {"/dev/shm", "/run/lock"}) {
@@ -327,14 +307,14 @@ std::vector<std::string> PostsFolders() {
   return folders;
 }
 
-std::string PostsFolder() { return PostsFolders().front(); }
-
-PostsOpening InstancePosts::Open(std::string_view name, std::int32_t maximum,
+PostsOpening InstancePosts::Open(const std::vector<std::string>& folderPaths,
+                                 std::string_view name, std::int32_t maximum,
                                  std::int32_t firstPosts) {
-  if (maximum <= 0 || firstPosts < 0 || firstPosts > maximum || name.empty()) {
+  if (folderPaths.empty() || maximum <= 0 || firstPosts < 0 || firstPosts > maximum ||
+      name.empty()) {
     return PostsError{PostsError::Kind::BadArguments};
   }
-  std::variant<std::vector<UniqueFd>, PostsError> folders = OpenFolders();
+  std::variant<std::vector<UniqueFd>, PostsError> folders = OpenFolders(folderPaths);
   if (const auto* error = std::get_if<PostsError>(&folders)) return *error;
   auto state = std::make_unique<State>(std::move(std::get<std::vector<UniqueFd>>(folders)),
                                        PostPrefix(name), maximum);

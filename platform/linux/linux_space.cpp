@@ -18,7 +18,7 @@ constexpr int capSysBoot = 22;
 
 platform::Result<platform::FolderSpace> LinuxHost::SpaceOf(const std::string& folder) {
   const std::optional<std::string> path =
-      folder.empty() ? std::string(".") : ToLinuxPath(folder.c_str());
+      folder.empty() ? std::string(".") : ToLinuxPath(Devices(), folder);
   if (!path) return platform::SystemError{platform::ErrorKind::PathNotFound};
   struct statvfs info {};
   if (::statvfs(path->c_str(), &info) != 0) return platform::ErrorOfErrno(errno);

@@ -8,7 +8,7 @@
 #include "cycle_test.h"
 #include "file_contents.h"
 #include "core/instance_count.h"
-#include "platform/instance_posts.h"
+#include "platform/linux/linux_host.h"
 #include "process_runner.h"
 #include "shutdown_capability.h"
 
@@ -96,11 +96,10 @@ INSTANTIATE_TEST_SUITE_P(, CliCycleCapability,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CliCycle, ACountedInstanceElsewhereHoldsTheRestartBack) {
-  platform::SetPostsFolder(runtime_.string());
-  const CountedInstance other;
+  linux_host::LinuxHost host({.postsFolders = {runtime_.string()}});
+  const CountedInstance other(host);
   ASSERT_TRUE(other.Count().accepted);
   const auto result = Cycle({"--size", "1M"});
-  platform::SetPostsFolder("");
   EXPECT_EQ(result.exitCode, 0) << result.err;
   EXPECT_TRUE(Has(result.err, "restart step: another instance is counted; no restart"))
       << result.err;

@@ -16,6 +16,7 @@
 #include "core/instance_count.h"
 #include "observed_instance_count.h"
 #include "platform/instance_posts.h"
+#include "platform/linux/linux_host.h"
 #include "poll_until.h"
 #include "process_runner.h"
 #include "scratch_dir.h"
@@ -43,9 +44,7 @@ class CliInstances : public ::testing::Test {
       ::chmod(folder.c_str(), 01777);
     }
     std::ofstream(work_ / "image.img") << std::string(1 << 20, 'i');
-    platform::SetPostsFolder(semaphores_.string());
   }
-  ~CliInstances() override { platform::SetPostsFolder(""); }
 
   // The environment of a program started in a session of its own.
   std::vector<std::string> Session(const std::string& name) const {
@@ -61,7 +60,7 @@ class CliInstances : public ::testing::Test {
         std::vector<std::string>{DISKTEST_CLI, "random", "--target", "image.img", "--request",
                                  "4K", "--seconds", "300"},
         work_, dir_.Path() / (session + ".log"), Session(session));
-    EXPECT_TRUE(testing::PollUntil([&] { return ObservedInstanceCount() == countAfter; }));
+    EXPECT_TRUE(testing::PollUntil([&] { return ObservedInstanceCount(host_) == countAfter; }));
     instance->Signal(SIGSTOP);
     return instance;
   }
@@ -78,6 +77,7 @@ class CliInstances : public ::testing::Test {
 
   ScratchDir dir_;
   fs::path semaphores_ = dir_.Path() / "semaphores";
+  linux_host::LinuxHost host_{platform::MachinePlaces{.postsFolders = {semaphores_.string()}}};
   fs::path work_ = dir_.Path() / "work";
 };
 
@@ -112,13 +112,13 @@ TEST_F(CliInstances, AfterAKillOfOneOfTwoTheSurvivorIsTheSoleInstance) {
                              work_, dir_.Path() / "survivor.log", Session("second"));
   ASSERT_TRUE(testing::PollUntil([&] { return survivor.HasOpen(work_ / "Chkfl.txt"); }));
   survivor.Signal(SIGSTOP);
-  EXPECT_EQ(ObservedInstanceCount(), 2);
+  EXPECT_EQ(ObservedInstanceCount(host_), 2);
   killed->Signal(SIGKILL);
-  EXPECT_EQ(ObservedInstanceCount(), 1);
+  EXPECT_EQ(ObservedInstanceCount(host_), 1);
   survivor.Signal(SIGCONT);
   EXPECT_EQ(survivor.WaitForExit(), 0) << survivor.Log();
   EXPECT_TRUE(Has(survivor.Log(), soleInstanceNote)) << survivor.Log();
-  EXPECT_EQ(ObservedInstanceCount(), 0);
+  EXPECT_EQ(ObservedInstanceCount(host_), 0);
 }
 
 }  // namespace

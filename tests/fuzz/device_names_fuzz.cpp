@@ -66,24 +66,33 @@ std::optional<std::string> Model(const std::string& name) {
   return name;
 }
 
+// The folders of the run, made at its first use: a fake sysfs tree, and a drive-letter folder
+// that is never read.
+const linux_host::DeviceFolders& Devices() {
+  // The tree lives until the run ends and goes with the folder.
+  static const disktest::fuzzing::FuzzFolder folder;
+  static const linux_host::DeviceFolders devices = [] {
+    if (folder.Path().empty()) std::abort();
+    const disktest::testing::SysBlockTree sysBlock(folder.Path() / "block");
+    sysBlock.AddDisk("sdb", 2048, "8:16");
+    sysBlock.AddDisk("sda", 2048, "8:0");
+    sysBlock.AddDisk("nvme0n1", 4096, "259:0");
+    sysBlock.AddDisk("loop0", 2048, "7:0");
+    sysBlock.AddDisk("sdc", 0, "8:32");
+    return linux_host::DeviceFolders{sysBlock.Root(), DriveLetters};
+  }();
+  return devices;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  // Both live until the run ends; the tree goes with the folder.
-  static const disktest::fuzzing::FuzzFolder folder;
-  if (folder.Path().empty()) std::abort();
-  static const disktest::testing::ScopedSysBlock sysBlock(folder.Path() / "block");
-  sysBlock.AddDisk("sdb", 2048, "8:16");
-  sysBlock.AddDisk("sda", 2048, "8:0");
-  sysBlock.AddDisk("nvme0n1", 4096, "259:0");
-  sysBlock.AddDisk("loop0", 2048, "7:0");
-  sysBlock.AddDisk("sdc", 0, "8:32");
-  linux_host::SetDriveLetterFolder(DriveLetters);
+  Devices();
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string name(reinterpret_cast<const char*>(data), size);
-  if (linux_host::ToLinuxPath(name) != Model(name)) std::abort();
+  if (linux_host::ToLinuxPath(Devices(), name) != Model(name)) std::abort();
   return 0;
 }

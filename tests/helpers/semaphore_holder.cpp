@@ -10,8 +10,7 @@
 #include "core/instance_count.h"
 #include "core/restart_step.h"
 #include "core/run_events.h"
-#include "platform/host/machine_host.h"
-#include "platform/instance_posts.h"
+#include "platform/linux/linux_host.h"
 
 namespace {
 
@@ -43,19 +42,19 @@ int main(int argc, char** argv) {
     std::cerr << "usage: semaphore_holder FOLDER\n";
     return 2;
   }
-  platform::SetPostsFolder(argv[1]);
+  linux_host::LinuxHost host({.postsFolders = {argv[1]}});
   // Taken back as it goes, at "exit" or the end of the input.
   disktest::InstanceCount count;
   std::string command;
   while (std::getline(std::cin, command) && command != "exit") {
     if (command == "count") {
-      count = disktest::CountInstance();
+      count = disktest::CountInstance(host);
       std::cout << (!count.posts ? "none" : count.accepted ? "accepted" : "refused")
                 << std::endl;
     } else if (command == "restart") {
       std::string answer = "?";
       BoxesOnStderr boxes;
-      disktest::RestartIfSoleInstance(*platform::MachineHost(), boxes,
+      disktest::RestartIfSoleInstance(host, boxes,
                                       {true, [&answer](disktest::RestartDecision decision) {
                                          answer = DecisionName(decision);
                                        }});

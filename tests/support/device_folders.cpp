@@ -2,7 +2,6 @@
 
 #include <fstream>
 
-#include "platform/linux/device_names.h"
 
 namespace disktest::testing {
 namespace {
@@ -20,29 +19,23 @@ std::string Lower(char letter) {
 
 }  // namespace
 
-ScopedDriveLetters::ScopedDriveLetters(const fs::path& folder)
-    : folder_(folder), previous_(linux_host::SetDriveLetterFolder(folder)) {
+DriveLetterEntries::DriveLetterEntries(const fs::path& folder) : folder_(folder) {
   fs::create_directories(folder_);
 }
 
-ScopedDriveLetters::~ScopedDriveLetters() { linux_host::SetDriveLetterFolder(previous_); }
-
-void ScopedDriveLetters::LinkMount(char letter, const fs::path& target) const {
+void DriveLetterEntries::LinkMount(char letter, const fs::path& target) const {
   fs::create_symlink(target, folder_ / (Lower(letter) + ":"));
 }
 
-void ScopedDriveLetters::LinkDevice(char letter, const fs::path& target) const {
+void DriveLetterEntries::LinkDevice(char letter, const fs::path& target) const {
   fs::create_symlink(target, folder_ / (Lower(letter) + "::"));
 }
 
-ScopedSysBlock::ScopedSysBlock(const fs::path& root)
-    : root_(root), previous_(linux_host::SetSysBlockRoot(root)) {
+SysBlockTree::SysBlockTree(const fs::path& root) : root_(root) {
   fs::create_directories(root_);
 }
 
-ScopedSysBlock::~ScopedSysBlock() { linux_host::SetSysBlockRoot(previous_); }
-
-void ScopedSysBlock::AddDisk(const std::string& name, std::uint64_t sectors,
+void SysBlockTree::AddDisk(const std::string& name, std::uint64_t sectors,
                              const std::string& number, std::uint32_t sectorSize) const {
   const fs::path disk = root_ / name;
   fs::create_directories(disk / "queue");
@@ -51,7 +44,7 @@ void ScopedSysBlock::AddDisk(const std::string& name, std::uint64_t sectors,
   WriteLine(disk / "queue" / "logical_block_size", std::to_string(sectorSize));
 }
 
-void ScopedSysBlock::AddPartition(const std::string& disk, const std::string& name,
+void SysBlockTree::AddPartition(const std::string& disk, const std::string& name,
                                   std::uint64_t sectors, const std::string& number) const {
   const fs::path part = root_ / disk / name;
   fs::create_directories(part);

@@ -1,5 +1,5 @@
-// Points the platform layer at a drive-letter folder and a sysfs tree of the test's own, and
-// builds such a tree.
+// A drive-letter folder and a sysfs tree of the test's own, for a host made with them
+// (platform::MachinePlaces).
 #pragma once
 
 #include <cstdint>
@@ -8,13 +8,12 @@
 
 namespace disktest::testing {
 
-// The drive-letter folder for the object's lifetime.
-class ScopedDriveLetters {
+// A drive-letter folder, made at folder.
+class DriveLetterEntries {
  public:
-  explicit ScopedDriveLetters(const std::filesystem::path& folder);
-  ~ScopedDriveLetters();
-  ScopedDriveLetters(const ScopedDriveLetters&) = delete;
-  ScopedDriveLetters& operator=(const ScopedDriveLetters&) = delete;
+  explicit DriveLetterEntries(const std::filesystem::path& folder);
+
+  const std::filesystem::path& Folder() const { return folder_; }
 
   // Links the entry "x:" (mount folder) or "x::" (device) to target.
   void LinkMount(char letter, const std::filesystem::path& target) const;
@@ -22,16 +21,14 @@ class ScopedDriveLetters {
 
  private:
   std::filesystem::path folder_;
-  std::filesystem::path previous_;
 };
 
-// A fake /sys/block tree for the object's lifetime.
-class ScopedSysBlock {
+// A fake /sys/block tree, made at root.
+class SysBlockTree {
  public:
-  explicit ScopedSysBlock(const std::filesystem::path& root);
-  ~ScopedSysBlock();
-  ScopedSysBlock(const ScopedSysBlock&) = delete;
-  ScopedSysBlock& operator=(const ScopedSysBlock&) = delete;
+  explicit SysBlockTree(const std::filesystem::path& root);
+
+  const std::filesystem::path& Root() const { return root_; }
 
   // A disk of sectors 512-byte units with its device number and logical sector size.
   void AddDisk(const std::string& name, std::uint64_t sectors, const std::string& number,
@@ -41,7 +38,6 @@ class ScopedSysBlock {
 
  private:
   std::filesystem::path root_;
-  std::filesystem::path previous_;
 };
 
 }  // namespace disktest::testing

@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "platform/linux/linux_host.h"
@@ -17,6 +18,9 @@ namespace disktest::testing {
 
 class FakeHost : public linux_host::LinuxHost, public std::enable_shared_from_this<FakeHost> {
  public:
+  // The machine's own places where places leaves them empty.
+  explicit FakeHost(platform::MachinePlaces places = {}) : LinuxHost(std::move(places)) {}
+
   // The n-th write (from 1) fails with failError; 0 fails none.
   std::atomic<int> failWriteNumber{0};
   // The n-th read (from 1) fails with failError, having got nothing; 0 fails none.

@@ -7,9 +7,9 @@
 
 namespace disktest::testing {
 
-std::int32_t ObservedInstanceCount() {
-  platform::PostsOpening opening =
-      platform::InstancePosts::Open(InstancePostsName, InstanceCountMaximum);
+std::int32_t ObservedInstanceCount(platform::Host& host) {
+  platform::PostsOpening opening = platform::InstancePosts::Open(
+      host.InstancePostsFolders(), InstancePostsName, InstanceCountMaximum);
   auto* posts = std::get_if<platform::InstancePosts>(&opening);
   if (posts == nullptr) return -1;
   const platform::PostResult post = posts->Post();

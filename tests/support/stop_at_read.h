@@ -12,6 +12,8 @@ namespace disktest::testing {
 
 class StopAtRead : public FakeHost {
  public:
+  using FakeHost::FakeHost;
+
   // Read number n (from 1) calls stop before it reads; 0 never does.
   int stopAtRead = 0;
   std::function<void()> stop;

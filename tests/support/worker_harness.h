@@ -13,7 +13,7 @@
 #include "core/run_control.h"
 #include "core/run_record.h"
 #include "fake_host.h"
-#include "platform/instance_posts.h"
+#include "platform/host/machine_places.h"
 #include "platform/restart_standin.h"
 #include "preset_settings.h"
 #include "recording_events.h"
@@ -41,8 +41,7 @@ void NotingRelease(RunContext& run) {
 // recorded, restart requests counted from the start.
 template <Worker worker, class Host = FakeHost>
 struct WorkerRun {
-  WorkerRun() { platform::SetPostsFolder(dir.Path()); }
-  ~WorkerRun() { platform::SetPostsFolder(""); }
+  WorkerRun() = default;
   WorkerRun(const WorkerRun&) = delete;
   WorkerRun& operator=(const WorkerRun&) = delete;
 
@@ -76,7 +75,8 @@ struct WorkerRun {
   int Restarts() const { return platform::RecordedRestartRequests() - restartsBefore; }
 
   ScratchDir dir;
-  std::shared_ptr<Host> host = std::make_shared<Host>();
+  std::shared_ptr<Host> host =
+      std::make_shared<Host>(platform::MachinePlaces{.postsFolders = {dir.Path().string()}});
   RunRecord state;
   std::shared_ptr<RecordingEvents> events = std::make_shared<RecordingEvents>();
   int restartsBefore = platform::RecordedRestartRequests();

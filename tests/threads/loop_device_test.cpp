@@ -80,29 +80,30 @@ TEST_F(LoopDeviceTest, IsMeasuredByItsSizeAsAFileAndByItsGeometryAsADrive) {
 }
 
 TEST_F(LoopDeviceTest, IsListedAsADeviceNameButNotAsAPhysicalDrive) {
-  const auto device = linux_host::BlockDeviceAt(loop_->Path());
+  const auto device = linux_host::BlockDeviceAt(host_.Devices(), loop_->Path());
   ASSERT_TRUE(device);
   EXPECT_EQ(device->name, loop_->Name());
   EXPECT_EQ(device->bytes, static_cast<std::uint64_t>(imageBytes));
-  for (const linux_host::BlockDevice& drive : linux_host::PhysicalDrives()) {
+  for (const linux_host::BlockDevice& drive : linux_host::PhysicalDrives(host_.Devices())) {
     EXPECT_NE(drive.name, loop_->Name());
   }
 }
 
 TEST_F(LoopDeviceTest, ADriveLetterLeadsToItsDeviceAndItsVolume) {
-  testing::ScopedDriveLetters letters(dir_.Path() / "dosdevices");
+  const testing::DriveLetterEntries letters(dir_.Path() / "dosdevices");
   letters.LinkDevice('L', loop_->Path());
   letters.LinkMount('L', dir_.Path());
-  const auto space = host_.SpaceOf(dir_.Path().string());
+  linux_host::LinuxHost host(platform::MachinePlaces{.driveLetterFolder = letters.Folder()});
+  const auto space = host.SpaceOf(dir_.Path().string());
   ASSERT_TRUE(space);
 
-  auto opened = host_.OpenTarget("\\\\.\\L:", {});
+  auto opened = host.OpenTarget("\\\\.\\L:", {});
   ASSERT_TRUE(opened);
   platform::OpenFile& device = **opened;
   // As a volume by its letter's mount folder; the same file as a drive by its geometry.
-  EXPECT_EQ(MeasureTarget(device, "\\\\.\\L:", host_, *events_),
+  EXPECT_EQ(MeasureTarget(device, "\\\\.\\L:", host, *events_),
             static_cast<std::int64_t>(space->total));
-  EXPECT_EQ(MeasureTarget(device, "\\\\.\\L:drive", host_, *events_), imageGeometryBytes);
+  EXPECT_EQ(MeasureTarget(device, "\\\\.\\L:drive", host, *events_), imageGeometryBytes);
   const auto size = device.Size();
   ASSERT_TRUE(size);
   EXPECT_EQ(*size, imageBytes);

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "device_folders.h"
+#include "platform/linux/linux_host.h"
 #include "preset_settings.h"
 #include "recording_events.h"
 #include "scratch_dir.h"
@@ -22,7 +23,7 @@ using testing::NoCaption;
 using testing::NotingRelease;
 using testing::RecordedBox;
 using testing::RecordingEvents;
-using testing::ScopedDriveLetters;
+using testing::DriveLetterEntries;
 using testing::ScratchDir;
 
 struct WorkerCase {
@@ -50,7 +51,7 @@ TEST_P(BadTargetTest, ShowsItsBoxThenEndsAsUsual) {
   // Files whose names hold the device namespace: Linux allows "\\" and ":" in a name.
   std::ofstream("image\\\\.\\drive") << std::string(100000, 'x');
   std::ofstream("image\\\\.\\Q:") << std::string(100000, 'x');
-  ScopedDriveLetters letters(dir.Path() / "dosdevices");
+  const DriveLetterEntries letters(dir.Path() / "dosdevices");
   fs::create_directory("p-drive");
   std::ofstream("p-drive/KUBTEST.IMG") << std::string(100000, 'x');
   letters.LinkMount('P', dir.Path() / "p-drive");
@@ -60,8 +61,10 @@ TEST_P(BadTargetTest, ShowsItsBoxThenEndsAsUsual) {
   texts.requestSize = "4K";
   blockReleased = false;
 
-  ASSERT_TRUE(
-      testing::RunToEnd(state, events, testing::SettingsOfTexts(texts), worker.worker));
+  RunSettings settings = testing::SettingsOfTexts(texts);
+  settings.Host = std::make_shared<linux_host::LinuxHost>(
+      platform::MachinePlaces{.driveLetterFolder = letters.Folder()});
+  ASSERT_TRUE(testing::RunToEnd(state, events, std::move(settings), worker.worker));
   EXPECT_EQ(events->Boxes(), (std::vector<RecordedBox>{{bad.box, NoCaption}, {"END !", NoCaption}}))
       << worker.name << ", " << bad.what;
   EXPECT_EQ(state.RunState.load(), worker.endCode);

@@ -7,7 +7,6 @@
 
 #include "core/run_control.h"
 #include "fake_host.h"
-#include "platform/instance_posts.h"
 #include "platform/restart_standin.h"
 #include "preset_settings.h"
 #include "recording_events.h"
@@ -130,9 +129,6 @@ INSTANTIATE_TEST_SUITE_P(
 // verify only, in a scratch directory holding the instance semaphores.
 class CyclePlanRunEnded : public ::testing::Test {
  protected:
-  CyclePlanRunEnded() { platform::SetPostsFolder(dir_.Path()); }
-  ~CyclePlanRunEnded() override { platform::SetPostsFolder(""); }
-
   // Prepares a run in the plan's cycle of sizeLimit, finishes it with code and gives the
   // restart requests it made.
   int RestartsAfter(std::int64_t sizeLimit, RunStateCode code, bool openFailed = false,
@@ -154,7 +150,9 @@ class CyclePlanRunEnded : public ::testing::Test {
   }
 
   testing::ScratchDir dir_;
-  std::shared_ptr<testing::FakeHost> host_ = std::make_shared<testing::FakeHost>();
+  std::shared_ptr<testing::FakeHost> host_ =
+      std::make_shared<testing::FakeHost>(
+          platform::MachinePlaces{.postsFolders = {dir_.Path().string()}});
   RunRecord state_;
   std::shared_ptr<testing::RecordingEvents> events_ = std::make_shared<testing::RecordingEvents>();
   std::vector<RestartDecision> decisions_;

@@ -18,8 +18,8 @@ namespace disktest {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::ScopedDriveLetters;
-using testing::ScopedSysBlock;
+using testing::DriveLetterEntries;
+using testing::SysBlockTree;
 using testing::ScratchDir;
 
 class DeviceNamesTest : public ::testing::Test {
@@ -40,14 +40,15 @@ class DeviceNamesTest : public ::testing::Test {
   std::string Folder() const { return (dir_.Path() / "dosdevices").string(); }
 
   ScratchDir dir_;
-  ScopedDriveLetters letters_;
-  ScopedSysBlock sysBlock_;
-  linux_host::LinuxHost host_;
+  DriveLetterEntries letters_;
+  SysBlockTree sysBlock_;
+  linux_host::LinuxHost host_{
+      {.sysBlockRoot = sysBlock_.Root(), .driveLetterFolder = letters_.Folder()}};
 };
 
 TEST_F(DeviceNamesTest, PhysicalDrivesAreTheWholeDisksInNaturalOrder) {
   std::vector<std::string> names;
-  for (const linux_host::BlockDevice& drive : linux_host::PhysicalDrives()) {
+  for (const linux_host::BlockDevice& drive : linux_host::PhysicalDrives(host_.Devices())) {
     names.push_back(drive.name);
   }
   // No loop, ram or zram device, no partition, no device of size 0.
@@ -55,7 +56,8 @@ TEST_F(DeviceNamesTest, PhysicalDrivesAreTheWholeDisksInNaturalOrder) {
 }
 
 TEST_F(DeviceNamesTest, TheListingHasPartitionsSizesAndSectorSizes) {
-  const std::vector<linux_host::BlockDevice> devices = linux_host::ListBlockDevices();
+  const std::vector<linux_host::BlockDevice> devices =
+      linux_host::ListBlockDevices(host_.Devices());
   ASSERT_EQ(devices.size(), 10u);
   const auto sda1 = std::find_if(devices.begin(), devices.end(),
                                  [](const linux_host::BlockDevice& d) { return d.name == "sda1"; });
@@ -77,7 +79,7 @@ class DeviceNameTableTest : public DeviceNamesTest,
 TEST_P(DeviceNameTableTest, MapsTheName) {
   std::optional<std::string> expected = GetParam().expected;
   if (expected && expected->starts_with("@")) expected = Folder() + expected->substr(1);
-  EXPECT_EQ(linux_host::ToLinuxPath(GetParam().name), expected) << GetParam().name;
+  EXPECT_EQ(linux_host::ToLinuxPath(host_.Devices(), GetParam().name), expected) << GetParam().name;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -111,7 +113,8 @@ TEST_F(DeviceNamesTest, DriveLettersLeadToTheirMountFolderAndDevice) {
   letters_.LinkDevice('M', "/dev/nonexistent-disk");
   letters_.LinkMount('z', "relative/folder");
 
-  const std::vector<linux_host::DriveLetter> letters = linux_host::ListDriveLetters();
+  const std::vector<linux_host::DriveLetter> letters =
+      linux_host::ListDriveLetters(host_.Devices());
   ASSERT_EQ(letters.size(), 2u);
   EXPECT_EQ(letters[0].letter, 'M');
   EXPECT_EQ(letters[0].mountDir, (dir_.Path() / "mnt").string());
@@ -149,8 +152,8 @@ TEST_F(DeviceNamesTest, AMissingPhysicalDriveCannotBeOpened) {
 
 TEST_F(DeviceNamesTest, ABlockDeviceAtAPathIsFoundOnlyForBlockDevices) {
   std::ofstream(dir_.Path() / "plain") << "x";
-  EXPECT_FALSE(linux_host::BlockDeviceAt((dir_.Path() / "plain").string()));
-  EXPECT_FALSE(linux_host::BlockDeviceAt((dir_.Path() / "missing").string()));
+  EXPECT_FALSE(linux_host::BlockDeviceAt(host_.Devices(), (dir_.Path() / "plain").string()));
+  EXPECT_FALSE(linux_host::BlockDeviceAt(host_.Devices(), (dir_.Path() / "missing").string()));
 }
 
 class ScopedEnvironment {
@@ -177,18 +180,18 @@ class ScopedEnvironment {
 };
 
 TEST(DriveLetterFolderTest, DefaultsToTheUsersConfigurationFolder) {
-  const fs::path previous = linux_host::SetDriveLetterFolder({});
   {
     ScopedEnvironment xdg("XDG_CONFIG_HOME", "/somewhere/config");
-    EXPECT_EQ(linux_host::DriveLetterFolder(), fs::path("/somewhere/config/disktest/dosdevices"));
+    EXPECT_EQ(linux_host::DeviceFoldersOf().driveLetters,
+              fs::path("/somewhere/config/disktest/dosdevices"));
   }
   {
     ScopedEnvironment xdg("XDG_CONFIG_HOME", "relative/config");  // invalid, so ignored
     ScopedEnvironment home("HOME", "/home/operator");
-    EXPECT_EQ(linux_host::DriveLetterFolder(),
+    EXPECT_EQ(linux_host::DeviceFoldersOf().driveLetters,
               fs::path("/home/operator/.config/disktest/dosdevices"));
   }
-  linux_host::SetDriveLetterFolder(previous);
+  EXPECT_EQ(linux_host::DeviceFoldersOf().sysBlock, fs::path("/sys/block"));
 }
 
 }  // namespace

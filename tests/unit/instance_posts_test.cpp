@@ -9,8 +9,11 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <string>
 #include <variant>
+#include <vector>
 
+#include "platform/linux/linux_host.h"
 #include "scratch_dir.h"
 
 namespace disktest {
@@ -20,25 +23,6 @@ using platform::InstancePosts;
 using platform::PostsError;
 using testing::ScratchDir;
 using namespace std::chrono_literals;
-
-// The posts of name, which must open: a failure is told, and ends the test by the exception of
-// the variant.
-InstancePosts Opened(std::string_view name, std::int32_t maximum, std::int32_t firstPosts = 0) {
-  platform::PostsOpening opening = InstancePosts::Open(name, maximum, firstPosts);
-  if (const auto* error = std::get_if<PostsError>(&opening)) {
-    ADD_FAILURE() << name << " did not open: error kind " << static_cast<int>(error->kind)
-                  << ", errno " << error->systemError;
-  }
-  return std::get<InstancePosts>(std::move(opening));
-}
-
-// Why name did not open, or none when it did.
-std::optional<PostsError::Kind> OpenFailure(std::string_view name, std::int32_t maximum,
-                                            std::int32_t firstPosts = 0) {
-  const platform::PostsOpening opening = InstancePosts::Open(name, maximum, firstPosts);
-  if (const auto* error = std::get_if<PostsError>(&opening)) return error->kind;
-  return std::nullopt;
-}
 
 // The count before a post, or -1 when the post was refused for passing the maximum; the error
 // kind is checked.
@@ -51,8 +35,26 @@ std::int32_t Posted(InstancePosts& posts, std::int32_t count = 1) {
 
 class NamedPosts : public ::testing::Test {
  protected:
-  NamedPosts() { platform::SetPostsFolder(dir_.Path()); }
-  ~NamedPosts() override { platform::SetPostsFolder(""); }
+  // The posts of name in folder_, which must open: a failure is told, and ends the test by the
+  // exception of the variant.
+  InstancePosts Opened(std::string_view name, std::int32_t maximum,
+                       std::int32_t firstPosts = 0) const {
+    platform::PostsOpening opening = InstancePosts::Open({folder_}, name, maximum, firstPosts);
+    if (const auto* error = std::get_if<PostsError>(&opening)) {
+      ADD_FAILURE() << name << " did not open: error kind " << static_cast<int>(error->kind)
+                    << ", errno " << error->systemError;
+    }
+    return std::get<InstancePosts>(std::move(opening));
+  }
+
+  // Why name did not open in folder_, or none when it did.
+  std::optional<PostsError::Kind> OpenFailure(std::string_view name, std::int32_t maximum,
+                                              std::int32_t firstPosts = 0) const {
+    const platform::PostsOpening opening =
+        InstancePosts::Open({folder_}, name, maximum, firstPosts);
+    if (const auto* error = std::get_if<PostsError>(&opening)) return error->kind;
+    return std::nullopt;
+  }
 
   // The count, found by a post that is taken back at once; -1 when it is refused.
   static std::int32_t CountOf(InstancePosts& posts) {
@@ -63,6 +65,7 @@ class NamedPosts : public ::testing::Test {
   }
 
   ScratchDir dir_;
+  std::string folder_ = dir_.Path().string();
 };
 
 TEST_F(NamedPosts, EachOwnersPostsCountUntilItGoesOrTakesThemBack) {
@@ -123,6 +126,9 @@ TEST_F(NamedPosts, BadArgumentsAndMovedAwayPostsAreRefused) {
     EXPECT_EQ(OpenFailure(c.name, c.maximum, c.first), PostsError::Kind::BadArguments)
         << c.first << " of " << c.maximum << " for '" << c.name << "'";
   }
+  const platform::PostsOpening nowhere = InstancePosts::Open({}, "A", 2);
+  ASSERT_TRUE(std::holds_alternative<PostsError>(nowhere)) << "posts in no folder";
+  EXPECT_EQ(std::get<PostsError>(nowhere).kind, PostsError::Kind::BadArguments);
   InstancePosts posts = Opened("Moved", 2);
   const InstancePosts taker = std::move(posts);
   const platform::PostResult post = posts.Post();  // NOLINT(bugprone-use-after-move)
@@ -161,7 +167,7 @@ TEST_F(NamedPosts, APostsFileIsReadableByAllAndNoFolderIsFollowedThroughALink) {
 
   std::filesystem::create_directory(dir_.Path() / "real");
   std::filesystem::create_directory_symlink(dir_.Path() / "real", dir_.Path() / "linked");
-  platform::SetPostsFolder((dir_.Path() / "linked").string());
+  folder_ = (dir_.Path() / "linked").string();
   EXPECT_EQ(OpenFailure("Linked", 2), PostsError::Kind::System);
   EXPECT_TRUE(std::filesystem::is_empty(dir_.Path() / "real"));
 }
@@ -170,7 +176,7 @@ TEST_F(NamedPosts, AFolderOthersMayWriteToIsUsedOnlyWhenSticky) {
   const auto open = dir_.Path() / "open";
   std::filesystem::create_directory(open);
   ASSERT_EQ(::chmod(open.c_str(), 0777), 0);
-  platform::SetPostsFolder(open.string());
+  folder_ = open.string();
   EXPECT_EQ(OpenFailure("Open", 2), PostsError::Kind::UnsafeFolder)
       << "anyone could remove a post";
   ASSERT_EQ(::chmod(open.c_str(), 01777), 0);
@@ -196,13 +202,13 @@ TEST(PostsFolder, IsTheMachinesUnlessATestNamesOne) {
   ScratchDir dir;
   ::setenv("XDG_RUNTIME_DIR", dir.Path().c_str(), 1);
   const char* testFolder = std::getenv(platform::TestPostsFolderVariable);
-  EXPECT_EQ(platform::PostsFolder(), testFolder != nullptr && *testFolder != '\0'
-                                           ? std::string(testFolder)
-                                           : std::string("/dev/shm"))
+  const std::string machines =
+      testFolder != nullptr && *testFolder != '\0' ? testFolder : "/dev/shm";
+  EXPECT_EQ(platform::MachinePostsFolders().front(), machines)
       << "the session's runtime directory plays no part";
-  platform::SetPostsFolder("/chosen/by/a/test");
-  EXPECT_EQ(platform::PostsFolder(), "/chosen/by/a/test");
-  platform::SetPostsFolder("");
+  EXPECT_EQ(linux_host::LinuxHost().InstancePostsFolders().front(), machines);
+  EXPECT_EQ(linux_host::LinuxHost({.postsFolders = {"/chosen/by/a/test"}}).InstancePostsFolders(),
+            std::vector<std::string>{"/chosen/by/a/test"});
   if (saved != nullptr) {
     ::setenv("XDG_RUNTIME_DIR", saved, 1);
   } else {

@@ -67,8 +67,8 @@ TEST_F(RestartStep, WithoutRestartRequestsTheDecisionIsOnlyTold) {
 }
 
 TEST_F(RestartStep, AnotherCountedInstanceHoldsTheRestartBack) {
-  std::optional<InstanceCount> first = CountInstance();
-  std::optional<InstanceCount> second = CountInstance();
+  std::optional<InstanceCount> first = CountInstance(host_);
+  std::optional<InstanceCount> second = CountInstance(host_);
   ASSERT_TRUE(first->accepted && second->accepted);
   std::vector<RestartDecision> decisions;
   RestartIfSoleInstance(host_, events_,

@@ -22,7 +22,7 @@ using testing::FakeHost;
 using testing::NoCaption;
 using testing::RecordedBox;
 using testing::RecordingEvents;
-using testing::ScopedDriveLetters;
+using testing::DriveLetterEntries;
 using testing::ScratchDir;
 
 struct KindCase {
@@ -99,7 +99,9 @@ class MeasureTargetTest : public ::testing::Test {
 
   ScratchDir dir_;
   RecordingEvents events_;
-  std::shared_ptr<FakeHost> host_ = std::make_shared<FakeHost>();
+  DriveLetterEntries letters_{dir_.Path() / "dosdevices"};
+  std::shared_ptr<FakeHost> host_ =
+      std::make_shared<FakeHost>(platform::MachinePlaces{.driveLetterFolder = letters_.Folder()});
   platform::File file_;
 };
 
@@ -133,9 +135,8 @@ TEST_F(MeasureTargetTest, AFileNamedBehindTheDeviceNamespaceIsADriveAndItsGeomet
 }
 
 TEST_F(MeasureTargetTest, AVolumeIsMeasuredByTheTotalSizeOfItsDriveLetter) {
-  ScopedDriveLetters letters(dir_.Path() / "dosdevices");
   fs::create_directories(dir_.Path() / "mnt");
-  letters.LinkMount('m', dir_.Path() / "mnt");
+  letters_.LinkMount('m', dir_.Path() / "mnt");
   const auto space = host_->SpaceOf(dir_.Path().string());
   ASSERT_TRUE(space);
   platform::OpenFile& image = OpenImage(4096);
@@ -150,7 +151,6 @@ TEST_F(MeasureTargetTest, AVolumeIsMeasuredByTheTotalSizeOfItsDriveLetter) {
 }
 
 TEST_F(MeasureTargetTest, AVolumeWithAnUnknownLetterEndsWithItsBox) {
-  ScopedDriveLetters letters(dir_.Path() / "dosdevices");
   EXPECT_FALSE(Measure(OpenImage(4096), "\\\\.\\Q:"));
   EXPECT_EQ(events_.Boxes(),
             (std::vector<RecordedBox>{{"Get PHYSICALVOLUME Size Error!", NoCaption}}));

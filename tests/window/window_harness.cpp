@@ -8,7 +8,6 @@
 #include <filesystem>
 
 #include "core/command_line_size.h"
-#include "platform/instance_posts.h"
 
 namespace disktest::testing {
 
@@ -95,9 +94,7 @@ platform::Result<platform::File> OpenRecordingHost::OpenTarget(
 
 WindowTest::WindowTest() {
   host_->freeBytes = TestFreeBytes;
-  // The instance semaphore of this test alone: the restart step then finds no other instance.
   std::filesystem::create_directory(dir_.Path() / "runtime");
-  platform::SetPostsFolder((dir_.Path() / "runtime").string());
 }
 
 WindowTest::~WindowTest() {
@@ -105,7 +102,6 @@ WindowTest::~WindowTest() {
   boxes_.Automatic();
   EXPECT_TRUE(WaitForWorkers()) << "a worker did not end";
   window_.reset();
-  platform::SetPostsFolder("");
 }
 
 TFm_DT& WindowTest::CreateWindow(const std::vector<std::string>& args) {

@@ -63,6 +63,8 @@ class BoxAnswerer {
 // The fake host, also keeping the name, kind and options of every opening.
 class OpenRecordingHost : public FakeHost {
  public:
+  using FakeHost::FakeHost;
+
   enum class Kind { CheckFile, TraceLog, Target };
   struct Open {
     std::string name;
@@ -98,7 +100,9 @@ class WindowTest : public ::testing::Test {
   bool WaitForWorkers(int timeoutMs = 60000);
 
   ScratchDir dir_;
-  std::shared_ptr<OpenRecordingHost> host_ = std::make_shared<OpenRecordingHost>();
+  // The instance semaphore of this test alone: the restart step then finds no other instance.
+  std::shared_ptr<OpenRecordingHost> host_ = std::make_shared<OpenRecordingHost>(
+      platform::MachinePlaces{.postsFolders = {(dir_.Path() / "runtime").string()}});
   RunRecord state_;
   BoxAnswerer boxes_;
   std::unique_ptr<TFm_DT> window_;

@@ -15,7 +15,7 @@
 #include "core/instance_count.h"
 #include "cycle_test.h"
 #include "file_contents.h"
-#include "platform/instance_posts.h"
+#include "platform/linux/linux_host.h"
 #include "poll_until.h"
 #include "shutdown_capability.h"
 
@@ -99,8 +99,8 @@ TEST_F(WindowCycle, TheSoleInstanceWritesVerifiesUnbufferedAfterTheTimerAndAsksF
 }
 
 TEST_F(WindowCycle, AnotherCountedInstanceHoldsTheRestartBack) {
-  platform::SetPostsFolder(runtime_.string());
-  const CountedInstance other;
+  linux_host::LinuxHost host({.postsFolders = {runtime_.string()}});
+  const CountedInstance other(host);
   ASSERT_TRUE(other.Count().accepted);
   const auto program = Start();
   WaitForTheWrite(*program);
@@ -122,7 +122,6 @@ TEST_F(WindowCycle, AnotherCountedInstanceHoldsTheRestartBack) {
       << FileContents(log_);
   EXPECT_FALSE(fs::exists(record_)) << FileContents(record_);
   EXPECT_TRUE(program->Running());
-  platform::SetPostsFolder("");
 }
 
 }  // namespace
