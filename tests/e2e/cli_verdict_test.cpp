@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
 
 #include "check_file.h"
 #include "cli/terminal_output.h"
@@ -37,6 +39,17 @@ std::string ListFor(const std::function<std::uint32_t(std::uint64_t)>& found) {
   return list;
 }
 
+// The list's lines of what a run printed, without the speed lines that a slow run (a sanitizer
+// build on a busy machine) prints between them each second.
+std::string ListLinesOf(const std::string& out) {
+  std::istringstream lines(out);
+  std::string list;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with("FileBuff Error At: ")) list += line + "\n";
+  }
+  return list;
+}
+
 class CliVerdict : public ::testing::Test {
  protected:
   testing::ProcessResult Verify(bool json) {
@@ -53,7 +66,7 @@ TEST_F(CliVerdict, AFileWhoseFirstHalfHoldsTheSecondHalfWraps) {
   });
   const auto shown = Verify(false);
   EXPECT_EQ(shown.exitCode, 1);
-  EXPECT_EQ(shown.out,
+  EXPECT_EQ(ListLinesOf(shown.out),
             ListFor([](std::uint64_t k) { return static_cast<std::uint32_t>(k + half); }));
   const auto end = shown.err.find("Disk Read Test: END !");
   const auto verdict = shown.err.find(
