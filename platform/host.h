@@ -28,6 +28,8 @@
 // - The current directory (platform::CurrentFolder, FileExists in current_folder.h, a host's
 //   space of ""): the real one; tests/support/scratch_dir.h moves into a folder of the test's
 //   own.
+// - The random read's draws: a sequence of the test's own seed (core/random_sequence.h), handed
+//   to the run in its settings (RunSettings::Random), as each program hands its own.
 // - Memory (platform::ReadMachineMemory, the page sizes in memory_pages.h), threads, the
 //   calendar time: the real ones.
 #pragma once
