@@ -6,10 +6,8 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <memory>
-#include <thread>
 
 #include "done_latch.h"
 #include "poll_until.h"
@@ -36,15 +34,18 @@ TEST(RunThreads, ANewWorkerStartsWhileAnOlderOneRunsAndThoseReturnedAreJoined) {
 
 TEST(RunThreads, TheHoldersEndWaitsForAWorkerThatStillRuns) {
   DoneLatch started;
+  DoneLatch leaving;
   std::atomic<bool> ended{false};
   {
     RunThreads threads;
     threads.Start([&] {
       started.Set();
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      leaving.Wait(60000);
       ended = true;
     });
     ASSERT_TRUE(started.Wait(10000));
+    // The worker ends only once the holder is going: without the join its end would come late.
+    leaving.Set();
   }
   EXPECT_TRUE(ended.load());
 }
