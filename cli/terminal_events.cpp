@@ -39,8 +39,8 @@ void TerminalEvents::Failed(const RunFailure& failure) {
   if (failure.kind != FailureKind::OpenFile || failure.error.kind == platform::ErrorKind::None) {
     return;
   }
-  const std::uint32_t number = platform::ErrorNumber(failure.error.kind);
-  std::string why = platform::NumberText(number).value_or("system error " + std::to_string(number));
+  // Every kind has a text.
+  std::string why = platform::KindText(failure.error.kind);
   while (!why.empty() && (why.back() == '\n' || why.back() == '\r')) why.pop_back();
   output_->Note("disktest-cli: the file could not be opened: " + why);
 }
