@@ -8,6 +8,7 @@
 #include "cli/report_command.h"
 #include "core/command_line_size.h"
 #include "core/program_version.h"
+#include "core/queue_depth.h"
 #include "core/size_text.h"
 #include "core/settings_texts.h"
 
@@ -61,6 +62,11 @@ ParsedOptions ParseOptions(int argc, const char* const* argv) {
   app.add_flag("--write-through", options.writeThrough, "write through the cache");
   app.add_flag("--random-access", options.randomAccess, "random-access hint");
   app.add_option("--seconds", options.seconds, "press Stop after N seconds; 0: no stop");
+  app.add_option("--queue-depth", options.queueDepth,
+                 "blocks in flight of an unbuffered write or verify (default " +
+                     std::to_string(DefaultQueueDepth) + "; 1: one at a time) or of a random "
+                     "read (default 1)")
+      ->check(CLI::Range(1, static_cast<int>(QueueDepthMax)));
   app.add_flag("--no-restart", options.noRestart,
                "the restart step decides as usual, says what it decided, restarts nothing");
   app.add_flag("--json", options.json, "a JSON summary on stdout at the end");

@@ -18,6 +18,7 @@ struct CliOptions {
   bool writeThrough = false;
   bool randomAccess = false;
   std::optional<unsigned> seconds;
+  std::optional<unsigned> queueDepth;    // blocks in flight of unbuffered I/O
   bool noRestart = false;
   bool json = false;
   std::optional<std::string> directory;

@@ -12,7 +12,9 @@ RunSettings SettingsOf(const CliOptions& options) {
       options.target,
       OpenOptions{options.unbuffered, options.writeThrough, options.randomAccess},
   };
-  return SettingsFromTexts(CutInBytes(texts));
+  RunSettings settings = SettingsFromTexts(CutInBytes(texts));
+  settings.QueueDepth = static_cast<std::int32_t>(options.queueDepth.value_or(0));
+  return settings;
 }
 
 }  // namespace disktest::cli

@@ -152,6 +152,7 @@ nlohmann::json JsonSummary(const RunReport& run, int exitStatus) {
       {key::Boxes, BoxesJson(run.shown.boxes)},
       {key::BoxCounts, BoxCountsJson(run.shown.boxCounts)},
       {key::Settings, RunSettingsJson(run.settings)},
+      {key::BlocksInFlight, run.outcome.blocksInFlight},
   };
   if (MovesAlongTheFile(run.command)) summary[key::SecondOffsets] = std::move(offsets);
   if (const std::string reads = VerifyReadsOf(run); !reads.empty()) {

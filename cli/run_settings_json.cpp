@@ -9,7 +9,8 @@ namespace key = report::key;
 SettingsAsGiven SettingsAsGivenOf(const CliOptions& options) {
   return {options.block,        options.increment,    options.request,
           options.target,       options.size,         options.unbuffered,
-          options.writeThrough, options.randomAccess, options.seconds};
+          options.writeThrough, options.randomAccess, options.seconds,
+          options.queueDepth};
 }
 
 nlohmann::json RunSettingsJson(const SettingsAsGiven& settings) {
@@ -22,7 +23,9 @@ nlohmann::json RunSettingsJson(const SettingsAsGiven& settings) {
           {key::WriteThrough, settings.writeThrough},
           {key::RandomAccess, settings.randomAccess},
           {key::Seconds,
-           settings.seconds ? nlohmann::json(*settings.seconds) : nlohmann::json(nullptr)}};
+           settings.seconds ? nlohmann::json(*settings.seconds) : nlohmann::json(nullptr)},
+          {key::QueueDepth, settings.queueDepth ? nlohmann::json(*settings.queueDepth)
+                                                : nlohmann::json(nullptr)}};
 }
 
 }  // namespace disktest::cli

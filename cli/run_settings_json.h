@@ -13,7 +13,8 @@ namespace disktest::cli {
 SettingsAsGiven SettingsAsGivenOf(const CliOptions& options);
 
 // { "block", "increment", "request", "target", "size" (null without one), "unbuffered",
-//   "write_through", "random_access", "seconds" (null without one) }: the texts as given.
+//   "write_through", "random_access", "seconds" (null without one), "queue_depth" (null without
+//   one) }: the texts as given.
 nlohmann::json RunSettingsJson(const SettingsAsGiven& settings);
 
 }  // namespace disktest::cli

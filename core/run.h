@@ -35,6 +35,7 @@ class RunContext {
   std::int32_t RandomRequestSize() const { return settings_.RandomRequestSize; }
   const OpenOptions& Open() const { return settings_.Open; }
   std::uint32_t ValueIncrement() const { return settings_.ValueIncrement; }
+  std::int32_t QueueDepth() const { return settings_.QueueDepth; }
   const std::string& TargetPath() const { return settings_.TargetPath; }
   // The sequence the random read draws its requests' places from, as its settings gave it.
   RandomSequence& Random() const { return *settings_.Random; }

@@ -28,6 +28,8 @@ struct RunOutcome {
   bool restartFailed = false;
   // The write's measure of its volume; none for the other tests, or when it failed.
   std::optional<VolumeAtWrite> volumeAtWrite;
+  // The most blocks the test kept in flight at once: its queue depth as the file took it.
+  std::int64_t blocksInFlight = 1;
   // A verify's findings; none for the other tests.
   std::optional<DamageReport> damage;
 

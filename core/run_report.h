@@ -25,6 +25,7 @@ struct SettingsAsGiven {
   bool writeThrough = false;
   bool randomAccess = false;
   std::optional<unsigned> seconds;
+  std::optional<unsigned> queueDepth;
 };
 
 // A box as it was shown, and how often one of that caption and text was shown.

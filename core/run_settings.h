@@ -26,6 +26,8 @@ struct RunSettings {
   std::int32_t RandomRequestSize = 0;
   OpenOptions Open;
   std::uint32_t ValueIncrement = 0;
+  // Blocks kept in flight by unbuffered I/O (queue_depth.h); 0: the test's own default.
+  std::int32_t QueueDepth = 0;
   // File_cbox's text: the target of the random read and trace replay tests.
   std::string TargetPath;
   // The program's own sequence that places the random read's requests, shared by all its tests;

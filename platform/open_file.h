@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <vector>
 
 #include "platform/cached_pages.h"
 #include "platform/disk_geometry.h"
@@ -17,6 +18,8 @@ struct ReadFailure {
   SystemError error;
   std::size_t bytesGot = 0;
 };
+
+class IoQueue;
 
 class OpenFile {
  public:
@@ -39,6 +42,11 @@ class OpenFile {
   // A block device's size and logical sector size as whole cylinders (disk_geometry.h); for
   // anything else NotForThisObject.
   virtual Result<DiskGeometry> Geometry() = 0;
+  // A queue of up to buffers.size() requests in flight on this file, one per buffer (each
+  // aligned as an unbuffered transfer needs, and left alone by the caller while its request is
+  // in flight). Where the file cannot keep several in flight: one request at a time through
+  // ReadAt and WriteAt, with a depth of 1. The queue must go before the file.
+  virtual std::unique_ptr<IoQueue> Queue(std::vector<std::span<std::byte>> buffers);
 };
 
 // An open file, closed when it goes.

@@ -30,6 +30,7 @@ inline constexpr char BoxCounts[] = "box_counts";
 inline constexpr char Settings[] = "settings";
 inline constexpr char Damage[] = "damage";
 inline constexpr char Medium[] = "medium";
+inline constexpr char BlocksInFlight[] = "blocks_in_flight";
 
 // An interval's, a box's and a figure's.
 inline constexpr char Bytes[] = "bytes";
@@ -53,6 +54,7 @@ inline constexpr char Unbuffered[] = "unbuffered";
 inline constexpr char WriteThrough[] = "write_through";
 inline constexpr char RandomAccess[] = "random_access";
 inline constexpr char VerifyReads[] = "verify_reads";
+inline constexpr char QueueDepth[] = "queue_depth";
 
 // The damage's, its extents' and its capacity's.
 inline constexpr char Exact[] = "exact";

@@ -1,6 +1,8 @@
 #include "workers/sequential_write_worker.h"
 
+#include "core/queue_depth.h"
 #include "workers/block_pattern.h"
+#include "workers/block_queue.h"
 
 namespace disktest {
 namespace {
@@ -29,21 +31,30 @@ std::int64_t Capacity(RunContext& run) {
 }
 
 // Each block goes where its number says, also after a failed write, so the verify blames only
-// the block that failed.
+// the block that failed. Unbuffered, the blocks ahead are in flight meanwhile; each block's
+// answer is still taken in file order.
 void WriteBlocks(RunContext& run, platform::OpenFile& file, std::int64_t capacity) {
   const std::int32_t blockSize = run.BlockSize();
+  const auto blockBytes = static_cast<std::size_t>(blockSize);
   // An unbuffered write hands the block to the device, which reads it from memory: caching it
   // gains nothing, and a plain fill would first read back each line the transfer left cold.
   const auto fill = run.Open().unbuffered ? StreamPattern : FillPattern;
+  BlockQueue blocks(file, run.IoBuffer(), blockBytes,
+                    BlocksInFlight(run.QueueDepth(), DefaultQueueDepth, run.Open().unbuffered,
+                                   blockSize));
+  run.Outcome().blocksInFlight = static_cast<std::int64_t>(blocks.Depth());
   std::uint32_t pattern = 0;
+  std::int64_t next = 0;
   run.StartClock();
-  while (run.KeepRunning()) {
-    const std::int64_t offset = run.BytesMoved();
-    if (offset + blockSize > capacity) break;
-    pattern += run.ValueIncrement();
-    fill(run.IoBuffer(), static_cast<std::size_t>(blockSize), pattern);
-    const platform::Status written =
-        file.WriteAt(offset, {run.IoBuffer(), static_cast<std::size_t>(blockSize)});
+  for (;;) {
+    while (!blocks.Full() && run.KeepRunning() && next + blockSize <= capacity) {
+      pattern += run.ValueIncrement();
+      fill(blocks.NextBuffer(), blockBytes, pattern);
+      blocks.StartWrite(next);
+      next += blockSize;
+    }
+    if (blocks.Empty()) break;
+    const platform::Status written = blocks.FinishWrite();
     if (!written) {
       run.TellSystemFailure(FailureKind::Write, writeCaption, "Write Error", written.Error());
       ++run.Outcome().failedWrites;

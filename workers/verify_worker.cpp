@@ -1,8 +1,12 @@
 #include "workers/verify_worker.h"
 
+#include <cstring>
+
+#include "core/queue_depth.h"
 #include "workers/block_check.h"
 #include "workers/block_classification.h"
 #include "workers/block_pattern.h"
+#include "workers/block_queue.h"
 
 namespace disktest {
 namespace {
@@ -69,25 +73,49 @@ ExactLoss WrongDataOf(const BlockDamage& damage, std::span<const std::byte> word
   return {4 * wrongWords, wrongWords, static_cast<std::int64_t>(wrong.bits)};
 }
 
+// The bytes a read did not fill hold what the block before left there, as they do in one
+// buffer read over and over.
+void KeepStaleBytes(std::byte* block, const std::byte* before, std::size_t got,
+                    std::size_t blockBytes) {
+  if (before == nullptr || before == block || got >= blockBytes) return;
+  std::memcpy(block + got, before + got, blockBytes - got);
+}
+
 // The list's line comes from the block check as ever; the class, only for a damaged block,
 // from the words as they were read. A short read means the file ended under the verify: the
 // words after it are stale, so the block is missing whatever they hold. The reads go one after
 // the other from where the last one ended; after a failed block, from the next block, so the
-// rest of the file is compared against its own pattern values.
+// rest of the file is compared against its own pattern values. Unbuffered, the reads of the
+// blocks ahead are in flight meanwhile; each block is still compared and listed in file order.
 void VerifyBlocks(RunContext& run, platform::OpenFile& file, std::int64_t size,
                   DamageReport& report) {
   const std::int32_t blockSize = run.BlockSize();
-  std::byte* const block = run.IoBuffer();
-  const std::span<const std::byte> words(block, static_cast<std::size_t>(blockSize));
+  const auto blockBytes = static_cast<std::size_t>(blockSize);
+  BlockQueue blocks(file, run.IoBuffer(), blockBytes,
+                    BlocksInFlight(run.QueueDepth(), DefaultQueueDepth, run.Open().unbuffered,
+                                   blockSize));
+  run.Outcome().blocksInFlight = static_cast<std::int64_t>(blocks.Depth());
   BlockFacts facts{0, run.ValueIncrement(), static_cast<std::uint64_t>(report.WrittenBlocks())};
   std::uint32_t pattern = 0;
   std::int64_t reReadBudget = reReadLimit;
   std::int64_t position = 0;
+  std::int64_t next = 0;
   run.StartClock();
-  while (run.KeepRunning()) {
+  for (;;) {
+    while (!blocks.Full() && run.KeepRunning() && next + blockSize <= size) {
+      blocks.StartRead(next);
+      next += blockSize;
+    }
+    if (blocks.Empty()) break;
     const std::int64_t offset = run.BytesMoved();
-    if (offset + blockSize > size) break;
-    const auto read = file.ReadAt(position, {block, static_cast<std::size_t>(blockSize)});
+    std::byte* const block = blocks.OldestBuffer();
+    const std::byte* const before = blocks.PreviousBuffer();
+    const bool atPosition = blocks.OldestOffset() == position;
+    auto read = blocks.FinishRead();
+    // Read ahead where the file was to go on; it ended short under the verify since.
+    if (!atPosition) read = file.ReadAt(position, {block, blockBytes});
+    KeepStaleBytes(block, before, read ? *read : read.Error().bytesGot, blockBytes);
+    const std::span<const std::byte> words(block, blockBytes);
     const bool readFailed = !read;
     if (readFailed) {
       run.TellSystemFailure(FailureKind::Read, verifyCaption, "Read Error", read.Error().error);
@@ -97,7 +125,7 @@ void VerifyBlocks(RunContext& run, platform::OpenFile& file, std::int64_t size,
     }
     pattern += run.ValueIncrement();
     ++facts.number;
-    const auto word = FirstDifferentWord(block, static_cast<std::size_t>(blockSize), pattern);
+    const auto word = FirstDifferentWord(block, blockBytes, pattern);
     // The word as read: the re-read of a failed block fills the block again.
     const std::uint32_t found = word ? WordAt(block, *word) : 0;
     BlockDamage damage{DamageClass::Unreadable};
@@ -105,7 +133,7 @@ void VerifyBlocks(RunContext& run, platform::OpenFile& file, std::int64_t size,
       report.AddBlock(offset, damage,
                       ReReadFailedBlock(file, offset, block, blockSize, pattern, reReadBudget));
       position = offset + blockSize;
-    } else if (*read < static_cast<std::size_t>(blockSize)) {
+    } else if (*read < blockBytes) {
       damage = {DamageClass::Missing};
       report.AddBlock(offset, damage);
     } else if (word) {

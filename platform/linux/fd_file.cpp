@@ -6,6 +6,8 @@
 
 #include <cerrno>
 
+#include "platform/linux/uring_queue.h"
+
 namespace linux_host {
 
 using platform::ErrorKind;
@@ -86,6 +88,13 @@ platform::Result<platform::DiskGeometry> FdFile::Geometry() {
   }
   if (sectorSize <= 0) return SystemError{ErrorKind::NotForThisObject};
   return platform::GeometryForSize(bytes, static_cast<std::uint32_t>(sectorSize));
+}
+
+std::unique_ptr<platform::IoQueue> FdFile::Queue(std::vector<std::span<std::byte>> buffers) {
+  if (buffers.size() > 1) {
+    if (auto queue = UringQueue::Create(fd_.Get(), *this, buffers)) return queue;
+  }
+  return OpenFile::Queue(std::move(buffers));
 }
 
 }  // namespace linux_host

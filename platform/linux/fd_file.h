@@ -25,6 +25,8 @@ class FdFile : public platform::OpenFile {
   platform::Status Flush() override;
   platform::CachedPages DropCachedPages() override;
   platform::Result<platform::DiskGeometry> Geometry() override;
+  // Through io_uring for more than one buffer, where the kernel has it.
+  std::unique_ptr<platform::IoQueue> Queue(std::vector<std::span<std::byte>> buffers) override;
 
  private:
   // Before the descriptor, so that it goes after the descriptor has closed.
