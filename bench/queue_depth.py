@@ -43,6 +43,7 @@ RANDOM_BLOCK = "4K"
 RANDOM_DEPTHS = (1, 32)
 CACHED_BLOCK = "64K"
 CACHED_DEPTH = 16
+PREALLOCATED_DEPTH = 16
 # disktest's random offsets are 15-bit draws aligned to 512: every 4 KiB request lies in the
 # first 32 KiB + 4 KiB of the target whatever its size.
 RANDOM_REGION = 32 * KIB + 4 * KIB
@@ -208,8 +209,17 @@ class Bench:
                                ["--rw=write", "--direct=1", f"--bs={block}",
                                 f"--size={self.size}", "--fallocate=none"], "write")
                       for depth in self.fio_depths]
+            # Writes that extend a file wait for each other on some file systems (ext4):
+            # fio's default, a file allocated before its clock starts, shows what that costs.
+            allocated = self.fio("write", fio_file, PREALLOCATED_DEPTH, "io_uring",
+                                 ["--rw=write", "--direct=1", f"--bs={block}",
+                                  f"--size={self.size}", "--fallocate=native"], "write")
+            allocated.label += ", fallocate"
             yield Case("write", f"write {size_text(self.size)}, unbuffered", location,
-                       parse_size(block), interleaved(sides), prepare)
+                       parse_size(block), interleaved(sides + [allocated]), prepare,
+                       ["fio writes a new file with fallocate=none, as disktest does; the "
+                        f"side 'fio io_uring QD{PREALLOCATED_DEPTH}, fallocate' allocates it "
+                        "first (not counted by its clock) and is left out of fio's best"])
         shutil.rmtree(work, ignore_errors=True)
 
     def verify_cases(self, location, folder):

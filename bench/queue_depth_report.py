@@ -48,8 +48,10 @@ def summarise_case(case):
     for side in case["sides"]:
         side["summary"] = summarise_side(side)
     measured = [side for side in case["sides"] if side["summary"]]
+    # fio's variants (labels with a qualifier after a comma: a region, an allocated file) are
+    # shown beside it but are neither its best nor its figure at a depth.
     fio = [side for side in measured if side["program"] == "fio" and
-           side["label"].startswith("fio io_uring") and "first" not in side["label"]]
+           side["label"].startswith("fio io_uring") and "," not in side["label"]]
     ours = [side for side in measured if side["program"] == "disktest"]
     today = next((side for side in measured if side["program"] == "baseline"),
                  next((side for side in ours if side["depth"] == 1), None))
