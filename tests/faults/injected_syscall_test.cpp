@@ -270,7 +270,8 @@ TEST_F(InjectedFaults, WithoutIoUringUnbufferedTestsGoOneBlockAtATime) {
   for (const char* refusal : {"io_uring_setup:error=ENOSYS", "io_uring_setup:error=EPERM"}) {
     SCOPED_TRACE(refusal);
     for (const char* command : {"write", "verify"}) {
-      const auto run = Run({command, "--unbuffered", "--size", "1M"}, "io_uring_setup", refusal, {});
+      const auto run =
+          Run({command, "--unbuffered", "--size", "1M"}, "io_uring_setup", refusal, {});
       EXPECT_EQ(run.process.exitCode, 0) << run.process.err;
       EXPECT_EQ(run.json["blocks_in_flight"], 1);
       EXPECT_EQ(run.json["total_bytes"], MiB);

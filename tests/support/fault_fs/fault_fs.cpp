@@ -5,7 +5,8 @@
 //
 //   fault_fs MOUNTPOINT --image PATH --name NAME --capacity N [--store M] [--lose wrap|drop]
 //            [--length L] [--others U] [--read-error A+L] [--write-error A+L]
-//            [--no-space A+L] [--flip A+L] [--zero A+L] [--ones A+L] [--hang A+L] [--keep-cache yes]
+//            [--no-space A+L] [--flip A+L] [--zero A+L] [--ones A+L] [--hang A+L]
+//            [--keep-cache yes]
 //
 // Numbers are bytes. The file system claims N bytes (its statfs and the largest the file may
 // grow); it stores the first M (default N) in the image. Offset o at or beyond M lands on
@@ -13,9 +14,9 @@
 // L bytes long (default: the image's size, at most N). --others says that U bytes of other
 // files fill the medium before the file: its byte o lives at medium offset U + o, it may grow
 // to N - U, and statfs counts U as used. A read or write that touches an error
-// range fails with EIO and moves nothing, a write that touches a no-space range fails with ENOSPC
-// (the room went to someone else after statfs counted it); data read in a flip range has the lowest bit of every
-// byte turned over, in a zero range reads 0, in a ones range 0xFF. A read that touches a hang
+// range fails with EIO and moves nothing, a write that touches a no-space range with ENOSPC
+// (the room went to someone else after statfs counted it); data read in a flip range has the
+// lowest bit of every byte turned over, in a zero range reads 0, in a ones range 0xFF. A read that touches a hang
 // range never answers, as on a dying device (it says "fault_fs: a read hangs" on stderr), until
 // the file system is told to end. With --keep-cache the kernel keeps the file's page cache
 // across opens, as a local file system does, so what was written reads back from memory until
