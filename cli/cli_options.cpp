@@ -1,6 +1,8 @@
 #include "cli/cli_options.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <iostream>
 
@@ -37,6 +39,16 @@ std::optional<std::string> CheckSizes(const CliOptions& options) {
 std::optional<std::string> CheckBootCycleOptions(const CliOptions& options) {
   if (options.command != "boot-cycle" && (options.remove || options.window || options.root)) {
     return "--remove, --window and --root belong to boot-cycle";
+  }
+  return std::nullopt;
+}
+
+// A replay reads its records one at a time, as they were recorded.
+std::optional<std::string> CheckQueueDepth(const CliOptions& options) {
+  constexpr std::array queued{"write", "verify", "check", "cycle", "random"};
+  if (options.queueDepth &&
+      std::find(queued.begin(), queued.end(), options.command) == queued.end()) {
+    return "--queue-depth belongs to write, verify, check, cycle and random";
   }
   return std::nullopt;
 }
@@ -97,6 +109,7 @@ ParsedOptions ParseOptions(int argc, const char* const* argv) {
   }
   for (const CLI::App* sub : app.get_subcommands()) options.command = sub->get_name();
   std::optional<std::string> problem = CheckBootCycleOptions(options);
+  if (!problem) problem = CheckQueueDepth(options);
   if (!problem) problem = CheckSizes(options);
   if (!problem) problem = PictureOptionsProblem(options);
   if (problem) {

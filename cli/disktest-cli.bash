@@ -6,8 +6,8 @@ _disktest_cli() {
   prev=${COMP_WORDS[COMP_CWORD-1]}
   local commands="check write verify random replay cycle drives boot-cycle report"
   local options="--block --increment --request --target --size --unbuffered --write-through
-    --random-access --seconds --queue-depth --no-restart --json --report --picture-size --out -C --remove
-    --window --root --help --version"
+    --random-access --seconds --queue-depth --no-restart --json --report --picture-size --out
+    -C --remove --window --root --help --version"
 
   case $prev in
     -C | --root)

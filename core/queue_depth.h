@@ -11,14 +11,12 @@ constexpr std::int32_t DefaultQueueDepth = 16;
 constexpr std::int32_t QueueDepthMax = 256;
 // Blocks in flight hold at most this many bytes together, so that a Stop waits for no more
 // than that, and memory stays bounded whatever the block size.
-constexpr std::int64_t InFlightBytesMax = std::int64_t{32} << 20;
-
-bool QueueDepthAllowed(std::int64_t depth);
+constexpr std::int64_t InFlightBytesMax = std::int64_t{16} << 20;
 
 // The blocks a test keeps in flight: requested (0: defaultDepth) cut to InFlightBytesMax, and
-// never fewer than one. Through the system's cache one at a time: the cache reads ahead and
-// writes back on its own.
-std::size_t BlocksInFlight(std::int32_t requested, std::int32_t defaultDepth, bool unbuffered,
+// never fewer than one; one when the test does not queue (a write or a verify through the
+// system's cache, which reads ahead and writes back on its own).
+std::size_t BlocksInFlight(std::int32_t requested, std::int32_t defaultDepth, bool queued,
                            std::int32_t blockSize);
 
 }  // namespace disktest

@@ -112,6 +112,18 @@ mutant worker-returns-before-its-run-is-gone core/run_threads.cpp \
   'std::exchange(work, nullptr)();' \
   'work();' \
   thread_tests 'RunThreads.AWorkerRunsUntilWhatItsWorkHeldIsGone'
+mutant queued-read-keeps-no-stale-bytes workers/verify_worker.cpp \
+  'if (before == nullptr || before == block || got >= blockBytes) return;' \
+  'return;' \
+  'disktest-cli disktest-cli-standin fault_tests' 'InjectedFaults.ACheckFileChangedMidVerify'
+mutant queued-read-not-read-again-where-the-file-ended workers/verify_worker.cpp \
+  'if (!atPosition) read = file.ReadAt(position, {block, blockBytes});' \
+  '' \
+  'disktest-cli disktest-cli-standin fault_tests' 'InjectedFaults.ACheckFileChangedMidVerify'
+mutant queue-drops-the-rest-of-a-short-read platform/linux/uring_queue.cpp \
+  'if (got == 0 || got == request.bytes) return got;' \
+  'return got;' \
+  unit_tests 'IoQueueTest'
 # shellcheck disable=SC2016 # the cmake script's own ${count}
 mutant layering-breaks-only-warn tests/layering/check_layering.cmake \
   'message(FATAL_ERROR "layering: ${count} includes break the rules")' \

@@ -8,7 +8,9 @@ BlockQueue::BlockQueue(platform::OpenFile& file, std::byte* runBlock, std::size_
   buffers_.push_back(runBlock);
   // One buffer more than the depth: the one finished last stays as it is.
   if (depth > 1) more_ = AlignedBlock::Allocate(depth * blockBytes);
-  for (std::size_t i = 0; more_ && i < depth; ++i) buffers_.push_back(more_.Data() + i * blockBytes);
+  for (std::size_t i = 0; more_ && i < depth; ++i) {
+    buffers_.push_back(more_.Data() + i * blockBytes);
+  }
   std::vector<std::span<std::byte>> spans;
   for (std::byte* buffer : buffers_) spans.emplace_back(buffer, blockBytes);
   queue_ = file.Queue(std::move(spans));

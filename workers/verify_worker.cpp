@@ -103,7 +103,8 @@ void VerifyBlocks(RunContext& run, platform::OpenFile& file, std::int64_t size,
   run.StartClock();
   for (;;) {
     while (!blocks.Full() && run.KeepRunning() && next + blockSize <= size) {
-      blocks.StartRead(next);
+      // Once the block before has been read, where this one goes is known.
+      blocks.StartRead(blocks.Empty() ? position : next);
       next += blockSize;
     }
     if (blocks.Empty()) break;

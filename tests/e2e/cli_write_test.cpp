@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "direct_io_probe.h"
 #include "file_contents.h"
 #include "platform/instance_posts.h"
 #include "process_runner.h"
@@ -156,6 +157,35 @@ TEST(CliWrite, JsonOfAStoppedTestGivesTheBytesTheWorkerMoved) {
   const auto size = std::filesystem::file_size(dir.Path() / "Chkfl.txt");
   EXPECT_GT(size, 0u);
   EXPECT_EQ(summary["bytes_moved"], size);
+}
+
+// Stop with blocks in flight: the write waits for each of them and counts it, so the file holds
+// exactly what the summary says was written, and all of it verifies.
+TEST(CliWrite, AStoppedQueuedWriteCountsEveryBlockThatWentOut) {
+  ScratchDir dir;
+  if (const std::string problem = testing::NoUnbufferedOpenIn(dir.Path()); !problem.empty()) {
+    GTEST_SKIP() << problem;
+  }
+  for (const char* depth : {"4", "32"}) {
+    SCOPED_TRACE(depth);
+    const auto write = RunProcess({DISKTEST_CLI, "write", "--unbuffered", "--queue-depth", depth,
+                                   "--seconds", "1", "--size", "100G", "--block", "4K", "--json"},
+                                  dir.Path());
+    EXPECT_EQ(write.exitCode, 0) << write.err;
+    const auto written = nlohmann::json::parse(write.out);
+    EXPECT_EQ(written["stopped"], true);
+    EXPECT_EQ(written["blocks_in_flight"], std::stoi(depth));
+    const auto size = std::filesystem::file_size(dir.Path() / "Chkfl.txt");
+    EXPECT_GT(size, 0u);
+    EXPECT_EQ(written["bytes_moved"], size);
+    const auto verify = RunProcess({DISKTEST_CLI, "verify", "--unbuffered", "--queue-depth",
+                                    depth, "--block", "4K", "--json"},
+                                   dir.Path());
+    EXPECT_EQ(verify.exitCode, 0) << verify.err;
+    const auto verified = nlohmann::json::parse(verify.out);
+    EXPECT_EQ(verified["total_bytes"], size);
+    EXPECT_EQ(verified["line_count"], 0);
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The real disktest-cli on the fault file system: a medium that fails reads or writes, gives
-// wrong data, or claims more room than it keeps. Each test runs cached and unbuffered (the
-// fault file system takes O_DIRECT; where a kernel refuses it, the unbuffered half skips).
+// wrong data, or claims more room than it keeps. Each test runs cached, and unbuffered with 1, 4
+// and 32 blocks in flight, which must all tell the same (the fault file system takes O_DIRECT;
+// where a kernel refuses it, the unbuffered runs skip).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -36,9 +37,10 @@ constexpr std::int64_t Block = 65536;
 constexpr std::int64_t MiB = 1 << 20;
 constexpr const char* CheckFile = "Chkfl.txt";
 
-class FaultFs : public ::testing::TestWithParam<bool> {
+// 0: cached; else unbuffered with this queue depth.
+class FaultFs : public ::testing::TestWithParam<int> {
  protected:
-  bool Unbuffered() const { return GetParam(); }
+  bool Unbuffered() const { return GetParam() != 0; }
 
   // Mounts the fault file system over image_ with options; false (and the test skips) where
   // the machine has no FUSE for the test.
@@ -48,13 +50,16 @@ class FaultFs : public ::testing::TestWithParam<bool> {
     return mount_->Mounted();
   }
 
-  // disktest-cli command in the mount (or with -C folder), with --unbuffered in the unbuffered
-  // half, and the summary it printed.
+  // disktest-cli command in the mount (or with -C folder), with --unbuffered and the queue depth
+  // in the unbuffered runs (a replay reads one record at a time), and the summary it printed.
   CliSummary Run(std::vector<std::string> args, const fs::path& folder = {}) {
     args.insert(args.begin(), DISKTEST_CLI);
     args.push_back("-C");
     args.push_back(folder.empty() ? mountFolder_.string() : folder.string());
     if (Unbuffered()) args.push_back("--unbuffered");
+    if (Unbuffered() && args[1] != "replay") {
+      args.insert(args.end(), {"--queue-depth", std::to_string(GetParam())});
+    }
     return RunCliWithJson(args, dir_.Path());
   }
 
@@ -332,6 +337,25 @@ TEST_P(FaultFs, AWriteErrorLeavesItsBlockUnwrittenAndTheRestInPlace) {
   EXPECT_EQ(verify.Lines(), std::vector<std::string>{MismatchLine(4, Block, 0, 0)});
 }
 
+// The room runs out after the free space was measured: every block from there fails on its
+// own, each a box, and the blocks before stay as they were written.
+TEST_P(FaultFs, AMediumThatFillsUpMidWriteFailsEveryBlockFromThere) {
+  MOUNT_OR_SKIP({"--capacity", std::to_string(MiB), "--no-space",
+                 std::to_string(8 * Block) + "+" + std::to_string(MiB - 8 * Block)});
+  const auto write = Run({"write"});
+  SKIP_IF_NO_DIRECT_IO(write);
+  EXPECT_EQ(write.process.exitCode, 1) << write.process.err;
+  std::vector<std::string> boxes(MiB / Block - 8, "Disk Test: Write Error");
+  boxes.push_back("Disk Write Test: END !");
+  EXPECT_EQ(write.Boxes(), boxes);
+  EXPECT_EQ(write.json["total_bytes"], MiB) << "a failed block is counted as written";
+  EXPECT_EQ(fs::file_size(mountFolder_ / CheckFile), static_cast<std::uintmax_t>(8 * Block));
+  const auto verify = Run({"verify"});
+  EXPECT_EQ(verify.process.exitCode, 0) << verify.process.err;
+  EXPECT_EQ(verify.json["total_bytes"], 8 * Block);
+  EXPECT_EQ(verify.Lines(), std::vector<std::string>{});
+}
+
 // A medium that claims 4 MiB and keeps 1 MiB: the write fills the claimed room without a
 // complaint, and only the verify finds out.
 TEST_P(FaultFs, AWrappingCapacityShowsAsBlocksOverwrittenByLaterOnes) {
@@ -457,9 +481,10 @@ TEST_P(FaultFs, ReplayFailsExactlyTheRecordThatReadsTheBadPlace) {
   EXPECT_EQ(replay.json["run_state"], 4);
 }
 
-INSTANTIATE_TEST_SUITE_P(CachedAndUnbuffered, FaultFs, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                           return info.param ? "Unbuffered" : "Cached";
+INSTANTIATE_TEST_SUITE_P(CachedAndUnbuffered, FaultFs, ::testing::Values(0, 1, 4, 32),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return info.param == 0 ? std::string("Cached")
+                                                  : "UnbufferedDepth" + std::to_string(info.param);
                          });
 
 }  // namespace

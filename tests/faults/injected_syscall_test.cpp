@@ -15,6 +15,7 @@
 
 #include "check_file.h"
 #include "cli_summary.h"
+#include "direct_io_probe.h"
 #include "expected_damage.h"
 #include "scratch_dir.h"
 #include "small_tmpfs.h"
@@ -260,8 +261,50 @@ TEST_F(InjectedFaults, AFileSystemThatFillsUpMidWriteFailsTheRestOfTheBlocks) {
   EXPECT_EQ(verify.json["total_bytes"], 8 * Block);
 }
 
-// Another process changes the check file while the verify has read four of its blocks.
+// Where the kernel refuses io_uring (a seccomp filter, an old kernel), an unbuffered test goes
+// one block at a time and tells the same.
+TEST_F(InjectedFaults, WithoutIoUringUnbufferedTestsGoOneBlockAtATime) {
+  if (const std::string problem = testing::NoUnbufferedOpenIn(dir_.Path()); !problem.empty()) {
+    GTEST_SKIP() << problem;
+  }
+  for (const char* refusal : {"io_uring_setup:error=ENOSYS", "io_uring_setup:error=EPERM"}) {
+    SCOPED_TRACE(refusal);
+    for (const char* command : {"write", "verify"}) {
+      const auto run =
+          Run({command, "--unbuffered", "--size", "1M"}, "io_uring_setup", refusal, {});
+      EXPECT_EQ(run.process.exitCode, 0) << run.process.err;
+      EXPECT_EQ(run.json["blocks_in_flight"], 1);
+      EXPECT_EQ(run.json["total_bytes"], MiB);
+      EXPECT_EQ(run.Lines(), Lines{});
+    }
+  }
+  const auto queued = RunPlain({"verify", "--unbuffered", "--queue-depth", "16"});
+  EXPECT_EQ(queued.json["blocks_in_flight"], 16);
+}
+
+// Every pair of a way and a change, the ways outermost.
+template <class Way, class Change>
+std::vector<std::pair<Way, Change>> WayAndChange(const std::vector<Way>& ways,
+                                                  const std::vector<Change>& changes) {
+  std::vector<std::pair<Way, Change>> pairs;
+  for (const Way& way : ways) {
+    for (const Change& change : changes) pairs.emplace_back(way, change);
+  }
+  return pairs;
+}
+
+// Another process changes the check file while the verify has read four of its blocks: one
+// read at a time through the cache, and unbuffered with all sixteen blocks' reads going into
+// the queue, held at the fourth.
 TEST_F(InjectedFaults, ACheckFileChangedMidVerifyIsReportedFromThereOn) {
+  struct Way {
+    std::vector<std::string> args;
+    std::string call;
+  };
+  std::vector<Way> ways = {{{"verify"}, "pread64"}};
+  if (testing::NoUnbufferedOpenIn(dir_.Path()).empty()) {
+    ways.push_back({{"verify", "--unbuffered", "--queue-depth", "32"}, "io_uring_enter"});
+  }
   struct Change {
     const char* what;
     void (*apply)(const fs::path&);
@@ -286,12 +329,15 @@ TEST_F(InjectedFaults, ACheckFileChangedMidVerifyIsReportedFromThereOn) {
        {MismatchLine(10, Block, 0, 0)},
        ExpectedDamage(MiB, {{9 * Block, Block, "zeroed"}}, std::nullopt)},
   };
-  for (const Change& change : changes) {
-    SCOPED_TRACE(change.what);
+  for (const auto& [way, change] : WayAndChange(ways, changes)) {
+    SCOPED_TRACE(change.what + std::string(" ") + way.call);
     WriteCheckFile(CheckFile(), Block, 16);
     fs::remove(dir_.Path() / "strace.log");
     auto running = std::async(std::launch::async, [&] {
-      return Run({"verify"}, "pread64", "pread64:signal=SIGSTOP:when=4", {"Chkfl.txt"});
+      // The ring's calls name no file.
+      const std::vector<fs::path> files =
+          way.call == "pread64" ? std::vector<fs::path>{"Chkfl.txt"} : std::vector<fs::path>{};
+      return Run(way.args, way.call, way.call + ":signal=SIGSTOP:when=4", files);
     });
     const pid_t stopped = testing::WaitForInjectedStop(dir_.Path() / "strace.log");
     if (stopped > 0) {

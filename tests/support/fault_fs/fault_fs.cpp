@@ -5,7 +5,8 @@
 //
 //   fault_fs MOUNTPOINT --image PATH --name NAME --capacity N [--store M] [--lose wrap|drop]
 //            [--length L] [--others U] [--read-error A+L] [--write-error A+L]
-//            [--flip A+L] [--zero A+L] [--ones A+L] [--hang A+L] [--keep-cache yes]
+//            [--no-space A+L] [--flip A+L] [--zero A+L] [--ones A+L] [--hang A+L]
+//            [--keep-cache yes]
 //
 // Numbers are bytes. The file system claims N bytes (its statfs and the largest the file may
 // grow); it stores the first M (default N) in the image. Offset o at or beyond M lands on
@@ -13,8 +14,9 @@
 // L bytes long (default: the image's size, at most N). --others says that U bytes of other
 // files fill the medium before the file: its byte o lives at medium offset U + o, it may grow
 // to N - U, and statfs counts U as used. A read or write that touches an error
-// range fails with EIO and moves nothing; data read in a flip range has the lowest bit of every
-// byte turned over, in a zero range reads 0, in a ones range 0xFF. A read that touches a hang
+// range fails with EIO and moves nothing, a write that touches a no-space range with ENOSPC
+// (the room went to someone else after statfs counted it); data read in a flip range has the
+// lowest bit of every byte turned over, in a zero range reads 0, in a ones range 0xFF. A read that touches a hang
 // range never answers, as on a dying device (it says "fault_fs: a read hangs" on stderr), until
 // the file system is told to end. With --keep-cache the kernel keeps the file's page cache
 // across opens, as a local file system does, so what was written reads back from memory until
@@ -60,7 +62,7 @@ struct Medium {
   std::uint64_t length = 0;
   bool keepCache = false;
   std::uint64_t others = 0;
-  std::vector<Range> readErrors, writeErrors, flips, zeros, ones, hangs;
+  std::vector<Range> readErrors, writeErrors, noSpace, flips, zeros, ones, hangs;
 };
 
 Medium medium;
@@ -193,6 +195,7 @@ int Write(const char* path, const char* data, size_t size, off_t offsetIn, fuse_
   if (offset >= room) return -ENOSPC;
   const std::uint64_t length = std::min<std::uint64_t>(size, room - offset);
   if (Touched(medium.writeErrors, offset, length)) return -EIO;
+  if (Touched(medium.noSpace, offset, length)) return -ENOSPC;
   for (std::uint64_t done = 0; done < length;) {
     const std::uint64_t run = RunLength(medium.others + offset + done, length - done);
     std::uint64_t where = 0;
@@ -285,6 +288,8 @@ int main(int argc, char** argv) {
       medium.readErrors.push_back(range);
     } else if (option == "--write-error" && (ok = ParseRange(value, range))) {
       medium.writeErrors.push_back(range);
+    } else if (option == "--no-space" && (ok = ParseRange(value, range))) {
+      medium.noSpace.push_back(range);
     } else if (option == "--flip" && (ok = ParseRange(value, range))) {
       medium.flips.push_back(range);
     } else if (option == "--zero" && (ok = ParseRange(value, range))) {

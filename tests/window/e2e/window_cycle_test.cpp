@@ -104,11 +104,12 @@ TEST_F(WindowCycle, AnotherCountedInstanceHoldsTheRestartBack) {
   ASSERT_TRUE(other.Count().accepted);
   const auto program = Start();
   WaitForTheWrite(*program);
-  const std::uint64_t readBefore = program->IoCounter("rchar");
-  // The verify has read the whole file and closed it; the restart step comes next.
+  // The verify has fetched the whole file from storage (it reads unbuffered, with blocks in
+  // flight that no read call counts) and closed it; the restart step comes next.
+  const std::uint64_t readBefore = program->IoCounter("read_bytes");
   ASSERT_TRUE(PollUntil(
       [&] {
-        return program->IoCounter("rchar") >= readBefore + CycleSize &&
+        return program->IoCounter("read_bytes") >= readBefore + CycleSize &&
                !program->HasOpen(CheckFile());
       },
       PollTimeoutMs, 5))
