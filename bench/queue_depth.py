@@ -153,7 +153,7 @@ class Bench:
     def disktest_sides(self, command, options, folder, block, depths):
         """disktest at each depth (only as it is where it lacks --queue-depth), and the
         baseline build where one is given."""
-        self.check_scratch(os.path.join(folder, "x"))
+        self.check_scratch(folder)
         base = ["--json", "-C", folder]
         # An empty write with the same block and I/O mode, in a folder of its own so that it
         # leaves the case's check file alone: the start-up and end of a run.

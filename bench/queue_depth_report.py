@@ -145,7 +145,8 @@ def _markdown(results):
                "no (its one side is today's one-at-a-time I/O, shown as depth 1)"), ""]
     machine = results["machine"]
     out += ["## Machine", "",
-            f"- CPU: {machine['cpu_model']}, {machine['nproc']} cores ({machine['virtualization']})",
+            f"- CPU: {machine['cpu_model']}, {machine['nproc']} cores "
+            f"({machine['virtualization']})",
             f"- Memory: {machine['memory_bytes'] / GIB:.1f} GiB; {machine['os']}, kernel "
             f"{machine['kernel']}, io_uring_disabled={machine.get('io_uring_disabled')}",
             f"- {machine['fio']}; built with {' '.join(machine['compiler'])}; disktest "
@@ -226,10 +227,9 @@ def _markdown(results):
                 "| variant | block | piece | GB/s | time over the block's read alone | "
                 f"<= {COMPARE_SHARE:.0%} |", "|---|---|---|---|---|---|"]
         for variant, block, piece, gb_s, overhead in overheads:
-            judged = "Compare" in variant
+            verdict = "met" if overhead <= COMPARE_SHARE else "**not met**"
             out.append(f"| {variant} | {_size(block)} | {_size(piece)} | {gb_s:.2f} | "
-                       f"{overhead:+.1%} | "
-                       f"{('met' if overhead <= COMPARE_SHARE else '**not met**') if judged else '-'} |")
+                       f"{overhead:+.1%} | {verdict if 'Compare' in variant else '-'} |")
         out.append("")
 
     notes = sorted({f"{case['title']}: {note}" for case in results["cases"]
