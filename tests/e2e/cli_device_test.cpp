@@ -221,7 +221,8 @@ TEST_F(CliDevice, APathThatIsNoBlockDeviceIsRefusedAndLeftAlone) {
   EXPECT_EQ(testing::FileContents(plain), std::string(4096, 'x'));
   const fs::path missing = dir_.Path() / "missing";
   ExpectRefused(Run({"verify", "--target", missing.string()}),
-                missing.string() + " could not be opened: The system cannot find the file specified.",
+                missing.string() +
+                    " could not be opened: The system cannot find the file specified.",
                 "Disk Read Test: END !");
 }
 
