@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <sstream>
 #include <system_error>
@@ -42,23 +43,26 @@ const KnownDevice* Find(const std::vector<KnownDevice>& known, auto matches) {
 
 std::string DevPath(const std::string& name) { return "/dev/" + name; }
 
-// A mounted file system: its device's number and where it is mounted.
+// A mounted file system: its device's number, where it is mounted and what it was mounted from.
 struct Mount {
   std::string number;
   std::string point;
+  std::string source;
 };
 
-// The fields of /proc/self/mountinfo: id, parent, major:minor, root, mount point, ...
+// The fields of /proc/self/mountinfo: id, parent, major:minor, root, mount point, options,
+// optional fields up to "-", then the file system's type and its source.
 std::vector<Mount> Mounts(const fs::path& proc) {
   std::vector<Mount> mounts;
   std::ifstream in(proc / "self" / "mountinfo");
   std::string line;
   while (std::getline(in, line)) {
     std::istringstream fields(line);
-    std::string id, parent, number, root, point;
-    if (fields >> id >> parent >> number >> root >> point) {
-      mounts.push_back({number, KernelUnescaped(point)});
-    }
+    const std::vector<std::string> field{std::istream_iterator<std::string>(fields), {}};
+    if (field.size() < 5) continue;
+    const auto separator = std::find(field.begin() + 5, field.end(), "-");
+    const std::string source = field.end() - separator > 2 ? *(separator + 2) : "";
+    mounts.push_back({field[2], KernelUnescaped(field[4]), KernelUnescaped(source)});
   }
   return mounts;
 }
@@ -77,12 +81,13 @@ std::vector<std::string> SwapNames(const fs::path& proc) {
   return names;
 }
 
-// Whether the swap named name is device: the kernel names it by the path it was switched on
-// with, which udev names after the device; a path elsewhere is looked at.
-bool SwapIs(const std::string& name, const BlockDevice& device) {
-  if (fs::path(name).filename() == device.name) return true;
+// Whether the path that the kernel shows for a swap or a mount's source is device: the path it
+// was opened by, which udev names after the device; a path elsewhere is looked at.
+bool NamesDevice(const std::string& path, const BlockDevice& device) {
+  if (!path.starts_with('/')) return false;
+  if (fs::path(path).filename() == device.name) return true;
   struct stat info {};
-  if (::stat(name.c_str(), &info) != 0 || !S_ISBLK(info.st_mode)) return false;
+  if (::stat(path.c_str(), &info) != 0 || !S_ISBLK(info.st_mode)) return false;
   return std::to_string(major(info.st_rdev)) + ":" + std::to_string(minor(info.st_rdev)) ==
          device.number;
 }
@@ -169,12 +174,13 @@ std::optional<DeviceRefusal> UseOf(const UsePlaces& places, const std::string& d
   for (const KnownDevice* part : held) {
     const std::string path = DevPath(part->device.name);
     for (const Mount& mount : mounts) {
-      if (mount.number == part->device.number) {
+      // Some file systems (btrfs) show a number of their own: their source names the device.
+      if (mount.number == part->device.number || NamesDevice(mount.source, part->device)) {
         return DeviceRefusal{DeviceRefusalKind::Mounted, device, path, mount.point, {}};
       }
     }
     for (const std::string& swap : swaps) {
-      if (SwapIs(swap, part->device)) {
+      if (NamesDevice(swap, part->device)) {
         return DeviceRefusal{DeviceRefusalKind::Swap, device, path, {}, {}};
       }
     }

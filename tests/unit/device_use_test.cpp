@@ -6,6 +6,7 @@
 
 #include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -29,7 +30,8 @@ constexpr DeviceOpening wholeOnly{{}, true, true};
 
 struct UseCase {
   const char* name;
-  std::vector<std::string> mounts;  // "major:minor mount-point", as mountinfo escapes it
+  std::vector<std::string> mounts;  // "major:minor mount-point [source]", as mountinfo escapes
+                                    // them
   std::vector<std::string> swaps;   // /proc/swaps's first field
   std::string device;
   std::string number;
@@ -73,9 +75,11 @@ class DeviceUse : public ::testing::TestWithParam<UseCase> {
               << "23 22 0:21 / /proc rw - proc proc rw\n"
               << "24 22 253:0 / /srv rw - ext4 /dev/mapper/vg-data rw\n";
     for (const std::string& mount : use.mounts) {
-      const auto space = mount.find(' ');
-      mountinfo << "30 22 " << mount.substr(0, space) << " / " << mount.substr(space + 1)
-                << " rw - ext4 /dev/x rw\n";
+      std::istringstream fields(mount);
+      std::string number, point, source = "/dev/x";
+      fields >> number >> point >> source;
+      mountinfo << "30 22 " << number << " / " << point << " rw shared:7 - ext4 " << source
+                << " rw\n";
     }
     std::ofstream swaps(proc_ / "swaps");
     swaps << "Filename\t\t\t\tType\t\tSize\t\tUsed\t\tPriority\n";
@@ -112,6 +116,14 @@ INSTANTIATE_TEST_SUITE_P(
                 "7:3",
                 reading,
                 Refusal(DeviceRefusalKind::Mounted, "/dev/loop3", "/dev/loop3p2", "/mnt/my card")},
+        // btrfs shows a device number of its own.
+        UseCase{"AMountKnownByItsSource",
+                {"0:45 /data /dev/loop3p1"},
+                {},
+                "/dev/loop3",
+                "7:3",
+                writing,
+                Refusal(DeviceRefusalKind::Mounted, "/dev/loop3", "/dev/loop3p1", "/data")},
         UseCase{"TheDiskItselfMounted",
                 {"7:3 /media/card"},
                 {},
