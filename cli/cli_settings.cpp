@@ -1,5 +1,7 @@
 #include "cli/cli_settings.h"
 
+#include <cstdint>
+
 #include "core/settings_texts.h"
 
 namespace disktest::cli {
