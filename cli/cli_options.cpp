@@ -43,6 +43,17 @@ std::optional<std::string> CheckBootCycleOptions(const CliOptions& options) {
   return std::nullopt;
 }
 
+// The pattern over a whole device destroys what the device held: only when asked for by name.
+std::optional<std::string> CheckDeviceOptions(const CliOptions& options) {
+  const bool deviceWrite = options.command == "write" && options.targetGiven;
+  if (options.destructive && !deviceWrite) return "--destructive belongs to write --target";
+  if (deviceWrite && !options.destructive) {
+    return "write --target overwrites all of " + options.target +
+           ", destroying what it holds: add --destructive to go ahead";
+  }
+  return std::nullopt;
+}
+
 // A replay reads its records one at a time, as they were recorded.
 std::optional<std::string> CheckQueueDepth(const CliOptions& options) {
   constexpr std::array queued{"write", "verify", "check", "cycle", "random"};
@@ -66,7 +77,11 @@ ParsedOptions ParseOptions(int argc, const char* const* argv) {
   app.add_option("--block", options.block, "block size, default 64K");
   app.add_option("--increment", options.increment, "value increment, default 1");
   app.add_option("--request", options.request, "random request size, default 8M");
-  app.add_option("--target", options.target, "target, default \\\\.\\PHYSICALDRIVE2");
+  app.add_option("--target", options.target,
+                 "target, default \\\\.\\PHYSICALDRIVE2; write and verify: the block device "
+                 "the pattern goes over instead of the check file");
+  app.add_flag("--destructive", options.destructive,
+               "write: overwrite all of the --target device, destroying what it holds");
   app.add_option("--size", options.size,
                  "the size the window program takes on its command line, read as it reads it "
                  "(\"/4G\" is 4 GiB): unattended mode");
@@ -108,7 +123,9 @@ ParsedOptions ParseOptions(int argc, const char* const* argv) {
     return {std::nullopt, status == 0 ? 0 : 2};
   }
   for (const CLI::App* sub : app.get_subcommands()) options.command = sub->get_name();
+  options.targetGiven = app.count("--target") != 0;
   std::optional<std::string> problem = CheckBootCycleOptions(options);
+  if (!problem) problem = CheckDeviceOptions(options);
   if (!problem) problem = CheckQueueDepth(options);
   if (!problem) problem = CheckSizes(options);
   if (!problem) problem = PictureOptionsProblem(options);

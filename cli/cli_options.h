@@ -13,6 +13,8 @@ struct CliOptions {
   std::string increment = "1";
   std::string request = "8M";
   std::string target = "\\\\.\\PHYSICALDRIVE2";
+  bool targetGiven = false;              // write and verify: the pattern goes over the target
+  bool destructive = false;              // write: may overwrite the whole target device
   std::optional<std::string> size;
   bool unbuffered = false;
   bool writeThrough = false;

@@ -7,7 +7,7 @@ _disktest_cli() {
   local commands="check write verify random replay cycle drives boot-cycle report"
   local options="--block --increment --request --target --size --unbuffered --write-through
     --random-access --seconds --queue-depth --no-restart --json --report --picture-size --out
-    -C --remove --window --root --help --version"
+    -C --remove --window --root --destructive --help --version"
 
   case $prev in
     -C | --root)
@@ -15,7 +15,16 @@ _disktest_cli() {
       mapfile -t COMPREPLY < <(compgen -d -- "$cur")
       return
       ;;
-    --target | --report | --out)
+    --target)
+      # Files and images, and every block device by its path.
+      compopt -o filenames 2>/dev/null
+      mapfile -t COMPREPLY < <({
+        compgen -f -- "$cur"
+        compgen -W "$(cd /sys/class/block 2>/dev/null && printf '/dev/%s ' *)" -- "$cur"
+      } | sort -u)
+      return
+      ;;
+    --report | --out)
       compopt -o filenames 2>/dev/null
       mapfile -t COMPREPLY < <(compgen -f -- "$cur")
       return
