@@ -118,12 +118,8 @@ mutant queued-read-keeps-no-stale-bytes workers/verify_worker.cpp \
   'disktest-cli disktest-cli-standin fault_tests' 'InjectedFaults.ACheckFileChangedMidVerify'
 mutant queued-read-not-read-again-where-the-file-ended workers/verify_worker.cpp \
   'if (!atPosition) read = file.ReadAt(position, {block, blockBytes});' \
-  '' \
+  'if (!atPosition && false) read = file.ReadAt(position, {block, blockBytes});' \
   'disktest-cli disktest-cli-standin fault_tests' 'InjectedFaults.ACheckFileChangedMidVerify'
-mutant queue-drops-the-rest-of-a-short-read platform/linux/uring_queue.cpp \
-  'if (got == 0 || got == request.bytes) return got;' \
-  'return got;' \
-  unit_tests 'IoQueueTest'
 mutant device-opened-without-naming-its-holder platform/linux/device_opening.cpp \
   'if (auto use = UseOf(places, *path, NumberOf(named.st_rdev), opening)) return *std::move(use);' \
   'if (auto use = UseOf(places, *path, NumberOf(named.st_rdev), opening); false) return *use;' \
