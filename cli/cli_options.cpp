@@ -43,6 +43,16 @@ std::optional<std::string> CheckBootCycleOptions(const CliOptions& options) {
   return std::nullopt;
 }
 
+std::optional<std::string> CheckProbeOptions(const CliOptions& options) {
+  if (options.command != "probe" && (options.undo || options.restore || options.badBlocks)) {
+    return "--undo, --restore and --bad-blocks belong to probe";
+  }
+  if (options.undo && options.destructive) {
+    return "--destructive saves nothing: it takes no --undo";
+  }
+  return std::nullopt;
+}
+
 // A replay reads its records one at a time, as they were recorded.
 std::optional<std::string> CheckQueueDepth(const CliOptions& options) {
   constexpr std::array queued{"write", "verify", "check", "cycle", "random"};
@@ -92,6 +102,22 @@ ParsedOptions ParseOptions(int argc, const char* const* argv) {
       ->type_name("WIDTHxHEIGHT");
   app.add_option("-C", options.directory, "run in DIR (where the check file and the trace log are)")
       ->type_name("DIR");
+  app.add_flag("--destructive", options.destructive,
+               "probe: overwrite the blocks it tests without saving them first");
+  app.add_option("--undo", options.undo,
+                 "probe: the undo file that saves each block before it is overwritten, default "
+                 "probe-undo-NAME.bin in the current folder")
+      ->type_name("PATH");
+  app.add_option("--restore", options.restore,
+                 "probe: put back every block that an interrupted probe saved in the undo file")
+      ->type_name("PATH");
+  app.add_option("--bad-blocks", options.badBlocks,
+                 "probe: write the numbers of the bad blocks found, one a line, as mke2fs -l "
+                 "reads them")
+      ->type_name("FILE");
+  app.add_option("--bad-block-size", options.badBlockSize,
+                 "the size in bytes of the blocks that --bad-blocks counts, default 4096")
+      ->check(CLI::Range(std::int64_t{1}, std::int64_t{1} << 30));
   app.add_flag("--remove", options.remove, "boot-cycle: take the setup of the folder away again");
   app.add_flag("--window", options.window,
                "boot-cycle: start the window program at login instead of the cycle at boot");
@@ -110,6 +136,7 @@ ParsedOptions ParseOptions(int argc, const char* const* argv) {
   for (const CLI::App* sub : app.get_subcommands()) options.command = sub->get_name();
   std::optional<std::string> problem = CheckBootCycleOptions(options);
   if (!problem) problem = CheckQueueDepth(options);
+  if (!problem) problem = CheckProbeOptions(options);
   if (!problem) problem = CheckSizes(options);
   if (!problem) problem = PictureOptionsProblem(options);
   if (problem) {

@@ -1,6 +1,7 @@
 // disktest-cli's command and options.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,6 +30,11 @@ struct CliOptions {
   std::optional<std::string> out;             // report: the picture to write
   std::optional<std::string> report;          // the picture of this run, at its end
   std::optional<std::string> pictureSize;     // WIDTHxHEIGHT of either picture
+  bool destructive = false;                   // probe: save nothing before overwriting
+  std::optional<std::string> undo;            // probe: the undo file
+  std::optional<std::string> restore;         // probe: put back the blocks of this undo file
+  std::optional<std::string> badBlocks;       // probe: the list of bad blocks to write
+  std::int64_t badBlockSize = 4096;           // the unit of its numbers, in bytes
 };
 
 struct ParsedOptions {
