@@ -43,9 +43,17 @@ std::optional<std::string> CheckBootCycleOptions(const CliOptions& options) {
   return std::nullopt;
 }
 
-std::optional<std::string> CheckProbeOptions(const CliOptions& options) {
+// The default target names a disk of the machine: the probe writes only to one named.
+std::optional<std::string> CheckProbeOptions(const CliOptions& options, bool targetGiven) {
   if (options.command != "probe" && (options.undo || options.restore || options.badBlocks)) {
     return "--undo, --restore and --bad-blocks belong to probe";
+  }
+  if (options.command == "probe" && !options.restore && !targetGiven) {
+    return "probe needs --target (or --restore)";
+  }
+  if (options.restore && (targetGiven || options.undo || options.destructive)) {
+    return "--restore puts the blocks back on the target its undo file names: it takes no "
+           "--target, --undo or --destructive";
   }
   if (options.undo && options.destructive) {
     return "--destructive saves nothing: it takes no --undo";
@@ -136,7 +144,7 @@ ParsedOptions ParseOptions(int argc, const char* const* argv) {
   for (const CLI::App* sub : app.get_subcommands()) options.command = sub->get_name();
   std::optional<std::string> problem = CheckBootCycleOptions(options);
   if (!problem) problem = CheckQueueDepth(options);
-  if (!problem) problem = CheckProbeOptions(options);
+  if (!problem) problem = CheckProbeOptions(options, app.get_option("--target")->count() > 0);
   if (!problem) problem = CheckSizes(options);
   if (!problem) problem = PictureOptionsProblem(options);
   if (problem) {

@@ -107,6 +107,9 @@ std::optional<std::variant<ProbeReport, ProbeFailure>> ProbeOnce(
       return std::nullopt;
     }
     journal.emplace(std::move(*begun));
+    err << "disktest-cli: every block the probe overwrites is saved first in " << *undoPath
+        << "; after an interruption, disktest-cli probe --restore " << *undoPath
+        << " puts them back\n";
   }
   return ProbeDevice(**file, settings, journal ? &*journal : nullptr);
 }

@@ -17,7 +17,8 @@ nlohmann::json PlaceJson(const ProbePlace& place) {
       {"found", ProbeFindingName(place.found.finding)},
       {"written", place.written},
       {"good_right_after_write", place.goodRightAfterWrite},
-      {"first_bytes", FirstBytesText(place)},
+      {"first_bytes", WasRead(place) ? nlohmann::json(FirstBytesText(place))
+                                     : nlohmann::json(nullptr)},
       {"read_bytes_per_second", Speed(place.length, place.readSeconds)},
       {"write_bytes_per_second",
        place.written ? Speed(place.length, place.writeSeconds) : nlohmann::json(nullptr)},

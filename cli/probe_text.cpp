@@ -87,6 +87,11 @@ std::string_view ProbeFindingName(ProbeFinding finding) {
   return {};
 }
 
+bool WasRead(const ProbePlace& place) {
+  return place.found.finding != ProbeFinding::Unreadable &&
+         place.found.finding != ProbeFinding::WriteFailed;
+}
+
 std::string FirstBytesText(const ProbePlace& place) {
   std::string text;
   for (const std::uint8_t byte : place.firstBytes) {
@@ -114,18 +119,14 @@ std::vector<std::string> ProbeReportLines(const ProbeReport& report, const std::
                                      " more were written: a cache of at most that"
                                : std::string("none seen")),
   };
-  std::size_t tested = 0;
   std::vector<std::string> bad;
   for (const ProbePlace& place : report.places) {
-    ++tested;
     if (place.found.finding == ProbeFinding::Good) continue;
-    const bool read = place.found.finding != ProbeFinding::Unreadable &&
-                      place.found.finding != ProbeFinding::WriteFailed;
     bad.push_back("    at " + Grouped(place.offset) + " (" + HumanUnits(place.offset) +
                   "): " + FindingText(place) +
-                  (read ? "; first bytes " + FirstBytesText(place) : std::string()));
+                  (WasRead(place) ? "; first bytes " + FirstBytesText(place) : std::string()));
   }
-  lines.push_back("  places       " + std::to_string(tested) + " tested, " +
+  lines.push_back("  places       " + std::to_string(report.places.size()) + " tested, " +
                   std::to_string(bad.size()) + " bad");
   lines.insert(lines.end(), bad.begin(), bad.end());
   return lines;

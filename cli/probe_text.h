@@ -13,6 +13,8 @@ namespace disktest::cli {
 std::string_view ProbeKindName(ProbeKind kind);
 // "good", "unreadable", "write_failed", "zeros", "ones", "stale", "moved", "changed".
 std::string_view ProbeFindingName(ProbeFinding finding);
+// Whether the place's last read gave bytes (it was not unreadable, and its write did not fail).
+bool WasRead(const ProbePlace& place);
 // The first bytes a place read, in hexadecimal pairs: "00 ff 1a ...".
 std::string FirstBytesText(const ProbePlace& place);
 

@@ -17,8 +17,9 @@ struct UndoRestoreFailure {
 };
 
 // Writes every saved block back to target, last saved first, and reads each back at once to
-// check it (dropping the cache first where target is read through it). Running it again, or after
-// an interrupted run of itself, gives the same device.
+// check it (dropping the cache first where target is read through it); the first block that
+// failed, once every other one is back. Running it again, or after an interrupted run of itself,
+// gives the same device.
 std::optional<UndoRestoreFailure> RestoreUndo(platform::OpenFile& target,
                                               const UndoContents& contents, bool throughCache);
 

@@ -132,6 +132,43 @@ TEST(CliProbe, AnUndoFileAlreadyThereIsNeverOverwritten) {
   EXPECT_TRUE(FileContents(dir.Path() / "card.img") == image);
 }
 
+struct Usage {
+  const char* name;
+  std::vector<std::string> args;
+  std::string said;
+};
+
+class CliProbeUsage : public ::testing::TestWithParam<Usage> {};
+
+// Without --target the probe would take the default target, a disk of the machine.
+TEST_P(CliProbeUsage, IsRefusedWithStatusTwoAndNothingWritten) {
+  const ScratchDir dir;
+  MakeSparseImage(dir.Path() / "card.img", ImageBytes);
+  std::vector<std::string> args{DISKTEST_CLI};
+  args.insert(args.end(), GetParam().args.begin(), GetParam().args.end());
+  const auto result = RunProcess(args, dir.Path());
+  EXPECT_EQ(result.exitCode, 2);
+  EXPECT_TRUE(Has(result.err, GetParam().said)) << result.err;
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(FileContents(dir.Path() / "card.img"), std::string(ImageBytes, '\0'));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliProbeUsage,
+    ::testing::Values(
+        Usage{"no_target", {"probe", "--json"}, "probe needs --target (or --restore)"},
+        Usage{"restore_with_target",
+              {"probe", "--restore", "undo.bin", "--target", "card.img"},
+              "--restore puts the blocks back on the target its undo file names"},
+        Usage{"destructive_with_undo",
+              {"probe", "--target", "card.img", "--destructive", "--undo", "u.bin"},
+              "--destructive saves nothing: it takes no --undo"},
+        Usage{"undo_elsewhere",
+              {"random", "--target", "card.img", "--undo", "u.bin"},
+              "--undo, --restore and --bad-blocks belong to probe"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 struct RefusedRestore {
   const char* name;
   std::string undo;  // the file's contents; empty: none at all
