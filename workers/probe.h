@@ -4,7 +4,7 @@
 //    each, the block is read (a read that fails marks the place unreadable and nothing is
 //    written there), saved to the undo file (flushed before anything is overwritten), overwritten
 //    with contents unique to its offset and this run (probe_block.h), flushed and read back.
-// 2. The flood: 1 MiB more written low on the device (saved first as well), past any write cache
+// 2. The flood: 256 KiB more written low on the device (saved first as well), past a write cache
 //    that could hold the spread, then a flush.
 // 3. Every place of the spread read back again. A block that reads as the probe block of another
 //    offset, at any read (a save's read included), shows a wrap: its period divides the distance
@@ -31,8 +31,10 @@
 
 namespace disktest {
 
-// The bytes written past a write cache after the spread.
-inline constexpr std::int64_t ProbeFloodBytes = 1 << 20;
+// The bytes written past a write cache after the spread: with the spread and the blocks put back,
+// the probe writes about a MiB, what f3probe writes on a fake that drops (a larger cache that
+// gives back and then loses a block is still seen, and estimated).
+inline constexpr std::int64_t ProbeFloodBytes = 256 << 10;
 // The smallest block the probe writes: the page size of flash media and file systems.
 inline constexpr std::int64_t ProbeBlockBytesMin = 4096;
 

@@ -250,7 +250,7 @@ TEST_P(CliProbeKilled, RestoreGivesBackEveryByte) {
 
 INSTANTIATE_TEST_SUITE_P(Moments, CliProbeKilled,
                          ::testing::Values(Moment{0, 0}, Moment{1, 0}, Moment{7, 0},
-                                           Moment{30, 0}, Moment{40, 1}, Moment{40, 9}));
+                                           Moment{30, 0}, Moment{40, 1}, Moment{40, 3}));
 
 TEST(CliProbe, ARealLoopDeviceIsRealAndAsItWas) {
   const ScratchDir dir;

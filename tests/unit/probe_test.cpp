@@ -74,9 +74,9 @@ INSTANTIATE_TEST_SUITE_P(
         ProbeCase{"drops_beyond_the_last_power_of_two",
                   {64 * MiB + 40 * 4096, 64 * MiB + 7 * 4096, Loss::Zeros},
                   ProbeKind::Drops, 64 * MiB + 7 * 4096},
-        // A cache of 256 KiB gives back the spread's blocks beyond the edge until the flood.
+        // A cache of 128 KiB gives back the spread's blocks beyond the edge until the flood.
         ProbeCase{"drops_behind_a_write_cache",
-                  {64 * MiB, 24 * MiB + 5 * 4096, Loss::Zeros, {}, 256 * KiB},
+                  {64 * MiB, 24 * MiB + 5 * 4096, Loss::Zeros, {}, 128 * KiB},
                   ProbeKind::Drops, 24 * MiB + 5 * 4096},
         ProbeCase{"damaged_inside",
                   {64 * MiB, 64 * MiB, Loss::Wrap, {{8 * MiB, 8 * MiB + 4096}}},
@@ -104,10 +104,10 @@ TEST(Probe, ListsEveryBadPlaceWithWhatItRead) {
 }
 
 TEST(Probe, ACacheThatLosesWhatItGaveBackIsEstimated) {
-  ProbeMedium medium({64 * MiB, 24 * MiB, Loss::Zeros, {}, 256 * KiB});
+  ProbeMedium medium({64 * MiB, 24 * MiB, Loss::Zeros, {}, 128 * KiB});
   const ProbeReport report = Probed(medium);
   ASSERT_TRUE(report.writeCacheBytes);
-  EXPECT_GE(*report.writeCacheBytes, 256 * KiB - 4096);
+  EXPECT_GE(*report.writeCacheBytes, 128 * KiB - 4096);
   EXPECT_LE(*report.writeCacheBytes, 2 * MiB);
   ProbeMedium honest({64 * MiB, 24 * MiB, Loss::Zeros});
   EXPECT_FALSE(Probed(honest).writeCacheBytes);
@@ -118,7 +118,7 @@ TEST(Probe, ACacheThatLosesWhatItGaveBackIsEstimated) {
 TEST(Probe, TheUndoFilePutsEveryByteBack) {
   for (const ProbeMediumShape& shape :
        {ProbeMediumShape{64 * MiB, 64 * MiB}, ProbeMediumShape{64 * MiB, 12 * MiB, Loss::Wrap},
-        ProbeMediumShape{64 * MiB, 20 * MiB, Loss::Zeros, {}, 256 * KiB}}) {
+        ProbeMediumShape{64 * MiB, 20 * MiB, Loss::Zeros, {}, 128 * KiB}}) {
     const testing::ScratchDir dir;
     const std::shared_ptr<platform::Host> host = platform::MachineHost();
     ProbeMedium medium(shape);
