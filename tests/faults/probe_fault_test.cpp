@@ -2,6 +2,7 @@
 // image holds and wraps or drops what lies beyond, and one with unreadable ranges. The verdict is
 // checked against the fake the test built, and the image under the mount must be as it was.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -12,9 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "background_process.h"
 #include "fault_mount.h"
 #include "file_contents.h"
 #include "loop_device.h"
+#include "poll_until.h"
 #include "process_runner.h"
 #include "scratch_dir.h"
 #include "target_files.h"
@@ -130,6 +133,61 @@ INSTANTIATE_TEST_SUITE_P(
               std::to_string(50 * MiB) + "+512"},
              "damaged", Announced, {8 * MiB, 50 * MiB}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Killed once the undo file holds this many blocks, on a fake that wraps (where two of the
+// probe's writes land on one block, and only putting back last saved first gives the first
+// contents back), --restore gives back every byte of the image.
+class ProbeFaultKilled : public ProbeFault {};
+
+TEST_F(ProbeFaultKilled, OnAWrapRestoreGivesBackEveryByte) {
+  const Fake fake{"wraps", 16 * MiB, {"--lose", "wrap"}, "wraps", 16 * MiB, {}};
+  for (const int blocks : {3, 20, 40}) {
+    MOUNT_OR_SKIP(fake);
+    const std::string before = FileContents(image_);
+    const fs::path undo = dir_.Path() / "undo.bin";
+    {
+      testing::BackgroundProcess probe(
+          {DISKTEST_CLI, "probe", "--target", (mountFolder_ / "card.img").string(), "--undo",
+           undo.string()},
+          dir_.Path(), dir_.Path() / "probe.log");
+      ASSERT_TRUE(testing::PollUntil(
+          [&] {
+            std::error_code error;
+            const std::uintmax_t size = fs::file_size(undo, error);
+            return !error && size >= 100 + static_cast<std::uintmax_t>(blocks) * (24 + 4096);
+          },
+          60000))
+          << probe.Log();
+      probe.Signal(SIGKILL);
+    }
+    const auto restored = RunProcess({DISKTEST_CLI, "probe", "--restore", undo.string()});
+    EXPECT_EQ(restored.exitCode, 0) << restored.err;
+    mount_.reset();
+    EXPECT_TRUE(FileContents(image_) == before) << blocks;
+  }
+}
+
+// A loop device over the fake's file wraps as the file does.
+TEST_F(ProbeFault, ALoopDeviceOverAWrappingFakeWraps) {
+  const Fake fake{"wraps", 16 * MiB, {"--lose", "wrap"}, "wraps", 16 * MiB, {}};
+  MOUNT_OR_SKIP(fake);
+  const std::string before = FileContents(image_);
+  {
+    const testing::LoopDevice loop(mountFolder_ / "card.img");
+    if (!loop.Attached() && loop.LoopMissing()) GTEST_SKIP() << loop.Problem();
+    ASSERT_TRUE(loop.Attached()) << loop.Problem();
+    const auto result =
+        RunProcess({DISKTEST_CLI, "probe", "--target", loop.Path(), "--json"}, dir_.Path());
+    EXPECT_EQ(result.exitCode, 1) << result.err;
+    const auto json = nlohmann::json::parse(result.out, nullptr, false);
+    ASSERT_TRUE(json.is_object()) << result.out << result.err;
+    EXPECT_EQ(json["kind"], "wraps");
+    EXPECT_EQ(json["usable_bytes"], 16 * MiB);
+    EXPECT_EQ(json["restored"], true);
+  }
+  mount_.reset();
+  EXPECT_TRUE(FileContents(image_) == before);
+}
 
 // The list of bad blocks is what mke2fs -l reads: a file system made on a loop device over the
 // fake leaves them out.
