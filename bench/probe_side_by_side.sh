@@ -23,7 +23,8 @@ trap cleanup EXIT
 # The bytes written to the device by the traced program: the sum of what its writes on a
 # descriptor of a loop device returned.
 written() {
-  awk -F'= ' '/^[0-9]* *p?write(64|v|v2)?\([0-9]+<\/dev\/loop/ { sum += $NF } END { print sum + 0 }' "$1"
+  awk -F'= ' '/^[0-9]* *p?write(64|v|v2)?\([0-9]+<\/dev\/loop/ { sum += $NF }
+    END { print sum + 0 }' "$1"
 }
 
 # name, announced bytes, stored bytes, loss (wrap, drop, or none). The loop devices read and
@@ -49,15 +50,15 @@ fake() {
   local start end verdict
   start=$(date +%s.%N)
   (cd "$scratch/$name" && strace -f -qq -y -e trace=pwrite64,write,pwritev,pwritev2 \
-    -o "$scratch/$name/ours.trace" "$cli" probe --target "$device" --json >ours.json 2>ours.err) || true
+    -o "$scratch/$name/ours.trace" "$cli" probe --target "$device" --json \
+    >ours.json 2>ours.err) || true
   end=$(date +%s.%N)
-  verdict=$(python3 -c 'import json,sys; j=json.load(open(sys.argv[1])); print(j["kind"], j["usable_bytes"])' \
+  verdict=$(python3 -c 'import json,sys; j=json.load(open(sys.argv[1]))
+print(j["kind"], j["usable_bytes"], "(%d probing)" % j["bytes_written"])' \
     "$scratch/$name/ours.json")
   local ours_time ours_bytes
   ours_time=$(echo "$end - $start" | bc)
   ours_bytes=$(written "$scratch/$name/ours.trace")
-  verdict="$verdict ($(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["bytes_written"])' \
-    "$scratch/$name/ours.json") probing)"
   start=$(date +%s.%N)
   strace -f -qq -y -e trace=pwrite64,write,pwritev,pwritev2 -o "$scratch/$name/f3.trace" \
     timeout 900 f3probe --time-ops "$device" >"$scratch/$name/f3.out" 2>&1 || true

@@ -11,7 +11,8 @@ TEST(ProbePlaces, TheSpreadHoldsZeroEveryPowerOfTwoEvenPlacesAndTheLastBlock) {
   const std::vector<std::int64_t> spread = SpreadBlocks(1000);
   EXPECT_TRUE(std::is_sorted(spread.begin(), spread.end()));
   EXPECT_EQ(std::adjacent_find(spread.begin(), spread.end()), spread.end());
-  for (const std::int64_t expected : {0, 1, 2, 4, 8, 16, 32, 64, 128, 256, 512, 31, 500, 968, 999}) {
+  for (const std::int64_t expected :
+       {0, 1, 2, 4, 8, 16, 32, 64, 128, 256, 512, 31, 500, 968, 999}) {
     EXPECT_TRUE(std::binary_search(spread.begin(), spread.end(), expected)) << expected;
   }
   EXPECT_EQ(spread.back(), 999);
