@@ -29,6 +29,15 @@ def _memory_bytes():
     return 0
 
 
+def _io_uring_disabled():
+    """The kernel's io_uring switch (0: open to all); empty where the kernel has none."""
+    try:
+        with open("/proc/sys/kernel/io_uring_disabled", encoding="ascii") as value:
+            return value.read().strip()
+    except OSError:
+        return ""
+
+
 def load_average():
     return list(os.getloadavg())
 
@@ -50,6 +59,13 @@ def file_system(path):
             except OSError:
                 pass
         facts["device"] = device
+        # A loop device: whether it reads its backing file unbuffered, and which file that is.
+        for name in ("dio", "backing_file"):
+            try:
+                with open(f"/sys/block/{device}/loop/{name}", encoding="utf-8") as value:
+                    facts[f"loop_{name}"] = value.read().strip()
+            except OSError:
+                pass
         facts["model"] = _output(["lsblk", "-n", "-d", "-o", "MODEL", f"/dev/{device}"])
     return facts
 
@@ -81,6 +97,7 @@ def collect(locations, can_drop_caches):
         "cpu_model": _cpu_model(),
         "memory_bytes": _memory_bytes(),
         "kernel": platform.release(),
+        "io_uring_disabled": _io_uring_disabled(),
         "os": _output(["sh", "-c", ". /etc/os-release && echo $PRETTY_NAME"]),
         "virtualization": _output(["systemd-detect-virt"]) or "unknown",
         "file_systems": {name: {"path": path, **file_system(path)}

@@ -44,19 +44,32 @@ std::optional<std::string> CheckBootCycleOptions(const CliOptions& options) {
 }
 
 // The default target names a disk of the machine: the probe writes only to one named.
-std::optional<std::string> CheckProbeOptions(const CliOptions& options, bool targetGiven) {
+std::optional<std::string> CheckProbeOptions(const CliOptions& options) {
   if (options.command != "probe" && (options.undo || options.restore || options.badBlocks)) {
     return "--undo, --restore and --bad-blocks belong to probe";
   }
-  if (options.command == "probe" && !options.restore && !targetGiven) {
+  if (options.command == "probe" && !options.restore && !options.targetGiven) {
     return "probe needs --target (or --restore)";
   }
-  if (options.restore && (targetGiven || options.undo || options.destructive)) {
+  if (options.restore && (options.targetGiven || options.undo || options.destructive)) {
     return "--restore puts the blocks back on the target its undo file names: it takes no "
            "--target, --undo or --destructive";
   }
   if (options.undo && options.destructive) {
     return "--destructive saves nothing: it takes no --undo";
+  }
+  return std::nullopt;
+}
+
+// The pattern over a whole device destroys what the device held: only when asked for by name.
+std::optional<std::string> CheckDeviceOptions(const CliOptions& options) {
+  const bool deviceWrite = options.command == "write" && options.targetGiven;
+  if (options.destructive && !deviceWrite && options.command != "probe") {
+    return "--destructive belongs to write --target and probe";
+  }
+  if (deviceWrite && !options.destructive) {
+    return "write --target overwrites all of " + options.target +
+           ", destroying what it holds: add --destructive to go ahead";
   }
   return std::nullopt;
 }
@@ -84,7 +97,12 @@ ParsedOptions ParseOptions(int argc, const char* const* argv) {
   app.add_option("--block", options.block, "block size, default 64K");
   app.add_option("--increment", options.increment, "value increment, default 1");
   app.add_option("--request", options.request, "random request size, default 8M");
-  app.add_option("--target", options.target, "target, default \\\\.\\PHYSICALDRIVE2");
+  app.add_option("--target", options.target,
+                 "target, default \\\\.\\PHYSICALDRIVE2; write and verify: the block device "
+                 "the pattern goes over instead of the check file");
+  app.add_flag("--destructive", options.destructive,
+               "write: overwrite all of the --target device, destroying what it holds; probe: "
+               "overwrite the blocks it tests without saving them first");
   app.add_option("--size", options.size,
                  "the size the window program takes on its command line, read as it reads it "
                  "(\"/4G\" is 4 GiB): unattended mode");
@@ -110,8 +128,6 @@ ParsedOptions ParseOptions(int argc, const char* const* argv) {
       ->type_name("WIDTHxHEIGHT");
   app.add_option("-C", options.directory, "run in DIR (where the check file and the trace log are)")
       ->type_name("DIR");
-  app.add_flag("--destructive", options.destructive,
-               "probe: overwrite the blocks it tests without saving them first");
   app.add_option("--undo", options.undo,
                  "probe: the undo file that saves each block before it is overwritten, default "
                  "probe-undo-NAME.bin in the current folder")
@@ -142,9 +158,11 @@ ParsedOptions ParseOptions(int argc, const char* const* argv) {
     return {std::nullopt, status == 0 ? 0 : 2};
   }
   for (const CLI::App* sub : app.get_subcommands()) options.command = sub->get_name();
+  options.targetGiven = app.count("--target") != 0;
   std::optional<std::string> problem = CheckBootCycleOptions(options);
+  if (!problem) problem = CheckDeviceOptions(options);
   if (!problem) problem = CheckQueueDepth(options);
-  if (!problem) problem = CheckProbeOptions(options, app.get_option("--target")->count() > 0);
+  if (!problem) problem = CheckProbeOptions(options);
   if (!problem) problem = CheckSizes(options);
   if (!problem) problem = PictureOptionsProblem(options);
   if (problem) {

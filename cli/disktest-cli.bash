@@ -16,7 +16,16 @@ _disktest_cli() {
       mapfile -t COMPREPLY < <(compgen -d -- "$cur")
       return
       ;;
-    --target | --report | --out | --undo | --restore | --bad-blocks)
+    --target)
+      # Files and images, and every block device by its path.
+      compopt -o filenames 2>/dev/null
+      mapfile -t COMPREPLY < <({
+        compgen -f -- "$cur"
+        compgen -W "$(cd /sys/class/block 2>/dev/null && printf '/dev/%s ' *)" -- "$cur"
+      } | sort -u)
+      return
+      ;;
+    --report | --out | --undo | --restore | --bad-blocks)
       compopt -o filenames 2>/dev/null
       mapfile -t COMPREPLY < <(compgen -f -- "$cur")
       return

@@ -36,6 +36,10 @@ void TerminalEvents::ProgressMade(const ProgressReport& progress) {
 void TerminalEvents::BlockDamaged(const DamagedBlock& block) { output_->Line(DamageLine(block)); }
 
 void TerminalEvents::Failed(const RunFailure& failure) {
+  if (failure.refusal) {
+    output_->Note("disktest-cli: " + platform::RefusalText(*failure.refusal));
+    return;
+  }
   if (failure.kind != FailureKind::OpenFile || failure.error.kind == platform::ErrorKind::None) {
     return;
   }

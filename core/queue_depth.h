@@ -7,7 +7,7 @@
 namespace disktest {
 
 // What an unbuffered write or verify keeps in flight unless told otherwise.
-constexpr std::int32_t DefaultQueueDepth = 16;
+constexpr std::int32_t DefaultQueueDepth = 32;
 constexpr std::int32_t QueueDepthMax = 256;
 // Blocks in flight hold at most this many bytes together, so that a Stop waits for no more
 // than that, and memory stays bounded whatever the block size.

@@ -84,6 +84,12 @@ void RunContext::TellSystemFailure(FailureKind kind, const char* caption,
   disktest::TellSystemFailure(*events_, kind, caption, text, error);
 }
 
+void RunContext::TellRefusal(const char* caption, const std::string& text,
+                             const platform::DeviceRefusal& refusal) {
+  ShowBox(caption, text);
+  events_->Failed({FailureKind::OpenFile, refusal.error, refusal});
+}
+
 void TellSystemFailure(RunEvents& events, FailureKind kind, const char* caption,
                        const std::string& text, const platform::SystemError& error) {
   events.ShowBox({caption != nullptr ? caption : "", text});

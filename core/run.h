@@ -40,6 +40,7 @@ class RunContext {
   // The sequence the random read draws its requests' places from, as its settings gave it.
   RandomSequence& Random() const { return *settings_.Random; }
   const std::string& CheckFolder() const { return settings_.CheckFolder; }
+  PatternPlace Pattern() const { return settings_.Pattern; }
   std::int64_t SizeLimit() const { return settings_.Cycle.SizeLimit; }
   // How the restart step at the end of an unattended verify acts, as it stands now.
   RestartPolicy Restart() const { return settings_.Cycle.RestartInForce(); }
@@ -89,6 +90,9 @@ class RunContext {
   // TellFailure with the error of the platform layer's call that failed.
   void TellSystemFailure(FailureKind kind, const char* caption, const std::string& text,
                          const platform::SystemError& error);
+  // The box that tells an OpenFile failure, then the failure with the device's refusal.
+  void TellRefusal(const char* caption, const std::string& text,
+                   const platform::DeviceRefusal& refusal);
   // The events this run tells, for helpers that only show boxes and tell failures.
   RunEvents& Events() const { return *events_; }
 

@@ -3,10 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "core/damage_report.h"
 #include "core/run_record.h"
+#include "platform/device_use.h"
 #include "platform/system_error.h"
 
 namespace disktest {
@@ -40,6 +42,8 @@ enum class FailureKind {
 struct RunFailure {
   FailureKind kind = FailureKind::Read;
   platform::SystemError error;
+  // Why a device was not opened for a test over the whole device, naming what holds it.
+  std::optional<platform::DeviceRefusal> refusal{};
   bool operator==(const RunFailure&) const = default;
 };
 

@@ -26,7 +26,8 @@ struct RunOutcome {
   std::int64_t failedWrites = 0;
   // The restart step showed a system error (its privilege could not be had).
   bool restartFailed = false;
-  // The write's measure of its volume; none for the other tests, or when it failed.
+  // The write's measure of its volume; for a write or verify over a device, the device's size,
+  // all of it free. None for the other tests, or when it failed.
   std::optional<VolumeAtWrite> volumeAtWrite;
   // The most blocks the test kept in flight at once: its queue depth as the file took it.
   std::int64_t blocksInFlight = 1;

@@ -21,6 +21,12 @@ class RunContext;
 // RANDOM_ACCESS.
 using OpenOptions = platform::OpenOptions;
 
+// Where the write and the verify put their pattern.
+enum class PatternPlace {
+  CheckFile,  // the check file in CheckFolder, as both programs have always run
+  Device,     // the whole device that TargetPath names, or its first SizeLimit bytes
+};
+
 struct RunSettings {
   std::int32_t BlockSize = 0;
   std::int32_t RandomRequestSize = 0;
@@ -36,6 +42,7 @@ struct RunSettings {
   // The folder that holds the write's and the verify's check file; empty for the current
   // directory, as both programs run. Runs side by side in one process each have their own.
   std::string CheckFolder;
+  PatternPlace Pattern = PatternPlace::CheckFile;
   CycleSettings Cycle;
   // Heard on the worker's thread once the run has finished with its end code, before any box
   // of its end; none when empty.

@@ -124,6 +124,22 @@ mutant queue-drops-the-rest-of-a-short-read platform/linux/uring_queue.cpp \
   'if (got == 0 || got == request.bytes) return got;' \
   'return got;' \
   unit_tests 'IoQueueTest'
+mutant device-opened-without-naming-its-holder platform/linux/device_opening.cpp \
+  'if (auto use = UseOf(places, *path, NumberOf(named.st_rdev), opening)) return *std::move(use);' \
+  'if (auto use = UseOf(places, *path, NumberOf(named.st_rdev), opening); false) return *use;' \
+  'disktest-cli-standin e2e_tests' 'CliDevice.AMountedDeviceIsRefusedWithNothingWritten'
+mutant device-opened-shared platform/linux/device_opening.cpp \
+  'int flags = (opening.forWriting ? O_RDWR : O_RDONLY) | O_EXCL | O_CLOEXEC;' \
+  'int flags = (opening.forWriting ? O_RDWR : O_RDONLY) | O_CLOEXEC;' \
+  'disktest-cli-standin e2e_tests' 'CliDevice.ADeviceAnotherProgramHolds|CliDevice.NothingClaims'
+mutant root-disk-written platform/linux/device_use.cpp \
+  'if (RootDisks(places, known, rootDevice).contains(named.disk)) {' \
+  'if (RootDisks(places, known, rootDevice).contains(named.disk) && false) {' \
+  unit_tests 'DeviceUseOfRoot|DeviceUse.AnUnmountedPartitionOfTheRootDiskIsNeverWritten'
+mutant device-written-without-destructive cli/cli_options.cpp \
+  'if (deviceWrite && !options.destructive) {' \
+  'if (false) {' \
+  'disktest-cli-standin e2e_tests' 'CliDevice.AWriteWithoutDestructiveIsBadUsageAndWritesNothing'
 mutant undo-puts-back-first-saved-first workers/undo_restore.cpp \
   'for (auto block = contents.blocks.rbegin(); block != contents.blocks.rend(); ++block) {' \
   'for (auto block = contents.blocks.begin(); block != contents.blocks.end(); ++block) {' \

@@ -2,7 +2,8 @@
 # dev/test.sh: installs what is missing, then builds with AddressSanitizer and
 # UndefinedBehaviorSanitizer and runs every test there (with the fault tests: the fault file
 # system, injected system-call faults, a full file system); a normal build runs what the
-# sanitizers cannot (the benchmarks, and what is labelled plain); then the Debian package is
+# sanitizers cannot (the benchmarks, and what is labelled plain) and the command-line tests once
+# more one block at a time; then the Debian package is
 # built and checked, the threaded core tests run under ThreadSanitizer, and every fuzz target
 # runs for 20 seconds.
 # dev/test.sh quick: one normal build and every test in it; the inner loop.
@@ -54,8 +55,11 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run_tests asan -LE e2e_plain
 # Only what the sanitizer build did not run: the benchmarks and the tests labelled plain.
-build plain "block_benchmarks e2e_tests" "${plain_args[@]}"
+build plain "block_benchmarks e2e_tests fault_tests" "${plain_args[@]}"
 run_tests plain -L 'bench|e2e_plain'
+# The command-line tests once more with one block at a time, the old way, beside the default
+# queue depth that the sanitizer build ran them with.
+DISKTEST_TEST_QUEUE_DEPTH=1 run_tests plain -L '^(e2e|e2e_plain|faults)$'
 echo "=== package: build and check"
 "$top/dev/package_test.sh"
 build tsan thread_tests -DDISKTEST_SANITIZE=thread -DDISKTEST_WINDOW=OFF -DDISKTEST_BENCH=OFF

@@ -11,6 +11,9 @@
 // - Device names and drive letters ("\\.\PHYSICALDRIVEn", "\\.\X:", "X:\"): a sysfs tree and a
 //   drive-letter folder of the test's own, which its host is made with (platform::MachinePlaces);
 //   SysBlockTree and DriveLetterEntries in tests/support/device_folders.h make them.
+// - What holds a device (OpenDevice): the same sysfs tree and a /proc of the test's own with
+//   its mountinfo and swaps (MachinePlaces::procRoot); real refusals on loop devices that the
+//   tests make (tests/support/loop_device.h).
 // - The instance posts (platform::InstancePosts, platform/instance_posts.h): real posts in
 //   a folder of the test's own, which a test's host is made with (platform::MachinePlaces,
 //   platform/host/machine_places.h); a program that links the restart stand-in (every test
@@ -38,6 +41,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/device_use.h"
 #include "platform/open_file.h"
 #include "platform/open_options.h"
 #include "platform/result.h"
@@ -73,6 +77,12 @@ class Host {
   // reading and writing: only a block device or a regular file, without blocking; anything else
   // is not opened at all (NotSupported).
   virtual Result<File> OpenTarget(const std::string& name, const OpenOptions& options) = 0;
+  // A block device by its name (as OpenTarget takes it) for a test over the whole device,
+  // claimed exclusively for as long as the file is open, so that nothing mounts or claims it
+  // meanwhile. Refused, with nothing opened, when it is no block device, when anything holds
+  // it (device_use.h), and for writing when the root file system lives on it.
+  virtual Result<File, DeviceRefusal> OpenDevice(const std::string& name,
+                                                 const DeviceOpening& opening) = 0;
 
   // The space of the file system holding folder (empty: the current directory; "X:\" a drive
   // letter).

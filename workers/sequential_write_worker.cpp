@@ -3,6 +3,7 @@
 #include "core/queue_depth.h"
 #include "workers/block_pattern.h"
 #include "workers/block_queue.h"
+#include "workers/pattern_place.h"
 
 namespace disktest {
 namespace {
@@ -10,9 +11,13 @@ namespace {
 constexpr const char* writeCaption = "Disk Test";
 constexpr const char* endCaption = "Disk Write Test";
 
-// Free bytes for the check file, cut to the command line's size. A failed query gives 0: the
-// test then writes nothing rather than run on an unknown size.
-std::int64_t Capacity(RunContext& run) {
+// Free bytes for the check file, or a device's bytes, cut to the command line's size. A failed
+// query gives 0: the test then writes nothing rather than run on an unknown size.
+std::int64_t Capacity(RunContext& run, platform::OpenFile& file) {
+  if (run.Pattern() == PatternPlace::Device) {
+    return DeviceExtent(run, file, writeCaption, "Size of the device unknown: nothing is written.")
+        .value_or(0);
+  }
   const auto space = run.Host().SpaceOf(run.CheckFolder());
   if (!space) {
     run.TellSystemFailure(FailureKind::Measure, writeCaption,
@@ -67,19 +72,14 @@ void WriteBlocks(RunContext& run, platform::OpenFile& file, std::int64_t capacit
 }  // namespace
 
 void SequentialWriteWorker(RunContext& run) {
-  auto file = run.Host().OpenCheckFile(CheckFilePath(run.CheckFolder()),
-                                       platform::CheckFileOpening::CreateOrTruncate, run.Open());
-  if (!file) {
-    run.TellSystemFailure(FailureKind::OpenFile, writeCaption, "Open File Error !", file.Error());
-    run.Outcome().openFailed = true;
-  } else {
-    const std::int64_t capacity = Capacity(run);
+  if (platform::File file = OpenPatternPlace(run, PatternUse::Write, writeCaption)) {
+    const std::int64_t capacity = Capacity(run, *file);
     run.ShowTotalSize(capacity);
-    WriteBlocks(run, **file, capacity);
+    WriteBlocks(run, *file, capacity);
     // The write ends with its data on the medium, not in the cache: a verify read from the
     // cache would pass a medium that lost it. Data that did not get there is a failed write.
-    if (!(*file)->Flush()) ++run.Outcome().failedWrites;
-    file->reset();
+    if (!file->Flush()) ++run.Outcome().failedWrites;
+    file.reset();
   }
   run.ReleaseBlock();
   run.Finish(WriteDone);

@@ -1,5 +1,6 @@
 // The sequential write test: fills the check file in the current directory block by block
-// until the free space or the command line's size is used up, or Stop.
+// until the free space or the command line's size is used up, or Stop; or a whole device, as
+// the run's settings say (pattern_place.h), until its end or the command line's size.
 #pragma once
 
 #include "core/run.h"

@@ -1,12 +1,14 @@
 #include "workers/verify_worker.h"
 
 #include <cstring>
+#include <optional>
 
 #include "core/queue_depth.h"
 #include "workers/block_check.h"
 #include "workers/block_classification.h"
 #include "workers/block_pattern.h"
 #include "workers/block_queue.h"
+#include "workers/pattern_place.h"
 
 namespace disktest {
 namespace {
@@ -151,14 +153,25 @@ void VerifyBlocks(RunContext& run, platform::OpenFile& file, std::int64_t size,
   report.SetCheckedBytes(run.BytesMoved());
 }
 
-void VerifyFile(RunContext& run, platform::OpenFile& file, DamageReport& report) {
+// The check file's size; a device's size, or as much of it as the command line's size names.
+std::optional<std::int64_t> PatternBytes(RunContext& run, platform::OpenFile& file) {
+  if (run.Pattern() == PatternPlace::Device) {
+    return DeviceExtent(run, file, verifyCaption,
+                        "Size of the device unknown: nothing is verified.");
+  }
   const auto size = file.Size();
   if (!size) {
     run.TellSystemFailure(FailureKind::Measure, verifyCaption,
                           "Size of the check file unknown: nothing is verified.", size.Error());
     run.Outcome().measureFailed = true;
-    return;
+    return std::nullopt;
   }
+  return *size;
+}
+
+void VerifyFile(RunContext& run, platform::OpenFile& file, DamageReport& report) {
+  const auto size = PatternBytes(run, file);
+  if (!size) return;
   run.ShowTotalSize(*size);
   // Through the cache, the data just written would come back from memory, whatever the medium
   // kept: it goes to the medium and out of the cache first.
@@ -177,14 +190,9 @@ void VerifyFile(RunContext& run, platform::OpenFile& file, DamageReport& report)
 
 void VerifyWorker(RunContext& run) {
   DamageReport& report = run.Outcome().damage.emplace(run.BlockSize());
-  auto file = run.Host().OpenCheckFile(CheckFilePath(run.CheckFolder()),
-                                       platform::CheckFileOpening::Existing, run.Open());
-  if (!file) {
-    run.TellSystemFailure(FailureKind::OpenFile, nullptr, "Open File Error !", file.Error());
-    run.Outcome().openFailed = true;
-  } else {
-    VerifyFile(run, **file, report);
-    file->reset();
+  if (platform::File file = OpenPatternPlace(run, PatternUse::Verify, nullptr)) {
+    VerifyFile(run, *file, report);
+    file.reset();
   }
   run.ReleaseBlock();
   // Finishing is heard by the program's cycle, which may take the restart step before the box.

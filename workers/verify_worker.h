@@ -1,5 +1,6 @@
 // The verify test: reads the check file in the current directory back block by block against
-// its own size and lists each block that holds a word other than the pattern's.
+// its own size (or a device, as the run's settings say: pattern_place.h) and lists each block
+// that holds a word other than the pattern's.
 #pragma once
 
 #include "core/run.h"
@@ -7,7 +8,7 @@
 namespace disktest {
 
 // Ends with RunState VerifyDone on every way out, heard by the run's Ended (in the program's
-// cycle, the restart step), then the box "END !". Never writes to the check file.
+// cycle, the restart step), then the box "END !". Never writes to the check file or the device.
 void VerifyWorker(RunContext& run);
 
 }  // namespace disktest

@@ -30,6 +30,7 @@ struct BlockDevice {
   std::uint32_t sectorSize = 512;  // logical sector size in bytes
   std::string number;              // "major:minor"
   bool partition = false;
+  std::string disk;                // the whole disk's kernel name: its own for a disk
 };
 
 // Every block device under folders.sysBlock: the disks and their partitions, in natural name

@@ -35,7 +35,8 @@ std::uint64_t ReadNumber(const fs::path& file, std::uint64_t fallback) {
   return error == std::errc{} && stop == end ? value : fallback;
 }
 
-BlockDevice ReadDevice(const fs::path& folder, std::uint32_t sectorSize, bool partition) {
+BlockDevice ReadDevice(const fs::path& folder, std::uint32_t sectorSize, bool partition,
+                       const std::string& disk) {
   BlockDevice device;
   device.name = folder.filename().string();
   const std::uint64_t sectors = ReadNumber(folder / "size", 0);
@@ -44,6 +45,7 @@ BlockDevice ReadDevice(const fs::path& folder, std::uint32_t sectorSize, bool pa
   device.sectorSize = sectorSize;
   device.number = ReadFirstLine(folder / "dev");
   device.partition = partition;
+  device.disk = disk;
   return device;
 }
 
@@ -78,11 +80,12 @@ std::vector<BlockDevice> ListBlockDevices(const DeviceFolders& folders) {
   for (const fs::directory_entry& disk : fs::directory_iterator(folders.sysBlock, error)) {
     if (!disk.is_directory(error)) continue;
     const std::uint32_t sectorSize = LogicalSectorSize(disk.path());
-    devices.push_back(ReadDevice(disk.path(), sectorSize, false));
+    const std::string diskName = disk.path().filename().string();
+    devices.push_back(ReadDevice(disk.path(), sectorSize, false, diskName));
     std::error_code partError;
     for (const fs::directory_entry& part : fs::directory_iterator(disk.path(), partError)) {
       if (part.is_directory(partError) && fs::exists(part.path() / "partition", partError)) {
-        devices.push_back(ReadDevice(part.path(), sectorSize, true));
+        devices.push_back(ReadDevice(part.path(), sectorSize, true, diskName));
       }
     }
   }

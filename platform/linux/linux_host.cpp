@@ -2,6 +2,7 @@
 
 #include "platform/host/machine_host.h"
 #include "platform/instance_posts.h"
+#include "platform/linux/device_opening.h"
 #include "platform/linux/file_opening.h"
 
 namespace linux_host {
@@ -23,6 +24,11 @@ platform::Result<platform::File> LinuxHost::OpenTraceLog(const std::string& path
 platform::Result<platform::File> LinuxHost::OpenTarget(const std::string& name,
                                                        const platform::OpenOptions& options) {
   return OpenNamed(Devices(), name, {Only::DeviceOrFile, false, false, options});
+}
+
+platform::Result<platform::File, platform::DeviceRefusal> LinuxHost::OpenDevice(
+    const std::string& name, const platform::DeviceOpening& opening) {
+  return OpenDeviceNamed(Devices(), UsePlacesOf(places_), name, opening);
 }
 
 DeviceFolders LinuxHost::Devices() const { return DeviceFoldersOf(places_); }

@@ -26,7 +26,7 @@ bool Passing(int error) { return error == EINTR || error == EAGAIN || error == E
 std::unique_ptr<UringQueue> UringQueue::Create(int fd, platform::OpenFile& file,
                                                std::vector<std::span<std::byte>> buffers) {
   if (buffers.empty() || buffers.size() > slotMask) return nullptr;
-  std::unique_ptr<UringQueue> queue(new UringQueue(fd, file, std::move(buffers)));
+  auto queue = std::make_unique<UringQueue>(fd, file, std::move(buffers));
   if (io_uring_queue_init(static_cast<unsigned>(queue->buffers_.size()), &queue->ring_, 0) < 0) {
     return nullptr;
   }

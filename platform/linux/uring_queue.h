@@ -18,6 +18,8 @@ class UringQueue : public platform::IoQueue {
   // kernel has no io_uring or refuses it (an old kernel, a seccomp filter, a container).
   static std::unique_ptr<UringQueue> Create(int fd, platform::OpenFile& file,
                                             std::vector<std::span<std::byte>> buffers);
+  // Without its ring until Create has made it: use Create.
+  UringQueue(int fd, platform::OpenFile& file, std::vector<std::span<std::byte>> buffers);
   ~UringQueue() override;
   UringQueue(const UringQueue&) = delete;
   UringQueue& operator=(const UringQueue&) = delete;
@@ -39,7 +41,6 @@ class UringQueue : public platform::IoQueue {
     int result = 0;       // the completion's: bytes moved, or a negative errno
   };
 
-  UringQueue(int fd, platform::OpenFile& file, std::vector<std::span<std::byte>> buffers);
   void Start(std::size_t slot, std::int64_t offset, std::size_t bytes, bool write);
   // Waits until the slot's request has its completion, or until the ring fails.
   void Await(std::size_t slot);

@@ -57,10 +57,14 @@ class FaultFs : public ::testing::TestWithParam<int> {
     args.push_back("-C");
     args.push_back(folder.empty() ? mountFolder_.string() : folder.string());
     if (Unbuffered()) args.push_back("--unbuffered");
-    if (Unbuffered() && args[1] != "replay") {
-      args.insert(args.end(), {"--queue-depth", std::to_string(GetParam())});
+    const bool queued = Unbuffered() && args[1] != "replay";
+    if (queued) args.insert(args.end(), {"--queue-depth", std::to_string(GetParam())});
+    CliSummary run = RunCliWithJson(args, dir_.Path());
+    // The blocks were in flight together, as asked: the run said the same as one at a time.
+    if (queued && !run.Boxes().empty() && run.Boxes().front() != "Open File Error !") {
+      EXPECT_EQ(run.json["blocks_in_flight"], GetParam()) << args[1];
     }
-    return RunCliWithJson(args, dir_.Path());
+    return run;
   }
 
   // Whether a run was refused at its open because the mount does not take O_DIRECT.

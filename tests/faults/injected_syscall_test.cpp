@@ -278,7 +278,7 @@ TEST_F(InjectedFaults, WithoutIoUringUnbufferedTestsGoOneBlockAtATime) {
       EXPECT_EQ(run.Lines(), Lines{});
     }
   }
-  const auto queued = RunPlain({"verify", "--unbuffered"});
+  const auto queued = RunPlain({"verify", "--unbuffered", "--queue-depth", "16"});
   EXPECT_EQ(queued.json["blocks_in_flight"], 16);
 }
 

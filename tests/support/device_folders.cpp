@@ -53,4 +53,17 @@ void SysBlockTree::AddPartition(const std::string& disk, const std::string& name
   WriteLine(part / "partition", "1");
 }
 
+void SysBlockTree::AddHolder(const std::string& device, const std::string& name) const {
+  fs::create_directories(root_ / device / "holders" / name);
+}
+
+void SysBlockTree::AddSlave(const std::string& device, const std::string& name) const {
+  fs::create_directories(root_ / device / "slaves" / name);
+}
+
+void SysBlockTree::NameMapped(const std::string& disk, const std::string& name) const {
+  fs::create_directories(root_ / disk / "dm");
+  WriteLine(root_ / disk / "dm" / "name", name);
+}
+
 }  // namespace disktest::testing

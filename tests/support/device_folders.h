@@ -35,6 +35,12 @@ class SysBlockTree {
                std::uint32_t sectorSize = 512) const;
   void AddPartition(const std::string& disk, const std::string& name, std::uint64_t sectors,
                     const std::string& number) const;
+  // An entry name in the holders/ or slaves/ folder of device, a disk ("sda") or a partition
+  // ("sda/sda1").
+  void AddHolder(const std::string& device, const std::string& name) const;
+  void AddSlave(const std::string& device, const std::string& name) const;
+  // The device mapper's name of disk ("dm-0").
+  void NameMapped(const std::string& disk, const std::string& name) const;
 
  private:
   std::filesystem::path root_;

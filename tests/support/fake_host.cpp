@@ -66,6 +66,13 @@ platform::Result<platform::File> FakeHost::OpenTarget(const std::string& name,
   return Wrapped(LinuxHost::OpenTarget(name, options));
 }
 
+platform::Result<platform::File, platform::DeviceRefusal> FakeHost::OpenDevice(
+    const std::string& name, const platform::DeviceOpening& opening) {
+  auto opened = LinuxHost::OpenDevice(name, opening);
+  if (!opened) return opened;
+  return platform::File(std::make_unique<FakeFile>(std::move(*opened), shared_from_this()));
+}
+
 std::optional<SystemError> FakeHost::NextRead(std::int64_t position, std::size_t length) {
   ReadBegins(++readsBegun_);
   {

@@ -57,6 +57,8 @@ class FakeHost : public linux_host::LinuxHost, public std::enable_shared_from_th
   platform::Result<platform::File> OpenTraceLog(const std::string& path) override;
   platform::Result<platform::File> OpenTarget(const std::string& name,
                                               const platform::OpenOptions& options) override;
+  platform::Result<platform::File, platform::DeviceRefusal> OpenDevice(
+      const std::string& name, const platform::DeviceOpening& opening) override;
   platform::Result<platform::FolderSpace> SpaceOf(const std::string& folder) override;
   std::uint32_t Tick() override;
   bool MayRestartMachine() override { return shutdownCapability; }

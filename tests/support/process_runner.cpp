@@ -8,7 +8,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <stdexcept>
 
 #include "platform/linux/unique_fd.h"
@@ -47,9 +50,27 @@ std::vector<std::string> EnvironmentWith(const std::vector<std::string>& entries
   return result;
 }
 
+std::vector<std::string> WithTestQueueDepth(std::vector<std::string> args) {
+  const char* depth = std::getenv(TestQueueDepthVariable);
+  if (depth == nullptr || *depth == '\0') return args;
+  constexpr std::array queued{"write", "verify", "check", "cycle", "random"};
+  const auto isProgram = [](const std::string& arg) {
+    const std::string name = std::filesystem::path(arg).filename();
+    return name == "disktest-cli" || name == "disktest-cli-standin";
+  };
+  const auto program = std::find_if(args.begin(), args.end(), isProgram);
+  if (program == args.end() || program + 1 == args.end() ||
+      std::find(queued.begin(), queued.end(), *(program + 1)) == queued.end() ||
+      std::find(args.begin(), args.end(), "--queue-depth") != args.end()) {
+    return args;
+  }
+  args.insert(program + 2, {"--queue-depth", depth});
+  return args;
+}
+
 ExecArrays::ExecArrays(const std::vector<std::string>& args,
                        const std::vector<std::string>& environment)
-    : args_(args), entries_(EnvironmentWith(environment)) {
+    : args_(WithTestQueueDepth(args)), entries_(EnvironmentWith(environment)) {
   for (std::string& arg : args_) argv_.push_back(arg.data());
   argv_.push_back(nullptr);
   for (std::string& entry : entries_) envp_.push_back(entry.data());

@@ -33,6 +33,12 @@ ProcessResult RunProcessWithBrokenStdout(const std::vector<std::string>& args,
 // their name.
 std::vector<std::string> EnvironmentWith(const std::vector<std::string>& entries);
 
+// Where this variable names a queue depth, every disktest-cli test command that a test runs
+// (write, verify, check, cycle, random) runs with it, unless the test gives one itself: the
+// full test runs the command-line tests once more one block at a time.
+inline constexpr char TestQueueDepthVariable[] = "DISKTEST_TEST_QUEUE_DEPTH";
+std::vector<std::string> WithTestQueueDepth(std::vector<std::string> args);
+
 // The argument and environment arrays execve takes, made before a fork (the child may only
 // call what is safe after one); they point into the strings this object keeps.
 class ExecArrays {

@@ -2,12 +2,14 @@
 // where the machine does not allow loop devices.
 #include "loop_device.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 
 #include "device_folders.h"
+#include "device_guard.h"
 #include "platform/host/device_listing.h"
 #include "platform/linux/linux_host.h"
 #include "preset_settings.h"
@@ -17,10 +19,13 @@
 #include "stop_at_read.h"
 #include "target_files.h"
 #include "worker_harness.h"
+#include "platform/linux/unique_fd.h"
 #include "workers/random_read_worker.h"
+#include "workers/sequential_write_worker.h"
 #include "workers/target_measure.h"
 #include "workers/trace_log.h"
 #include "workers/trace_replay_worker.h"
+#include "workers/verify_worker.h"
 
 namespace disktest {
 namespace {
@@ -44,7 +49,7 @@ class LoopDeviceTest : public ::testing::Test {
     testing::MakeSparseImage(dir_.Path() / "disk.img", imageBytes);
     loop_ = std::make_unique<LoopDevice>(dir_.Path() / "disk.img");
     if (!loop_->Attached() && loop_->LoopMissing()) GTEST_SKIP() << loop_->Problem();
-    ASSERT_TRUE(loop_->Attached()) << loop_->Problem();
+    ASSERT_TRUE(testing::MadeByTheTest(*loop_, dir_.Path() / "disk.img")) << loop_->Problem();
   }
   void TearDown() override { loop_.reset(); }
 
@@ -156,6 +161,59 @@ TEST_F(LoopDeviceTest, TheTraceReplayTestReadsItAsAFile) {
   EXPECT_EQ(state.RunState.load(), ReplayDone);
   // Unbuffered reads of whole sectors into page-aligned buffers all succeed.
   EXPECT_EQ(events_->Boxes(), (std::vector<RecordedBox>{{"END !", NoCaption}}));
+}
+
+// The write and the verify put the pattern over the device through the host's file, as over a
+// check file: a write the host fails is its box and a failed write, and its block alone is
+// blamed by the verify.
+TEST_F(LoopDeviceTest, TheWriteAndTheVerifyPutThePatternOverIt) {
+  auto host = std::make_shared<testing::FakeHost>();
+  host->failWriteNumber = 3;
+  SettingsTexts texts = testing::PresetTexts();
+  texts.target = loop_->Path();
+  texts.blockSize = "1M";
+  RunSettings settings = testing::SettingsOfTexts(texts);
+  settings.Pattern = PatternPlace::Device;
+  settings.Host = host;
+  RunRecord state;
+  ASSERT_TRUE(testing::RunToEnd(state, events_, settings, SequentialWriteWorker));
+  EXPECT_EQ(events_->Boxes(), (std::vector<RecordedBox>{{"Write Error", "Disk Test"},
+                                                        {"END !", "Disk Write Test"}}));
+  EXPECT_EQ(events_->Text(Control::Total_Size), "67,108,864");
+  EXPECT_EQ(host->Writes(), 64);
+
+  const auto verifyEvents = std::make_shared<RecordingEvents>();
+  ASSERT_TRUE(testing::RunToEnd(state, verifyEvents, settings, VerifyWorker));
+  const auto damage = verifyEvents->Damage();
+  ASSERT_EQ(damage.size(), 1u);
+  EXPECT_EQ(damage[0].offset, 2 << 20);
+  EXPECT_EQ(damage[0].expected, 3u);
+  EXPECT_EQ(damage[0].found, 0u);
+  EXPECT_EQ(verifyEvents->Boxes(), (std::vector<RecordedBox>{{"END !", "Disk Read Test"}}));
+  EXPECT_EQ(host->Writes(), 64) << "the verify wrote";
+}
+
+// Refused: the open's box, the failure with the refusal that names the holder, nothing written.
+TEST_F(LoopDeviceTest, AHeldDeviceIsRefusedAndNothingIsWritten) {
+  const linux_host::UniqueFd held(::open(loop_->Path().c_str(), O_RDONLY | O_EXCL | O_CLOEXEC));
+  ASSERT_TRUE(held.Valid());
+  auto host = std::make_shared<testing::FakeHost>();
+  SettingsTexts texts = testing::PresetTexts();
+  texts.target = loop_->Path();
+  RunSettings settings = testing::SettingsOfTexts(texts);
+  settings.Pattern = PatternPlace::Device;
+  settings.Host = host;
+  RunRecord state;
+  ASSERT_TRUE(testing::RunToEnd(state, events_, settings, SequentialWriteWorker));
+  EXPECT_EQ(events_->Boxes(), (std::vector<RecordedBox>{{"Open File Error !", "Disk Test"},
+                                                        {"END !", "Disk Write Test"}}));
+  const auto failures = events_->Failures();
+  ASSERT_EQ(failures.size(), 1u);
+  EXPECT_EQ(failures[0].kind, FailureKind::OpenFile);
+  ASSERT_TRUE(failures[0].refusal);
+  EXPECT_EQ(failures[0].refusal->kind, platform::DeviceRefusalKind::OpenElsewhere);
+  EXPECT_EQ(failures[0].refusal->device, loop_->Path());
+  EXPECT_EQ(host->Writes(), 0);
 }
 
 }  // namespace

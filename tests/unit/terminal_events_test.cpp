@@ -76,5 +76,24 @@ TEST_F(TerminalEventsTest, OnlyAFailedOpenWithACodeSaysWhy) {
             "specified.\n");
 }
 
+// A device that was refused: the line names it and what holds it, in place of the system's
+// reason, also where the open failed with an error of its own.
+TEST_F(TerminalEventsTest, ARefusedDeviceSaysWhatHoldsIt) {
+  using platform::DeviceRefusalKind;
+  events_->ShowBox({"Disk Test", "Open File Error !"});
+  events_->Failed({FailureKind::OpenFile,
+                   {},
+                   platform::DeviceRefusal{DeviceRefusalKind::Mounted, "/dev/loop3",
+                                           "/dev/loop3p1", "/mnt/x", {}}});
+  events_->Failed({FailureKind::OpenFile, platform::ErrorOfErrno(ENOENT),
+                   platform::DeviceRefusal{DeviceRefusalKind::OpenFailed, "/dev/nope", "", "",
+                                           platform::ErrorOfErrno(ENOENT)}});
+  EXPECT_EQ(Stderr(),
+            "Disk Test: Open File Error !\n"
+            "disktest-cli: /dev/loop3 is in use: /dev/loop3p1 is mounted on /mnt/x\n"
+            "disktest-cli: /dev/nope could not be opened: The system cannot find the file "
+            "specified.\n");
+}
+
 }  // namespace
 }  // namespace disktest::cli
