@@ -69,7 +69,8 @@ TEST_F(CliDevice, WriteAndVerifyGiveWhatTheyGiveOverACheckFile) {
   fs::create_directory(files);
   for (const char* block : {"64K", "1000"}) {
     SCOPED_TRACE(block);
-    const std::vector<std::string> options = {"--block", block, "--increment", "3"};
+    const std::vector<std::string> options = {"--block", block, "--increment", "3",
+                                              "--queue-depth", "8"};
     auto withOptions = [&](std::vector<std::string> args) {
       args.insert(args.end(), options.begin(), options.end());
       return Run(args);
@@ -96,7 +97,7 @@ TEST_F(CliDevice, WriteAndVerifyGiveWhatTheyGiveOverACheckFile) {
     EXPECT_EQ(verify.json["damage"]["checked_bytes"], fileVerify.json["damage"]["checked_bytes"]);
     const std::int64_t blockBytes = std::string(block) == "64K" ? 65536 : 1000;
     // Past the system's cache, with blocks in flight, where each block is whole pages.
-    const int inFlight = blockBytes % 4096 == 0 ? 16 : 1;
+    const int inFlight = blockBytes % 4096 == 0 ? 8 : 1;
     EXPECT_EQ(write.json["blocks_in_flight"], inFlight);
     EXPECT_EQ(verify.json["blocks_in_flight"], inFlight);
     const auto words = testing::WordsOf(image_);
