@@ -43,10 +43,30 @@ std::optional<std::string> CheckBootCycleOptions(const CliOptions& options) {
   return std::nullopt;
 }
 
+// The default target names a disk of the machine: the probe writes only to one named.
+std::optional<std::string> CheckProbeOptions(const CliOptions& options) {
+  if (options.command != "probe" && (options.undo || options.restore || options.badBlocks)) {
+    return "--undo, --restore and --bad-blocks belong to probe";
+  }
+  if (options.command == "probe" && !options.restore && !options.targetGiven) {
+    return "probe needs --target (or --restore)";
+  }
+  if (options.restore && (options.targetGiven || options.undo || options.destructive)) {
+    return "--restore puts the blocks back on the target its undo file names: it takes no "
+           "--target, --undo or --destructive";
+  }
+  if (options.undo && options.destructive) {
+    return "--destructive saves nothing: it takes no --undo";
+  }
+  return std::nullopt;
+}
+
 // The pattern over a whole device destroys what the device held: only when asked for by name.
 std::optional<std::string> CheckDeviceOptions(const CliOptions& options) {
   const bool deviceWrite = options.command == "write" && options.targetGiven;
-  if (options.destructive && !deviceWrite) return "--destructive belongs to write --target";
+  if (options.destructive && !deviceWrite && options.command != "probe") {
+    return "--destructive belongs to write --target and probe";
+  }
   if (deviceWrite && !options.destructive) {
     return "write --target overwrites all of " + options.target +
            ", destroying what it holds: add --destructive to go ahead";
@@ -81,7 +101,8 @@ ParsedOptions ParseOptions(int argc, const char* const* argv) {
                  "target, default \\\\.\\PHYSICALDRIVE2; write and verify: the block device "
                  "the pattern goes over instead of the check file");
   app.add_flag("--destructive", options.destructive,
-               "write: overwrite all of the --target device, destroying what it holds");
+               "write: overwrite all of the --target device, destroying what it holds; probe: "
+               "overwrite the blocks it tests without saving them first");
   app.add_option("--size", options.size,
                  "the size the window program takes on its command line, read as it reads it "
                  "(\"/4G\" is 4 GiB): unattended mode");
@@ -107,6 +128,20 @@ ParsedOptions ParseOptions(int argc, const char* const* argv) {
       ->type_name("WIDTHxHEIGHT");
   app.add_option("-C", options.directory, "run in DIR (where the check file and the trace log are)")
       ->type_name("DIR");
+  app.add_option("--undo", options.undo,
+                 "probe: the undo file that saves each block before it is overwritten, default "
+                 "probe-undo-NAME.bin in the current folder")
+      ->type_name("PATH");
+  app.add_option("--restore", options.restore,
+                 "probe: put back every block that an interrupted probe saved in the undo file")
+      ->type_name("PATH");
+  app.add_option("--bad-blocks", options.badBlocks,
+                 "probe: write the numbers of the bad blocks found, one a line, as mke2fs -l "
+                 "reads them")
+      ->type_name("FILE");
+  app.add_option("--bad-block-size", options.badBlockSize,
+                 "the size in bytes of the blocks that --bad-blocks counts, default 4096")
+      ->check(CLI::Range(std::int64_t{1}, std::int64_t{1} << 30));
   app.add_flag("--remove", options.remove, "boot-cycle: take the setup of the folder away again");
   app.add_flag("--window", options.window,
                "boot-cycle: start the window program at login instead of the cycle at boot");
@@ -127,6 +162,7 @@ ParsedOptions ParseOptions(int argc, const char* const* argv) {
   std::optional<std::string> problem = CheckBootCycleOptions(options);
   if (!problem) problem = CheckDeviceOptions(options);
   if (!problem) problem = CheckQueueDepth(options);
+  if (!problem) problem = CheckProbeOptions(options);
   if (!problem) problem = CheckSizes(options);
   if (!problem) problem = PictureOptionsProblem(options);
   if (problem) {

@@ -1,6 +1,7 @@
 // disktest-cli's command and options.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,8 +14,10 @@ struct CliOptions {
   std::string increment = "1";
   std::string request = "8M";
   std::string target = "\\\\.\\PHYSICALDRIVE2";
-  bool targetGiven = false;              // write and verify: the pattern goes over the target
-  bool destructive = false;              // write: may overwrite the whole target device
+  bool targetGiven = false;              // write and verify: the pattern goes over the target;
+                                         // probe: a target was named
+  bool destructive = false;              // write: may overwrite the whole target device; probe:
+                                         // saves nothing before overwriting
   std::optional<std::string> size;
   bool unbuffered = false;
   bool writeThrough = false;
@@ -31,6 +34,10 @@ struct CliOptions {
   std::optional<std::string> out;             // report: the picture to write
   std::optional<std::string> report;          // the picture of this run, at its end
   std::optional<std::string> pictureSize;     // WIDTHxHEIGHT of either picture
+  std::optional<std::string> undo;            // probe: the undo file
+  std::optional<std::string> restore;         // probe: put back the blocks of this undo file
+  std::optional<std::string> badBlocks;       // probe: the list of bad blocks to write
+  std::int64_t badBlockSize = 4096;           // the unit of its numbers, in bytes
 };
 
 struct ParsedOptions {

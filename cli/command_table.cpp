@@ -6,6 +6,7 @@
 #include "cli/check_command.h"
 #include "cli/cycle_command.h"
 #include "cli/drives_command.h"
+#include "cli/probe_command.h"
 #include "platform/host/device_listing.h"
 #include "cli/report_command.h"
 #include "platform/host/machine_host.h"
@@ -28,6 +29,10 @@ int Drives(const CliOptions& options) {
 
 int Report(const CliOptions& options) { return RunReportCommand(options, std::cerr); }
 
+int Probe(const CliOptions& options) {
+  return RunProbeCommand(options, *platform::MachineHost(), std::cout, std::cerr);
+}
+
 constexpr CommandEntry entries[] = {
     {"check",
      "writes the check file, verifies it from the medium (not the page cache) and gives the "
@@ -49,6 +54,11 @@ constexpr CommandEntry entries[] = {
      nullptr, BootCycle, false},
     {"report", "draws RUN.json [RUN2.json ...] (from --json) into the picture --out, SVG or PNG",
      nullptr, nullptr, Report},
+    {"probe",
+     "finds whether --target holds what it announces by writing few blocks, saving each first "
+     "and putting it back at the end (--destructive: without saving; --restore PATH: put back "
+     "an interrupted probe's blocks)",
+     nullptr, nullptr, Probe},
 };
 
 }  // namespace

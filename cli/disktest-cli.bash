@@ -4,10 +4,11 @@ _disktest_cli() {
   local cur prev
   cur=${COMP_WORDS[COMP_CWORD]}
   prev=${COMP_WORDS[COMP_CWORD-1]}
-  local commands="check write verify random replay cycle drives boot-cycle report"
+  local commands="check write verify random replay cycle drives boot-cycle report probe"
   local options="--block --increment --request --target --size --unbuffered --write-through
     --random-access --seconds --queue-depth --no-restart --json --report --picture-size --out
-    -C --remove --window --root --destructive --help --version"
+    -C --remove --window --root --destructive --undo --restore --bad-blocks --bad-block-size
+    --help --version"
 
   case $prev in
     -C | --root)
@@ -24,12 +25,12 @@ _disktest_cli() {
       } | sort -u)
       return
       ;;
-    --report | --out)
+    --report | --out | --undo | --restore | --bad-blocks)
       compopt -o filenames 2>/dev/null
       mapfile -t COMPREPLY < <(compgen -f -- "$cur")
       return
       ;;
-    --block | --increment | --request | --size | --seconds | --picture-size)
+    --block | --increment | --request | --size | --seconds | --picture-size | --bad-block-size)
       return
       ;;
   esac

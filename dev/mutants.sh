@@ -136,6 +136,22 @@ mutant device-written-without-destructive cli/cli_options.cpp \
   'if (deviceWrite && !options.destructive) {' \
   'if (false) {' \
   'disktest-cli-standin e2e_tests' 'CliDevice.AWriteWithoutDestructiveIsBadUsageAndWritesNothing'
+mutant undo-puts-back-first-saved-first workers/undo_restore.cpp \
+  'for (auto block = contents.blocks.rbegin(); block != contents.blocks.rend(); ++block) {' \
+  'for (auto block = contents.blocks.begin(); block != contents.blocks.end(); ++block) {' \
+  'unit_tests disktest-cli-standin fault_tests' 'Probe\.TheUndoFilePutsEveryByteBack|ProbeFault'
+mutant undo-takes-a-damaged-last-record workers/undo_file.cpp \
+  'if (!whole || reader.AtEnd()) {' \
+  'if (!whole) {' \
+  unit_tests 'UndoFile'
+mutant probe-wrap-period-unchecked workers/probe.cpp \
+  'if (std::equal(base.begin(), base.end(), Buffer().begin())) return divisor * block;' \
+  'return divisor * block;' \
+  unit_tests 'ProbeOf'
+mutant probe-bisects-past-a-cache workers/probe.cpp \
+  'const bool cacheSeen = report_.writeCacheBytes.has_value();' \
+  'const bool cacheSeen = false;' \
+  unit_tests 'ProbeOf'
 # shellcheck disable=SC2016 # the cmake script's own ${count}
 mutant layering-breaks-only-warn tests/layering/check_layering.cmake \
   'message(FATAL_ERROR "layering: ${count} includes break the rules")' \

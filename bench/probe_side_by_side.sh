@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# disktest-cli probe beside f3probe (Debian's f3) on loop devices that this script makes over
+# fakes of the fault file system (a FUSE file that announces more than its image holds and wraps
+# or drops the rest) and over a plain sparse file; it opens no other device. Prints a Markdown
+# table: each tool's verdict, its time and the bytes it wrote to the device (counted by strace
+# from the writes on the device's descriptor). Needs root (losetup, FUSE) and a build of the
+# tests: BUILD (default build-test-plain) with disktest-cli-standin and fault_fs.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+build=${BUILD:-$top/build-test-plain}
+cli=$build/tests/disktest-cli-standin
+fault_fs=$build/tests/faults/fault_fs
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/probe-side-by-side.XXXXXX")
+mounts=() loops=() helpers=()
+cleanup() {
+  for loop in "${loops[@]}"; do losetup -d "$loop" 2>/dev/null || true; done
+  for mount in "${mounts[@]}"; do fusermount3 -u "$mount" 2>/dev/null || true; done
+  for pid in "${helpers[@]}"; do kill "$pid" 2>/dev/null || true; done
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+# The bytes written to the device by the traced program: the sum of what its writes on a
+# descriptor of a loop device returned.
+written() {
+  awk -F'= ' '/^[0-9]* *p?write(64|v|v2)?\([0-9]+<\/dev\/loop/ { sum += $NF }
+    END { print sum + 0 }' "$1"
+}
+
+# name, announced bytes, stored bytes, loss (wrap, drop, or none). The loop devices read and
+# write their file unbuffered, as a USB stick has no page cache of the host between the device
+# and its flash: a buffered loop device gives back from that cache what the fake dropped.
+fake() {
+  local name=$1 announced=$2 stored=$3 loss=$4 device
+  mkdir -p "$scratch/$name"
+  truncate -s "$stored" "$scratch/$name/image"
+  if [ "$loss" = none ]; then
+    device=$(losetup --direct-io=on --find --show "$scratch/$name/image")
+  else
+    mkdir -p "$scratch/$name/mount"
+    "$fault_fs" "$scratch/$name/mount" --image "$scratch/$name/image" --name card.img \
+      --capacity "$announced" --store "$stored" --length "$announced" --lose "$loss" \
+      2>"$scratch/$name/fault_fs.log" &
+    helpers+=($!)
+    mounts+=("$scratch/$name/mount")
+    for _ in $(seq 100); do [ -e "$scratch/$name/mount/card.img" ] && break; sleep 0.1; done
+    device=$(losetup --direct-io=on --find --show "$scratch/$name/mount/card.img")
+  fi
+  loops+=("$device")
+  local start end verdict
+  start=$(date +%s.%N)
+  (cd "$scratch/$name" && strace -f -qq -y -e trace=pwrite64,write,pwritev,pwritev2 \
+    -o "$scratch/$name/ours.trace" "$cli" probe --target "$device" --json \
+    >ours.json 2>ours.err) || true
+  end=$(date +%s.%N)
+  verdict=$(python3 -c 'import json,sys; j=json.load(open(sys.argv[1]))
+print(j["kind"], j["usable_bytes"], "(%d probing)" % j["bytes_written"])' \
+    "$scratch/$name/ours.json")
+  local ours_time ours_bytes
+  ours_time=$(echo "$end - $start" | bc)
+  ours_bytes=$(written "$scratch/$name/ours.trace")
+  start=$(date +%s.%N)
+  strace -f -qq -y -e trace=pwrite64,write,pwritev,pwritev2 -o "$scratch/$name/f3.trace" \
+    timeout 900 f3probe --time-ops "$device" >"$scratch/$name/f3.out" 2>&1 || true
+  end=$(date +%s.%N)
+  local f3_verdict f3_time f3_bytes
+  f3_verdict=$(sed -nE 's/.*is (the real thing|damaged|a counterfeit of type [a-z0-9]+).*/\1/p;
+    s/.*\*Usable\* size: ([^(]*) \((.*)\)/usable \1/p' "$scratch/$name/f3.out" | paste -sd ',' -)
+  f3_time=$(echo "$end - $start" | bc)
+  f3_bytes=$(written "$scratch/$name/f3.trace")
+  printf '| %s | %s | %.2f s | %s | %s | %.2f s | %s |\n' "$name" "$verdict" "$ours_time" \
+    "$ours_bytes" "$f3_verdict" "$f3_time" "$f3_bytes"
+}
+
+echo "| device | disktest-cli probe | time | bytes written | f3probe | time | bytes written |"
+echo "|---|---|---|---|---|---|---|"
+fake real_1GiB $((1 << 30)) $((1 << 30)) none
+fake wraps_16GiB_at_1GiB $((16 << 30)) $((1 << 30)) wrap
+fake drops_16GiB_at_1GiB $((16 << 30)) $((1 << 30)) drop
+fake drops_16GiB_at_1GiB_plus_12KiB $((16 << 30)) $(((1 << 30) + 12288)) drop
+fake wraps_2TiB_at_1GiB $((2 << 40)) $((1 << 30)) wrap

@@ -1,0 +1,171 @@
+#include "cli/probe_command.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <optional>
+#include <random>
+#include <variant>
+
+#include "cli/probe_bad_blocks.h"
+#include "cli/probe_json.h"
+#include "cli/probe_restore.h"
+#include "cli/probe_target.h"
+#include "cli/probe_text.h"
+#include "platform/current_folder.h"
+#include "platform/host/file_replacement.h"
+#include "workers/probe.h"
+#include "workers/undo_file.h"
+
+namespace disktest::cli {
+namespace {
+
+constexpr std::string_view DeviceNamePrefix = "\\\\.\\";
+
+// The name as it opens from any folder: a device name as it is, a path made absolute.
+std::string LastingName(const std::string& name) {
+  if (name.starts_with(DeviceNamePrefix)) return name;
+  std::error_code ignored;
+  const std::filesystem::path absolute = std::filesystem::absolute(name, ignored);
+  return absolute.empty() ? name : absolute.lexically_normal().string();
+}
+
+std::string FailureText(const ProbeFailure& failure) {
+  switch (failure.stop) {
+    case ProbeFailure::Stop::SizeUnknown:
+      return "its size cannot be read: " + ReasonOf(failure.error);
+    case ProbeFailure::Stop::TooSmall:
+      return "it is smaller than two blocks of the probe";
+    case ProbeFailure::Stop::OutOfMemory:
+      return "no memory for the probe's blocks";
+    case ProbeFailure::Stop::UndoNotSaved:
+      return "the undo file could not be written (" + ReasonOf(failure.error) +
+             "), so nothing more was overwritten";
+  }
+  return {};
+}
+
+// The probe's block: at least ProbeBlockBytesMin, a whole number of the device's sectors.
+std::int64_t ProbeBlockBytes(platform::OpenFile& target) {
+  const auto geometry = target.Geometry();
+  const std::int64_t sector = geometry ? std::max<std::int64_t>(geometry->bytesPerSector, 1) : 1;
+  return (ProbeBlockBytesMin + sector - 1) / sector * sector;
+}
+
+std::uint64_t FreshRunId() {
+  std::random_device device;
+  return (static_cast<std::uint64_t>(device()) << 32) ^ device();
+}
+
+bool WriteBadBlocks(const CliOptions& options, const ProbeReport& report, std::ostream& err) {
+  if (!options.badBlocks) return true;
+  const std::string text = BadBlockListText(BadBlockNumbers(report.places, options.badBlockSize));
+  if (const auto failure = linux_host::ReplaceFile(*options.badBlocks, text)) {
+    err << "disktest-cli: cannot write the bad-block list " << *options.badBlocks << ": "
+        << linux_host::DescribeFailure(*failure) << "\n";
+    return false;
+  }
+  return true;
+}
+
+
+// Opens the target, starts the undo file and probes; none (said on err) when the probe could not
+// begin, and nothing was written. The target is closed again before anything is put back.
+std::optional<std::variant<ProbeReport, ProbeFailure>> ProbeOnce(
+    platform::Host& host, const std::string& shownName, const std::string& target,
+    const std::optional<std::string>& undoPath, ProbeSettings& settings, std::ostream& err) {
+  auto file = OpenProbeTarget(host, target, {.unbuffered = true});
+  // Image files on a file system without unbuffered I/O are read through the cache, dropped
+  // before each read.
+  if (!file && file.Error().kind == platform::ErrorKind::BadParameter) {
+    settings.throughCache = true;
+    file = OpenProbeTarget(host, target, {});
+  }
+  if (!file) {
+    err << "disktest-cli: cannot open " << shownName << ": " << ReasonOf(file.Error()) << "\n";
+    return std::nullopt;
+  }
+  settings.blockBytes = ProbeBlockBytes(**file);
+  const auto size = (*file)->Size();
+  if (!size) {
+    err << "disktest-cli: cannot read the size of " << shownName << ": "
+        << ReasonOf(size.Error()) << "\n";
+    return std::nullopt;
+  }
+  std::optional<UndoJournal> journal;
+  if (undoPath) {
+    auto undoFile =
+        host.OpenCheckFile(*undoPath, platform::CheckFileOpening::CreateOrTruncate, {});
+    auto begun = undoFile ? UndoJournal::Begin(std::move(*undoFile), {target, *size})
+                          : platform::Result<UndoJournal>(undoFile.Error());
+    if (!begun) {
+      // Only a file this run made stands there: an older one stopped the probe before.
+      std::error_code ignored;
+      if (undoFile) std::filesystem::remove(*undoPath, ignored);
+      err << "disktest-cli: cannot write the undo file " << *undoPath << ": "
+          << ReasonOf(begun.Error()) << "; nothing was written\n";
+      return std::nullopt;
+    }
+    journal.emplace(std::move(*begun));
+    err << "disktest-cli: every block the probe overwrites is saved first in " << *undoPath
+        << "; after an interruption, disktest-cli probe --restore " << *undoPath
+        << " puts them back\n";
+  }
+  return ProbeDevice(**file, settings, journal ? &*journal : nullptr);
+}
+
+}  // namespace
+
+std::string DefaultUndoFile(const std::string& target) {
+  std::string name = std::filesystem::path(target).filename().string();
+  if (name.starts_with(DeviceNamePrefix)) name.erase(0, DeviceNamePrefix.size());
+  std::replace_if(
+      name.begin(), name.end(),
+      [](char c) { return !(std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.'); },
+      '_');
+  return "probe-undo-" + (name.empty() ? std::string("target") : name) + ".bin";
+}
+
+int RunProbeCommand(const CliOptions& options, platform::Host& host, std::ostream& out,
+                    std::ostream& err) {
+  if (options.restore) return RestoreUndoFile(host, *options.restore, std::nullopt, err) ? 0 : 1;
+
+  const std::string target = LastingName(options.target);
+  const std::optional<std::string> undoPath =
+      options.destructive ? std::nullopt
+                          : std::optional(options.undo.value_or(DefaultUndoFile(options.target)));
+  if (undoPath && platform::FileExists(*undoPath)) {
+    err << "disktest-cli: an undo file is already at " << *undoPath
+        << ": put its blocks back with probe --restore " << *undoPath
+        << " (or remove it) first; nothing was written\n";
+    return 1;
+  }
+  ProbeSettings settings{FreshRunId()};
+  const std::optional<std::variant<ProbeReport, ProbeFailure>> probed =
+      ProbeOnce(host, options.target, target, undoPath, settings, err);
+  if (!probed) return 1;
+  const bool restored = undoPath && RestoreUndoFile(host, *undoPath, target, err);
+  if (undoPath && !restored) {
+    err << "disktest-cli: the device is not as it was: put it back with probe --restore "
+        << *undoPath << "\n";
+  }
+  if (const auto* failure = std::get_if<ProbeFailure>(&*probed)) {
+    err << "disktest-cli: cannot probe " << options.target << ": " << FailureText(*failure)
+        << "\n";
+    return 1;
+  }
+  const ProbeReport& report = std::get<ProbeReport>(*probed);
+  const bool listWritten = WriteBadBlocks(options, report, err);
+  const int status =
+      report.kind == ProbeKind::Real && (restored || !undoPath) && listWritten ? 0 : 1;
+  if (options.json) {
+    out << ProbeJson(report, {target, !settings.throughCache, undoPath, restored}, status)
+               .dump(2, ' ', false, nlohmann::json::error_handler_t::replace)
+        << std::endl;
+  } else {
+    for (const std::string& line : ProbeReportLines(report, options.target)) out << line << "\n";
+  }
+  return status;
+}
+
+}  // namespace disktest::cli

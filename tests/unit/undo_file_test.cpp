@@ -1,0 +1,105 @@
+#include "workers/undo_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <variant>
+
+namespace disktest {
+namespace {
+
+std::vector<std::byte> Bytes(std::size_t size, std::uint8_t first) {
+  std::vector<std::byte> bytes(size);
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::byte>(first + i);
+  return bytes;
+}
+
+std::vector<std::byte> Joined(std::initializer_list<std::vector<std::byte>> parts) {
+  std::vector<std::byte> all;
+  for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+
+const UndoTarget Target{"/dev/loop7", 1 << 30};
+
+TEST(UndoFile, ReadsBackTheTargetAndEveryRecordInOrder) {
+  const auto file = Joined({UndoHeader(Target), UndoRecord(4096, Bytes(4096, 1)),
+                            UndoRecord(0, Bytes(512, 9)), UndoRecord(1 << 20, Bytes(65536, 3))});
+  auto parsed = ParseUndoFile(file);
+  ASSERT_TRUE(std::holds_alternative<UndoContents>(parsed));
+  const UndoContents& contents = std::get<UndoContents>(parsed);
+  EXPECT_EQ(contents.target.name, Target.name);
+  EXPECT_EQ(contents.target.bytes, Target.bytes);
+  EXPECT_FALSE(contents.tornTail);
+  ASSERT_EQ(contents.blocks.size(), 3u);
+  const std::int64_t offsets[] = {4096, 0, 1 << 20};
+  const std::vector<std::byte> data[] = {Bytes(4096, 1), Bytes(512, 9), Bytes(65536, 3)};
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(contents.blocks[i].offset, offsets[i]);
+    ASSERT_EQ(contents.blocks[i].data.Size(), data[i].size());
+    EXPECT_EQ(std::memcmp(contents.blocks[i].data.Data(), data[i].data(), data[i].size()), 0);
+  }
+}
+
+// Killed while a record was being appended: the record is dropped (its block was never
+// overwritten), the ones before it stand, wherever the cut fell.
+TEST(UndoFile, ATornLastRecordIsLeftOutWhereverItWasCut) {
+  const auto whole = Joined({UndoHeader(Target), UndoRecord(0, Bytes(4096, 1))});
+  const auto last = UndoRecord(8192, Bytes(4096, 2));
+  for (std::size_t cut = 0; cut < last.size(); ++cut) {
+    auto file = whole;
+    file.insert(file.end(), last.begin(), last.begin() + static_cast<std::ptrdiff_t>(cut));
+    auto parsed = ParseUndoFile(file);
+    ASSERT_TRUE(std::holds_alternative<UndoContents>(parsed)) << cut;
+    const UndoContents& contents = std::get<UndoContents>(parsed);
+    EXPECT_EQ(contents.tornTail, cut > 0) << cut;
+    ASSERT_EQ(contents.blocks.size(), 1u) << cut;
+    EXPECT_EQ(contents.blocks[0].offset, 0);
+  }
+  // Whole in length but with a bad checksum (the data not yet on the medium): left out too.
+  auto file = Joined({whole, last});
+  file[file.size() - 20] ^= std::byte{1};
+  auto parsed = ParseUndoFile(file);
+  ASSERT_TRUE(std::holds_alternative<UndoContents>(parsed));
+  EXPECT_TRUE(std::get<UndoContents>(parsed).tornTail);
+  EXPECT_EQ(std::get<UndoContents>(parsed).blocks.size(), 1u);
+}
+
+struct RefusedCase {
+  const char* name;
+  std::vector<std::byte> file;
+  UndoProblem problem;
+};
+
+class UndoFileRefused : public ::testing::TestWithParam<RefusedCase> {};
+
+TEST_P(UndoFileRefused, Says) {
+  const auto parsed = ParseUndoFile(GetParam().file);
+  ASSERT_TRUE(std::holds_alternative<UndoProblem>(parsed));
+  EXPECT_EQ(std::get<UndoProblem>(parsed), GetParam().problem);
+}
+
+std::vector<std::byte> WithByteFlipped(std::vector<std::byte> file, std::size_t at) {
+  file[at] ^= std::byte{0x40};
+  return file;
+}
+
+const auto Header = UndoHeader(Target);
+const auto TwoRecords =
+    Joined({Header, UndoRecord(0, Bytes(4096, 1)), UndoRecord(4096, Bytes(4096, 2))});
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, UndoFileRefused,
+    ::testing::Values(
+        RefusedCase{"empty", {}, UndoProblem::NotAnUndoFile},
+        RefusedCase{"another_file", Bytes(100, 0), UndoProblem::NotAnUndoFile},
+        RefusedCase{"header_cut", std::vector<std::byte>(Header.begin(), Header.end() - 1),
+                    UndoProblem::NotAnUndoFile},
+        RefusedCase{"name_changed", WithByteFlipped(TwoRecords, 22), UndoProblem::NotAnUndoFile},
+        // Damage before the last record is not a torn append: its blocks cannot be trusted.
+        RefusedCase{"first_record_damaged", WithByteFlipped(TwoRecords, Header.size() + 100),
+                    UndoProblem::Corrupt}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace disktest

@@ -1,0 +1,42 @@
+#include "workers/probe_places.h"
+
+#include <algorithm>
+
+namespace disktest {
+
+std::vector<std::int64_t> SpreadBlocks(std::int64_t blocks) {
+  std::vector<std::int64_t> places;
+  if (blocks <= 0) return places;
+  places.push_back(0);
+  for (std::int64_t power = 1; power < blocks && power > 0; power *= 2) places.push_back(power);
+  for (std::int64_t place = 1; place < ProbeEvenPlaces; ++place) {
+    // Without overflow for any size: blocks / n * place + the rest's share.
+    places.push_back(blocks / ProbeEvenPlaces * place +
+                     blocks % ProbeEvenPlaces * place / ProbeEvenPlaces);
+  }
+  places.push_back(blocks - 1);
+  std::sort(places.begin(), places.end());
+  places.erase(std::unique(places.begin(), places.end()), places.end());
+  return places;
+}
+
+std::int64_t FloodStart(std::int64_t count, std::int64_t blocks) {
+  std::int64_t power = 1;
+  while (power <= count + 1) power *= 2;
+  const std::int64_t start = power + 1;
+  return start + count <= blocks / 2 ? start : -1;
+}
+
+std::vector<std::int64_t> Divisors(std::int64_t value) {
+  std::vector<std::int64_t> low;
+  std::vector<std::int64_t> high;
+  for (std::int64_t d = 1; d <= value / d; ++d) {
+    if (value % d != 0) continue;
+    low.push_back(d);
+    if (d != value / d) high.push_back(value / d);
+  }
+  low.insert(low.end(), high.rbegin(), high.rend());
+  return low;
+}
+
+}  // namespace disktest

@@ -1,0 +1,146 @@
+#include "workers/undo_file.h"
+
+#include <cstring>
+
+namespace disktest {
+namespace {
+
+constexpr char HeaderMagic[8] = {'D', 'T', 'U', 'N', 'D', 'O', '0', '1'};
+constexpr char RecordMagic[4] = {'U', 'R', 'E', 'C'};
+constexpr std::size_t RecordFrame = 4 + 4 + 8 + 8;  // magic, length, offset, checksum
+// No probe saves more at once; a larger length is damage, not a record.
+constexpr std::uint32_t RecordLengthMax = 64u << 20;
+
+// FNV-1a, 64 bits: catches a torn or damaged record, which is all it is for.
+std::uint64_t Checksum(std::span<const std::byte> bytes, std::uint64_t hash = 0xCBF29CE484222325) {
+  for (const std::byte b : bytes) {
+    hash ^= static_cast<std::uint64_t>(b);
+    hash *= 0x100000001B3ULL;
+  }
+  return hash;
+}
+
+template <class T>
+void Append(std::vector<std::byte>& out, T value) {
+  const auto* bytes = reinterpret_cast<const std::byte*>(&value);
+  out.insert(out.end(), bytes, bytes + sizeof(T));
+}
+
+void AppendBytes(std::vector<std::byte>& out, const void* data, std::size_t size) {
+  const auto* bytes = static_cast<const std::byte*>(data);
+  out.insert(out.end(), bytes, bytes + size);
+}
+
+// Reads from the front of a byte span, failing once it runs out.
+class Reader {
+ public:
+  explicit Reader(std::span<const std::byte> bytes) : bytes_(bytes) {}
+  template <class T>
+  bool Take(T& value) {
+    if (bytes_.size() - at_ < sizeof(T)) return false;
+    std::memcpy(&value, bytes_.data() + at_, sizeof(T));
+    at_ += sizeof(T);
+    return true;
+  }
+  bool TakeSpan(std::size_t size, std::span<const std::byte>& out) {
+    if (bytes_.size() - at_ < size) return false;
+    out = bytes_.subspan(at_, size);
+    at_ += size;
+    return true;
+  }
+  std::size_t At() const { return at_; }
+  bool AtEnd() const { return at_ == bytes_.size(); }
+
+ private:
+  std::span<const std::byte> bytes_;
+  std::size_t at_ = 0;
+};
+
+std::uint64_t RecordChecksum(std::int64_t offset, std::span<const std::byte> data) {
+  std::vector<std::byte> head;
+  Append(head, offset);
+  Append(head, static_cast<std::uint32_t>(data.size()));
+  return Checksum(data, Checksum(head));
+}
+
+}  // namespace
+
+std::vector<std::byte> UndoHeader(const UndoTarget& target) {
+  std::vector<std::byte> out;
+  AppendBytes(out, HeaderMagic, sizeof HeaderMagic);
+  Append(out, target.bytes);
+  Append(out, static_cast<std::uint32_t>(target.name.size()));
+  AppendBytes(out, target.name.data(), target.name.size());
+  Append(out, Checksum(out));
+  return out;
+}
+
+std::vector<std::byte> UndoRecord(std::int64_t offset, std::span<const std::byte> data) {
+  std::vector<std::byte> out;
+  AppendBytes(out, RecordMagic, sizeof RecordMagic);
+  Append(out, static_cast<std::uint32_t>(data.size()));
+  Append(out, offset);
+  AppendBytes(out, data.data(), data.size());
+  Append(out, RecordChecksum(offset, data));
+  return out;
+}
+
+std::variant<UndoContents, UndoProblem> ParseUndoFile(std::span<const std::byte> bytes) {
+  Reader reader(bytes);
+  char magic[sizeof HeaderMagic];
+  UndoContents contents;
+  std::uint32_t nameSize = 0;
+  std::span<const std::byte> name;
+  if (!reader.Take(magic) || std::memcmp(magic, HeaderMagic, sizeof magic) != 0 ||
+      !reader.Take(contents.target.bytes) || !reader.Take(nameSize) ||
+      !reader.TakeSpan(nameSize, name)) {
+    return UndoProblem::NotAnUndoFile;
+  }
+  const std::uint64_t headerSum = Checksum(bytes.first(reader.At()));
+  std::uint64_t storedSum = 0;
+  if (!reader.Take(storedSum) || storedSum != headerSum) return UndoProblem::NotAnUndoFile;
+  contents.target.name.assign(reinterpret_cast<const char*>(name.data()), name.size());
+
+  while (!reader.AtEnd()) {
+    char recordMagic[sizeof RecordMagic];
+    std::uint32_t length = 0;
+    std::int64_t offset = 0;
+    std::span<const std::byte> data;
+    std::uint64_t sum = 0;
+    const bool whole = reader.Take(recordMagic) && reader.Take(length) && reader.Take(offset) &&
+                       reader.TakeSpan(length, data) && reader.Take(sum);
+    const bool sound = whole && std::memcmp(recordMagic, RecordMagic, sizeof RecordMagic) == 0 &&
+                       length <= RecordLengthMax && offset >= 0 &&
+                       sum == RecordChecksum(offset, data);
+    if (!sound) {
+      // Only the last record can be torn: the write of its block waited for it to be whole.
+      if (!whole || reader.AtEnd()) {
+        contents.tornTail = true;
+        return contents;
+      }
+      return UndoProblem::Corrupt;
+    }
+    UndoBlock block{offset, AlignedBlock::Allocate(length)};
+    if (!block.data) return UndoProblem::OutOfMemory;
+    std::memcpy(block.data.Data(), data.data(), length);
+    contents.blocks.push_back(std::move(block));
+  }
+  return contents;
+}
+
+platform::Result<UndoJournal> UndoJournal::Begin(platform::File file, const UndoTarget& target) {
+  const std::vector<std::byte> header = UndoHeader(target);
+  if (const platform::Status written = file->WriteAt(0, header); !written) return written.Error();
+  if (const platform::Status flushed = file->Flush(); !flushed) return flushed.Error();
+  return UndoJournal(std::move(file), static_cast<std::int64_t>(header.size()));
+}
+
+platform::Status UndoJournal::Save(std::int64_t offset, std::span<const std::byte> data) {
+  const std::vector<std::byte> record = UndoRecord(offset, data);
+  if (const platform::Status written = file_->WriteAt(end_, record); !written) return written;
+  if (const platform::Status flushed = file_->Flush(); !flushed) return flushed;
+  end_ += static_cast<std::int64_t>(record.size());
+  return platform::Done{};
+}
+
+}  // namespace disktest

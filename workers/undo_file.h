@@ -1,0 +1,67 @@
+// The undo file: the contents of every block the probe overwrites, saved (and on the medium)
+// before the block is overwritten, so that any interruption can be undone. A header names the
+// target and its size; each record holds an offset, a length, the bytes that stood there and a
+// checksum of all three. Records are put back last first: a block written twice (or two offsets
+// that a wrapping device maps onto one) ends with what stood there before the first write.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "core/aligned_block.h"
+#include "platform/open_file.h"
+
+namespace disktest {
+
+// The target an undo file belongs to.
+struct UndoTarget {
+  std::string name;          // as the target is opened again
+  std::int64_t bytes = 0;    // its size when the probe began
+};
+
+// The header's bytes for target.
+std::vector<std::byte> UndoHeader(const UndoTarget& target);
+// A record's bytes: offset, length, data, checksum.
+std::vector<std::byte> UndoRecord(std::int64_t offset, std::span<const std::byte> data);
+
+struct UndoBlock {
+  std::int64_t offset = 0;
+  AlignedBlock data;  // aligned for an unbuffered write
+};
+
+struct UndoContents {
+  UndoTarget target;
+  std::vector<UndoBlock> blocks;  // in the order they were saved
+  bool tornTail = false;          // a last record cut short: its block was never overwritten
+};
+
+// Why an undo file was not taken.
+enum class UndoProblem {
+  NotAnUndoFile,  // no header of ours
+  Corrupt,        // a record before the last one is damaged
+  OutOfMemory,
+};
+
+// Reads the bytes of an undo file.
+std::variant<UndoContents, UndoProblem> ParseUndoFile(std::span<const std::byte> bytes);
+
+// An undo file being written: each Save is appended and flushed to the medium before it
+// returns, so the caller may overwrite the block once it has returned Ok.
+class UndoJournal {
+ public:
+  // Writes the header to file (new and empty) and flushes it.
+  static platform::Result<UndoJournal> Begin(platform::File file, const UndoTarget& target);
+  platform::Status Save(std::int64_t offset, std::span<const std::byte> data);
+  // The bytes written to the file so far.
+  std::int64_t Bytes() const { return end_; }
+
+ private:
+  UndoJournal(platform::File file, std::int64_t end) : file_(std::move(file)), end_(end) {}
+  platform::File file_;
+  std::int64_t end_ = 0;
+};
+
+}  // namespace disktest
