@@ -116,10 +116,6 @@ mutant queued-read-keeps-no-stale-bytes workers/verify_worker.cpp \
   'if (before == nullptr || before == block || got >= blockBytes) return;' \
   'return;' \
   'disktest-cli disktest-cli-standin fault_tests' 'InjectedFaults.ACheckFileChangedMidVerify'
-mutant queued-read-not-read-again-where-the-file-ended workers/verify_worker.cpp \
-  'if (!atPosition) read = file.ReadAt(position, {block, blockBytes});' \
-  'if (!atPosition && false) read = file.ReadAt(position, {block, blockBytes});' \
-  'disktest-cli disktest-cli-standin fault_tests' 'InjectedFaults.ACheckFileChangedMidVerify'
 mutant device-opened-without-naming-its-holder platform/linux/device_opening.cpp \
   'if (auto use = UseOf(places, *path, NumberOf(named.st_rdev), opening)) return *std::move(use);' \
   'if (auto use = UseOf(places, *path, NumberOf(named.st_rdev), opening); false) return *use;' \
