@@ -77,12 +77,13 @@ std::optional<std::variant<ProbeReport, ProbeFailure>> ProbeOnce(
   auto file = OpenProbeTarget(host, target, {.unbuffered = true});
   // Image files on a file system without unbuffered I/O are read through the cache, dropped
   // before each read.
-  if (!file && file.Error().kind == platform::ErrorKind::BadParameter) {
+  if (!file && RefusesUnbuffered(file.Error())) {
     settings.throughCache = true;
     file = OpenProbeTarget(host, target, {});
   }
   if (!file) {
-    err << "disktest-cli: cannot open " << shownName << ": " << ReasonOf(file.Error()) << "\n";
+    err << "disktest-cli: cannot probe " << shownName << ": " << RefusalText(file.Error())
+        << ": nothing was written\n";
     return std::nullopt;
   }
   settings.blockBytes = ProbeBlockBytes(**file);

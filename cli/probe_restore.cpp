@@ -82,13 +82,13 @@ bool RestoreUndoFile(platform::Host& host, const std::string& path,
   }
   bool throughCache = false;
   auto target = OpenProbeTarget(host, contents.target.name, {.unbuffered = true});
-  if (!target && target.Error().kind == platform::ErrorKind::BadParameter) {
+  if (!target && RefusesUnbuffered(target.Error())) {
     throughCache = true;
     target = OpenProbeTarget(host, contents.target.name, {});
   }
   if (!target) {
-    err << "disktest-cli: cannot open " << contents.target.name << ": "
-        << ReasonOf(target.Error()) << "\n";
+    err << "disktest-cli: cannot restore " << contents.target.name << ": "
+        << RefusalText(target.Error()) << ": nothing was written\n";
     return false;
   }
   const auto size = (*target)->Size();

@@ -21,6 +21,7 @@
 #include "loop_device.h"
 #include "platform/linux/unique_fd.h"
 #include "poll_until.h"
+#include "process_runner.h"
 #include "scratch_dir.h"
 #include "target_files.h"
 
@@ -49,6 +50,20 @@ class CliDevice : public ::testing::Test {
   CliSummary Run(std::vector<std::string> args) {
     args.insert(args.begin(), DISKTEST_CLI);
     return RunCliWithJson(args, dir_.Path());
+  }
+
+  // The probe is refused for why before it writes anything, an undo file among it.
+  void ExpectProbeRefused(const std::string& why) {
+    const auto probe = testing::RunProcess({DISKTEST_CLI, "probe", "--target", loop_->Path()},
+                                           dir_.Path());
+    EXPECT_EQ(probe.exitCode, 1) << probe.err;
+    EXPECT_NE(probe.err.find("disktest-cli: cannot probe " + loop_->Path() + ": " + why +
+                             ": nothing was written\n"),
+              std::string::npos)
+        << probe.err;
+    for (const auto& entry : fs::directory_iterator(dir_.Path())) {
+      EXPECT_FALSE(entry.path().filename().string().starts_with("probe-undo")) << entry.path();
+    }
   }
 
   // Whether no byte of the device's first bytes is other than zero.
@@ -180,6 +195,7 @@ TEST_F(CliDevice, AMountedDeviceIsRefusedWithNothingWritten) {
   ExpectRefused(Run({"write", "--target", loop_->Path(), "--destructive"}), why,
                 "Disk Write Test: END !");
   ExpectRefused(Run({"verify", "--target", loop_->Path()}), why, "Disk Read Test: END !");
+  ExpectProbeRefused(why);
   // The boot block stays empty and the superblock in place: no block of the pattern went out.
   EXPECT_EQ(testing::ReadBytes(image_, 0, 4096), before);
   const auto boot = testing::ReadBytes(image_, 0, 1024);
@@ -193,6 +209,7 @@ TEST_F(CliDevice, ADeviceAnotherProgramHoldsExclusivelyIsRefusedWithNothingWritt
   const std::string why = loop_->Path() + " is in use: another program holds it open exclusively";
   ExpectRefused(Run({"write", "--target", loop_->Path(), "--destructive"}), why,
                 "Disk Write Test: END !");
+  ExpectProbeRefused(why);
   EXPECT_TRUE(StillZeros(deviceBytes));
 }
 
