@@ -7,7 +7,6 @@ namespace {
 
 constexpr char HeaderMagic[8] = {'D', 'T', 'U', 'N', 'D', 'O', '0', '1'};
 constexpr char RecordMagic[4] = {'U', 'R', 'E', 'C'};
-constexpr std::size_t RecordFrame = 4 + 4 + 8 + 8;  // magic, length, offset, checksum
 // No probe saves more at once; a larger length is damage, not a record.
 constexpr std::uint32_t RecordLengthMax = 64u << 20;
 
