@@ -55,4 +55,10 @@ platform::Status BlockQueue::FinishWrite() {
   return written;
 }
 
+BlockQueue RunBlocks(RunContext& run, platform::OpenFile& file, std::size_t depth) {
+  BlockQueue blocks(file, run.IoBuffer(), static_cast<std::size_t>(run.BlockSize()), depth);
+  run.Outcome().blocksInFlight = static_cast<std::int64_t>(blocks.Depth());
+  return blocks;
+}
+
 }  // namespace disktest

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/aligned_block.h"
+#include "core/run.h"
 #include "platform/io_queue.h"
 
 namespace disktest {
@@ -56,5 +57,9 @@ class BlockQueue {
   // Last: it waits for what is in flight before the buffers go.
   std::unique_ptr<platform::IoQueue> queue_;
 };
+
+// The run's blocks in flight on file, in its own block and up to depth; its outcome keeps how
+// many the file took.
+BlockQueue RunBlocks(RunContext& run, platform::OpenFile& file, std::size_t depth);
 
 }  // namespace disktest

@@ -21,9 +21,8 @@ void ReadRequests(RunContext& run, platform::OpenFile& target, std::int64_t size
   const auto blockSize = static_cast<std::uint64_t>(run.BlockSize());
   const auto blockBytes = static_cast<std::size_t>(blockSize);
   const std::uint64_t blocksPerRequest = (requestLength + blockSize - 1) / blockSize;
-  BlockQueue blocks(target, run.IoBuffer(), blockBytes,
-                    BlocksInFlight(run.QueueDepth(), 1, true, run.BlockSize()));
-  run.Outcome().blocksInFlight = static_cast<std::int64_t>(blocks.Depth());
+  BlockQueue blocks =
+      RunBlocks(run, target, BlocksInFlight(run.QueueDepth(), 1, true, run.BlockSize()));
   std::int64_t request = 0;            // where the request being started begins
   std::uint64_t started = blocksPerRequest;  // its blocks started so far
   std::uint64_t finished = 0;          // blocks finished, of every request

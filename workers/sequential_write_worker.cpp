@@ -44,10 +44,9 @@ void WriteBlocks(RunContext& run, platform::OpenFile& file, std::int64_t capacit
   // An unbuffered write hands the block to the device, which reads it from memory: caching it
   // gains nothing, and a plain fill would first read back each line the transfer left cold.
   const auto fill = run.Open().unbuffered ? StreamPattern : FillPattern;
-  BlockQueue blocks(file, run.IoBuffer(), blockBytes,
-                    BlocksInFlight(run.QueueDepth(), DefaultQueueDepth, run.Open().unbuffered,
-                                   blockSize));
-  run.Outcome().blocksInFlight = static_cast<std::int64_t>(blocks.Depth());
+  BlockQueue blocks = RunBlocks(run, file,
+                                BlocksInFlight(run.QueueDepth(), DefaultQueueDepth,
+                                               run.Open().unbuffered, blockSize));
   std::uint32_t pattern = 0;
   std::int64_t next = 0;
   run.StartClock();

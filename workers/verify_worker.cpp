@@ -93,10 +93,9 @@ void VerifyBlocks(RunContext& run, platform::OpenFile& file, std::int64_t size,
                   DamageReport& report) {
   const std::int32_t blockSize = run.BlockSize();
   const auto blockBytes = static_cast<std::size_t>(blockSize);
-  BlockQueue blocks(file, run.IoBuffer(), blockBytes,
-                    BlocksInFlight(run.QueueDepth(), DefaultQueueDepth, run.Open().unbuffered,
-                                   blockSize));
-  run.Outcome().blocksInFlight = static_cast<std::int64_t>(blocks.Depth());
+  BlockQueue blocks = RunBlocks(run, file,
+                                BlocksInFlight(run.QueueDepth(), DefaultQueueDepth,
+                                               run.Open().unbuffered, blockSize));
   BlockFacts facts{0, run.ValueIncrement(), static_cast<std::uint64_t>(report.WrittenBlocks())};
   std::uint32_t pattern = 0;
   std::int64_t reReadBudget = reReadLimit;
