@@ -14,6 +14,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Blocks tested at once in each step of the bisection: each step splits the gap into five for
+// one flush of the undo file and one of the device, where a halving would take 2.3 steps.
+constexpr std::int64_t ProbeStepPlaces = 4;
+
 double SecondsSince(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
@@ -41,14 +45,15 @@ class Prober {
     report_.announcedBytes = announced;
     report_.blockBytes = block;
     const std::vector<std::int64_t> spread = SpreadBlocks(blocks);
-    for (const std::int64_t place : spread) {
-      if (!TestPlace(place * block)) return *failure_;
+    // Two batches, the upper half read once the lower one is on the device: a wrap seen through
+    // a cache of the host (a loop device over a file) shows only in a read that is not cached.
+    const auto half = std::lower_bound(spread.begin(), spread.end(), blocks / 2);
+    if (!TestPlaces({spread.begin(), half}, false) || !TestPlaces({half, spread.end()}, false)) {
+      return *failure_;
     }
     spread_.insert(spread.begin(), spread.end());
     blocks_ = blocks;
-    if (!Flood()) return *failure_;
-    for (std::size_t index = 0; index < report_.places.size(); ++index) ReadBack(index);
-    EstimateCache();
+    if (!FloodAndReadBack()) return *failure_;
     if (!FindEdge()) return *failure_;
     report_.seconds = SecondsSince(start);
     return std::move(report_);
@@ -83,50 +88,74 @@ class Prober {
     return true;
   }
 
-  bool Save(std::int64_t offset, std::span<const std::byte> bytes) {
+  // Saves the pieces with one flush of the undo file; false when the probe must stop.
+  bool Save(std::span<const UndoPiece> pieces) {
     if (undo_ == nullptr) return true;
-    if (const platform::Status saved = undo_->Save(offset, bytes); !saved) {
+    if (const platform::Status saved = undo_->Save(pieces); !saved) {
       failure_ = ProbeFailure{ProbeFailure::Stop::UndoNotSaved, saved.Error()};
       return false;
     }
     return true;
   }
 
-  // Saves, writes, flushes and reads back the block at offset (after a flood, with
-  // pushOutCache); false when the probe must stop.
-  bool TestPlace(std::int64_t offset, bool pushOutCache = false) {
+  // Tests the blocks as one batch: each read (a block that cannot be read is left alone), all
+  // saved with one flush of the undo file, each written, one flush of the device (and a flood,
+  // with pushOutCache), each read back. The probe's cost is in the flushes, not the blocks.
+  bool TestPlaces(const std::vector<std::int64_t>& blocks, bool pushOutCache) {
     const std::int64_t block = settings_.blockBytes;
-    ProbePlace place;
-    place.offset = offset;
-    place.length = block;
-    std::vector<std::byte> before;
-    if (!Read(offset, block, place.error)) {
-      place.found = {ProbeFinding::Unreadable};
+    const std::size_t first = report_.places.size();
+    std::vector<UndoPiece> pieces;
+    for (const std::int64_t at : blocks) {
+      ProbePlace place;
+      place.offset = at * block;
+      place.length = block;
+      std::vector<std::byte> before;
+      if (!Read(place.offset, block, place.error)) {
+        place.found = {ProbeFinding::Unreadable};
+      } else {
+        NoteAlias(place.offset, Buffer());
+        before.assign(Buffer().begin(), Buffer().end());
+      }
       Keep(std::move(place), std::move(before));
+    }
+    for (std::size_t index = first; index < report_.places.size(); ++index) {
+      if (!before_[index].empty()) pieces.push_back({report_.places[index].offset, before_[index]});
+    }
+    if (!Save(pieces)) return false;
+    std::int64_t batch = 0;
+    for (std::size_t index = first; index < report_.places.size(); ++index) {
+      ProbePlace& place = report_.places[index];
+      if (before_[index].empty()) continue;
+      FillProbeBlock(Buffer(), settings_.runId, place.offset);
+      place.writtenBefore = report_.bytesWritten + batch;
+      const auto started = Clock::now();
+      const platform::Status written = target_.WriteAt(place.offset, Buffer());
+      place.writeSeconds = SecondsSince(started);
+      if (!written) {
+        place.found = {ProbeFinding::WriteFailed};
+        place.error = written.Error();
+        continue;
+      }
+      place.written = true;
+      batch += block;
+    }
+    if (const platform::Status flushed = target_.Flush(); !flushed) {
+      for (std::size_t index = first; index < report_.places.size(); ++index) {
+        ProbePlace& place = report_.places[index];
+        if (!place.written) continue;
+        place.written = false;
+        place.found = {ProbeFinding::WriteFailed};
+        place.error = flushed.Error();
+      }
       return true;
     }
-    NoteAlias(offset, Buffer());
-    before.assign(Buffer().begin(), Buffer().end());
-    if (!Save(offset, before)) return false;
-    FillProbeBlock(Buffer(), settings_.runId, offset);
-    place.writtenBefore = report_.bytesWritten;
-    const auto start = Clock::now();
-    platform::Status written = target_.WriteAt(offset, Buffer());
-    if (written) written = target_.Flush();
-    place.writeSeconds = SecondsSince(start);
-    if (!written) {
-      place.found = {ProbeFinding::WriteFailed};
-      place.error = written.Error();
-      Keep(std::move(place), std::move(before));
-      return true;
-    }
-    report_.bytesWritten += block;
-    place.written = true;
-    Keep(std::move(place), std::move(before));
+    report_.bytesWritten += batch;
     if (pushOutCache && !Flood()) return false;
-    ReadBack(report_.places.size() - 1);
-    report_.places.back().goodRightAfterWrite =
-        report_.places.back().found.finding == ProbeFinding::Good;
+    for (std::size_t index = first; index < report_.places.size(); ++index) {
+      ReadBack(index);
+      ProbePlace& place = report_.places[index];
+      place.goodRightAfterWrite = place.written && place.found.finding == ProbeFinding::Good;
+    }
     return true;
   }
 
@@ -152,8 +181,32 @@ class Prober {
     std::memcpy(place.firstBytes.data(), bytes.data(), ProbeShownBytes);
   }
 
-  // Writes ProbeFloodBytes low on the device, a chunk at a time, stepping over the spread, and
-  // flushes.
+  // Where the spread read back an edge at once (good places, then only bad ones above them), the
+  // flood is ProbeFloodBytes of blocks spread between the two, tested as places: the bisection's
+  // first step. Elsewhere, or behind a cache that could give back the flood's own blocks, the
+  // flood is written low on the device. Then every place is read back.
+  bool FloodAndReadBack() {
+    const std::int64_t count = std::max<std::int64_t>(1, ProbeFloodBytes / settings_.blockBytes);
+    const std::optional<Bracket> edge = alias_ ? std::nullopt : EdgeBracket();
+    const std::vector<std::int64_t> points =
+        edge ? PointsBetween(edge->good, edge->bad, count) : std::vector<std::int64_t>{};
+    const std::size_t spread = report_.places.size();
+    if (static_cast<std::int64_t>(points.size()) == count) {
+      if (!TestPlaces(points, false)) return false;
+    } else if (!Flood()) {
+      return false;
+    }
+    for (std::size_t index = 0; index < spread; ++index) ReadBack(index);
+    EstimateCache();
+    if (report_.places.size() == spread || !report_.writeCacheBytes) return true;
+    // The flood's last blocks may still be in the cache that lost the spread's.
+    if (!Flood()) return false;
+    for (std::size_t index = spread; index < report_.places.size(); ++index) ReadBack(index);
+    return true;
+  }
+
+  // Writes ProbeFloodBytes low on the device, a chunk at a time, stepping over the spread, all
+  // saved first with one flush of the undo file, and flushes.
   bool Flood() {
     const std::int64_t block = settings_.blockBytes;
     const std::int64_t count = std::max<std::int64_t>(1, ProbeFloodBytes / block);
@@ -161,19 +214,26 @@ class Prober {
         std::max<std::int64_t>(1, static_cast<std::int64_t>(second_.Size()) / block);
     const std::int64_t first = FloodStart(count, blocks_);
     if (first < 0) return true;
+    std::vector<std::pair<std::int64_t, std::vector<std::byte>>> saved;
     for (std::int64_t at = first; at < first + count; at += chunk) {
       const std::int64_t length = std::min(chunk, first + count - at);
       bool stepOver = false;
       for (std::int64_t b = at; b < at + length; ++b) stepOver = stepOver || spread_.count(b) > 0;
       platform::SystemError error;
       if (stepOver || !Read(at * block, length * block, error)) continue;
-      const std::span<const std::byte> saved = Buffer(length * block);
+      const std::span<const std::byte> read = Buffer(length * block);
       for (std::int64_t b = 0; b < length; ++b) {
-        NoteAlias((at + b) * block, saved.subspan(static_cast<std::size_t>(b * block),
-                                                  static_cast<std::size_t>(block)));
+        NoteAlias((at + b) * block, read.subspan(static_cast<std::size_t>(b * block),
+                                                 static_cast<std::size_t>(block)));
       }
-      if (!Save(at * block, saved)) return false;
-      const std::span<std::byte> flood(second_.Data(), static_cast<std::size_t>(length * block));
+      saved.emplace_back(at, std::vector<std::byte>(read.begin(), read.end()));
+    }
+    std::vector<UndoPiece> pieces;
+    for (const auto& [at, bytes] : saved) pieces.push_back({at * block, bytes});
+    if (!Save(pieces)) return false;
+    for (const auto& [at, bytes] : saved) {
+      const std::int64_t length = static_cast<std::int64_t>(bytes.size()) / block;
+      const std::span<std::byte> flood(second_.Data(), bytes.size());
       for (std::int64_t b = 0; b < length; ++b) {
         FillProbeBlock(flood.subspan(static_cast<std::size_t>(b * block),
                                      static_cast<std::size_t>(block)),
@@ -185,49 +245,67 @@ class Prober {
     return true;
   }
 
-  bool FindEdge() {
+  // The highest good place below the lowest bad one, in blocks, where no good place lies above
+  // a bad one: where the data beyond some edge is dropped.
+  struct Bracket {
+    std::int64_t good = 0;
+    std::int64_t bad = 0;
+  };
+  std::optional<Bracket> EdgeBracket() const {
     const std::int64_t block = settings_.blockBytes;
+    std::optional<std::int64_t> lowestBad;
+    for (const ProbePlace& place : report_.places) {
+      if (Bad(place) && (!lowestBad || place.offset < *lowestBad)) lowestBad = place.offset;
+    }
+    if (!lowestBad) return std::nullopt;
+    std::int64_t good = -1;
+    for (const ProbePlace& place : report_.places) {
+      if (Bad(place)) continue;
+      if (place.offset > *lowestBad) return std::nullopt;
+      good = std::max(good, place.offset / block);
+    }
+    if (good < 0) return std::nullopt;
+    return Bracket{good, *lowestBad / block};
+  }
+
+  static bool Bad(const ProbePlace& place) { return place.found.finding != ProbeFinding::Good; }
+
+  bool FindEdge() {
     if (alias_) {
       report_.kind = ProbeKind::Wraps;
       report_.usableBytes = WrapPeriod(*alias_);
       return true;
     }
-    const auto bad = [](const ProbePlace& place) {
-      return place.found.finding != ProbeFinding::Good;
-    };
-    std::optional<std::int64_t> lowestBad;
-    for (const ProbePlace& place : report_.places) {
-      if (bad(place) && (!lowestBad || place.offset < *lowestBad)) lowestBad = place.offset;
-    }
     report_.usableBytes = report_.announcedBytes;
-    if (!lowestBad) return true;
-    const bool goodAbove = std::any_of(report_.places.begin(), report_.places.end(),
-                                       [&](const ProbePlace& place) {
-                                         return !bad(place) && place.offset > *lowestBad;
-                                       });
-    std::int64_t low = -1;
-    for (const ProbePlace& place : report_.places) {
-      if (!bad(place) && place.offset < *lowestBad) low = std::max(low, place.offset / block);
-    }
-    if (goodAbove || low < 0) {
+    if (std::none_of(report_.places.begin(), report_.places.end(), Bad)) return true;
+    const std::optional<Bracket> edge = EdgeBracket();
+    if (!edge) {
       report_.kind = ProbeKind::Damaged;
-      if (low < 0 && !goodAbove) report_.usableBytes = 0;
+      const bool anyGood = std::any_of(report_.places.begin(), report_.places.end(),
+                                       [](const ProbePlace& place) { return !Bad(place); });
+      if (!anyGood) report_.usableBytes = 0;
       return true;
     }
     report_.kind = ProbeKind::Drops;
     // A cache that gave back what it then lost would pass every step: each pushes it out.
     const bool cacheSeen = report_.writeCacheBytes.has_value();
-    std::int64_t high = *lowestBad / block;
+    std::int64_t low = edge->good;
+    std::int64_t high = edge->bad;
     while (high - low > 1) {
-      const std::int64_t middle = low + (high - low) / 2;
-      if (!TestPlace(middle * block, cacheSeen)) return false;
-      if (report_.places.back().goodRightAfterWrite) {
-        low = middle;
-      } else {
-        high = middle;
+      const std::vector<std::int64_t> points = PointsBetween(low, high, ProbeStepPlaces);
+      const std::size_t first = report_.places.size();
+      if (!TestPlaces(points, cacheSeen)) return false;
+      // The lowest point that lost its block is the new top; the one below it the new bottom.
+      for (std::size_t index = first; index < report_.places.size(); ++index) {
+        const std::int64_t at = report_.places[index].offset / settings_.blockBytes;
+        if (!report_.places[index].goodRightAfterWrite) {
+          high = at;
+          break;
+        }
+        low = at;
       }
     }
-    report_.usableBytes = high * block;
+    report_.usableBytes = high * settings_.blockBytes;
     return true;
   }
 
