@@ -12,8 +12,10 @@
 #include "cli/probe_restore.h"
 #include "cli/probe_target.h"
 #include "cli/probe_text.h"
+#include "cli/report_command.h"
 #include "platform/current_folder.h"
 #include "platform/host/file_replacement.h"
+#include "report/probe_map.h"
 #include "workers/probe.h"
 #include "workers/undo_file.h"
 
@@ -68,6 +70,17 @@ bool WriteBadBlocks(const CliOptions& options, const ProbeReport& report, std::o
   return true;
 }
 
+// The map of the places at --report, through the tool's own file writing.
+bool WriteProbeMap(const CliOptions& options, const ProbeReport& report, std::ostream& err) {
+  if (!options.report) return true;
+  const std::optional<std::string> problem = WriteDrawnPicture(
+      report::DrawProbeMap(report,
+                           {options.target, ProbeReportLines(report, options.target).front()},
+                           *options.report, PictureSizeOf(options)),
+      *options.report);
+  if (problem) err << "disktest-cli: no picture: " << *problem << "\n";
+  return !problem;
+}
 
 // Opens the target, starts the undo file and probes; none (said on err) when the probe could not
 // begin, and nothing was written. The target is closed again before anything is put back.
@@ -157,8 +170,10 @@ int RunProbeCommand(const CliOptions& options, platform::Host& host, std::ostrea
   }
   const ProbeReport& report = std::get<ProbeReport>(*probed);
   const bool listWritten = WriteBadBlocks(options, report, err);
+  const bool mapWritten = WriteProbeMap(options, report, err);
   const int status =
-      report.kind == ProbeKind::Real && (restored || !undoPath) && listWritten ? 0 : 1;
+      report.kind == ProbeKind::Real && (restored || !undoPath) && listWritten && mapWritten ? 0
+                                                                                             : 1;
   if (options.json) {
     out << ProbeJson(report, {target, !settings.throughCache, undoPath, restored}, status)
                .dump(2, ' ', false, nlohmann::json::error_handler_t::replace)

@@ -119,7 +119,10 @@ class Prober {
       Keep(std::move(place), std::move(before));
     }
     for (std::size_t index = first; index < report_.places.size(); ++index) {
-      if (!before_[index].empty()) pieces.push_back({report_.places[index].offset, before_[index]});
+      // A block that already holds one of this run's blocks was saved when that was written.
+      if (!before_[index].empty() && !ProbeBlockOffset(before_[index], settings_.runId)) {
+        pieces.push_back({report_.places[index].offset, before_[index]});
+      }
     }
     if (!Save(pieces)) return false;
     std::int64_t batch = 0;
@@ -214,7 +217,14 @@ class Prober {
         std::max<std::int64_t>(1, static_cast<std::int64_t>(second_.Size()) / block);
     const std::int64_t first = FloodStart(count, blocks_);
     if (first < 0) return true;
-    std::vector<std::pair<std::int64_t, std::vector<std::byte>>> saved;
+    // A chunk whose every block already holds one of this run's blocks (a flood again) was saved
+    // the first time.
+    struct FloodChunk {
+      std::int64_t at = 0;
+      std::vector<std::byte> before;
+      bool ours = false;
+    };
+    std::vector<FloodChunk> saved;
     for (std::int64_t at = first; at < first + count; at += chunk) {
       const std::int64_t length = std::min(chunk, first + count - at);
       bool stepOver = false;
@@ -222,18 +232,24 @@ class Prober {
       platform::SystemError error;
       if (stepOver || !Read(at * block, length * block, error)) continue;
       const std::span<const std::byte> read = Buffer(length * block);
+      bool ours = true;
       for (std::int64_t b = 0; b < length; ++b) {
-        NoteAlias((at + b) * block, read.subspan(static_cast<std::size_t>(b * block),
-                                                 static_cast<std::size_t>(block)));
+        const auto one = read.subspan(static_cast<std::size_t>(b * block),
+                                      static_cast<std::size_t>(block));
+        NoteAlias((at + b) * block, one);
+        ours = ours && ProbeBlockOffset(one, settings_.runId).has_value();
       }
-      saved.emplace_back(at, std::vector<std::byte>(read.begin(), read.end()));
+      saved.push_back({at, std::vector<std::byte>(read.begin(), read.end()), ours});
     }
     std::vector<UndoPiece> pieces;
-    for (const auto& [at, bytes] : saved) pieces.push_back({at * block, bytes});
+    for (const FloodChunk& chunk : saved) {
+      if (!chunk.ours) pieces.push_back({chunk.at * block, chunk.before});
+    }
     if (!Save(pieces)) return false;
-    for (const auto& [at, bytes] : saved) {
-      const std::int64_t length = static_cast<std::int64_t>(bytes.size()) / block;
-      const std::span<std::byte> flood(second_.Data(), bytes.size());
+    for (const FloodChunk& chunk : saved) {
+      const std::int64_t at = chunk.at;
+      const std::int64_t length = static_cast<std::int64_t>(chunk.before.size()) / block;
+      const std::span<std::byte> flood(second_.Data(), chunk.before.size());
       for (std::int64_t b = 0; b < length; ++b) {
         FillProbeBlock(flood.subspan(static_cast<std::size_t>(b * block),
                                      static_cast<std::size_t>(block)),
