@@ -82,11 +82,13 @@ bool WriteProbeMap(const CliOptions& options, const ProbeReport& report, std::os
   return !problem;
 }
 
-// Opens the target, starts the undo file and probes; none (said on err) when the probe could not
-// begin, and nothing was written. The target is closed again before anything is put back.
+// Opens the target into held (kept open, and exclusive, until its blocks are back), starts the
+// undo file and probes; none (said on err) when the probe could not begin, and nothing was
+// written.
 std::optional<std::variant<ProbeReport, ProbeFailure>> ProbeOnce(
     platform::Host& host, const std::string& shownName, const std::string& target,
-    const std::optional<std::string>& undoPath, ProbeSettings& settings, std::ostream& err) {
+    const std::optional<std::string>& undoPath, ProbeSettings& settings, platform::File& held,
+    std::ostream& err) {
   auto file = OpenProbeTarget(host, target, {.unbuffered = true});
   // Image files on a file system without unbuffered I/O are read through the cache, dropped
   // before each read.
@@ -125,7 +127,8 @@ std::optional<std::variant<ProbeReport, ProbeFailure>> ProbeOnce(
         << "; after an interruption, disktest-cli probe --restore " << *undoPath
         << " puts them back\n";
   }
-  return ProbeDevice(**file, settings, journal ? &*journal : nullptr);
+  held = std::move(*file);
+  return ProbeDevice(*held, settings, journal ? &*journal : nullptr);
 }
 
 }  // namespace
@@ -155,10 +158,13 @@ int RunProbeCommand(const CliOptions& options, platform::Host& host, std::ostrea
     return 1;
   }
   ProbeSettings settings{FreshRunId()};
+  platform::File held;
   const std::optional<std::variant<ProbeReport, ProbeFailure>> probed =
-      ProbeOnce(host, options.target, target, undoPath, settings, err);
+      ProbeOnce(host, options.target, target, undoPath, settings, held, err);
   if (!probed) return 1;
-  const bool restored = undoPath && RestoreUndoFile(host, *undoPath, target, err);
+  const bool restored = undoPath && RestoreUndoFile(host, *undoPath, target, err,
+                                                    {held.get(), settings.throughCache});
+  held.reset();
   if (undoPath && !restored) {
     err << "disktest-cli: the device is not as it was: put it back with probe --restore "
         << *undoPath << "\n";

@@ -14,9 +14,15 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Blocks tested at once in each step of the bisection: each step splits the gap into five for
-// one flush of the undo file and one of the device, where a halving would take 2.3 steps.
-constexpr std::int64_t ProbeStepPlaces = 4;
+// The probe's time goes to its transfers (a few hundred of them) and to the flushes of the undo
+// file (one for each batch, about twenty transfers' worth): these are chosen for the least of
+// both, keeping the bytes written on a dropping fake below f3probe's.
+// The flood between the spread's edge: runs of this many blocks, each one transfer, that split
+// the gap in nine.
+constexpr std::int64_t FloodRunBlocks = 8;
+// Blocks tested at once in each step of the bisection: each step splits the gap in four for one
+// flush of the undo file, where halving would take two steps.
+constexpr std::int64_t ProbeStepPlaces = 3;
 
 double SecondsSince(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
@@ -98,42 +104,82 @@ class Prober {
     return true;
   }
 
-  // Tests the blocks as one batch: each read (a block that cannot be read is left alone), all
-  // saved with one flush of the undo file, each written, one flush of the device (and a flood,
-  // with pushOutCache), each read back. The probe's cost is in the flushes, not the blocks.
-  bool TestPlaces(const std::vector<std::int64_t>& blocks, bool pushOutCache) {
+  // Places of a batch that follow each other on the device: read, saved and written as one
+  // transfer of up to a chunk.
+  struct BlockRun {
+    std::size_t first = 0;  // its first place
+    std::size_t count = 0;
+  };
+
+  // The runs of the places from first to end.
+  std::vector<BlockRun> RunsOf(std::size_t first, std::size_t end) const {
+    const auto most = buffer_.Size() / static_cast<std::size_t>(settings_.blockBytes);
+    std::vector<BlockRun> runs;
+    for (std::size_t index = first; index < end; ++index) {
+      if (!runs.empty()) {
+        BlockRun& last = runs.back();
+        const ProbePlace& previous = report_.places[last.first + last.count - 1];
+        if (last.count < most &&
+            report_.places[index].offset == previous.offset + previous.length) {
+          ++last.count;
+          continue;
+        }
+      }
+      runs.push_back({index, 1});
+    }
+    return runs;
+  }
+
+  std::int64_t BytesOf(const BlockRun& run) const {
+    return static_cast<std::int64_t>(run.count) * settings_.blockBytes;
+  }
+
+  std::span<const std::byte> BlockOf(std::span<const std::byte> run, std::size_t index) const {
+    const auto block = static_cast<std::size_t>(settings_.blockBytes);
+    return run.subspan(index * block, block);
+  }
+
+  // Reads what stands in the run's places before they are overwritten; false where the read
+  // failed (a place alone is then unreadable).
+  bool ReadBefore(const BlockRun& run) {
+    ProbePlace& head = report_.places[run.first];
+    platform::SystemError error;
+    if (!Read(head.offset, BytesOf(run), error)) {
+      if (run.count == 1) {
+        head.found = {ProbeFinding::Unreadable};
+        head.error = error;
+      }
+      return false;
+    }
+    const std::span<const std::byte> read = Buffer(BytesOf(run));
+    for (std::size_t i = 0; i < run.count; ++i) {
+      const std::span<const std::byte> bytes = BlockOf(read, i);
+      NoteAlias(report_.places[run.first + i].offset, bytes);
+      before_[run.first + i].assign(bytes.begin(), bytes.end());
+    }
+    return true;
+  }
+
+  // Writes the run's probe blocks; one that fails is written again block by block.
+  void WriteRun(const BlockRun& run, std::int64_t& batch) {
     const std::int64_t block = settings_.blockBytes;
-    const std::size_t first = report_.places.size();
-    std::vector<UndoPiece> pieces;
-    for (const std::int64_t at : blocks) {
-      ProbePlace place;
-      place.offset = at * block;
-      place.length = block;
-      std::vector<std::byte> before;
-      if (!Read(place.offset, block, place.error)) {
-        place.found = {ProbeFinding::Unreadable};
-      } else {
-        NoteAlias(place.offset, Buffer());
-        before.assign(Buffer().begin(), Buffer().end());
-      }
-      Keep(std::move(place), std::move(before));
+    const std::span<std::byte> blocks(second_.Data(), static_cast<std::size_t>(BytesOf(run)));
+    for (std::size_t i = 0; i < run.count; ++i) {
+      FillProbeBlock(blocks.subspan(i * static_cast<std::size_t>(block),
+                                    static_cast<std::size_t>(block)),
+                     settings_.runId, report_.places[run.first + i].offset);
     }
-    for (std::size_t index = first; index < report_.places.size(); ++index) {
-      // A block that already holds one of this run's blocks was saved when that was written.
-      if (!before_[index].empty() && !ProbeBlockOffset(before_[index], settings_.runId)) {
-        pieces.push_back({report_.places[index].offset, before_[index]});
-      }
+    const auto started = Clock::now();
+    const platform::Status written = target_.WriteAt(report_.places[run.first].offset, blocks);
+    const double seconds = SecondsSince(started) / static_cast<double>(run.count);
+    if (!written && run.count > 1) {
+      for (std::size_t i = 0; i < run.count; ++i) WriteRun({run.first + i, 1}, batch);
+      return;
     }
-    if (!Save(pieces)) return false;
-    std::int64_t batch = 0;
-    for (std::size_t index = first; index < report_.places.size(); ++index) {
-      ProbePlace& place = report_.places[index];
-      if (before_[index].empty()) continue;
-      FillProbeBlock(Buffer(), settings_.runId, place.offset);
+    for (std::size_t i = 0; i < run.count; ++i) {
+      ProbePlace& place = report_.places[run.first + i];
+      place.writeSeconds = seconds;
       place.writtenBefore = report_.bytesWritten + batch;
-      const auto started = Clock::now();
-      const platform::Status written = target_.WriteAt(place.offset, Buffer());
-      place.writeSeconds = SecondsSince(started);
       if (!written) {
         place.found = {ProbeFinding::WriteFailed};
         place.error = written.Error();
@@ -142,6 +188,50 @@ class Prober {
       place.written = true;
       batch += block;
     }
+  }
+
+  // Tests the blocks (ascending) as one batch: each run of them read (a block that cannot be read
+  // is left alone), all saved with one flush of the undo file, each run written, one flush of the
+  // device (and a flood, with pushOutCache), each run read back. The probe's cost is in the
+  // transfers and flushes, not in the bytes.
+  bool TestPlaces(const std::vector<std::int64_t>& blocks, bool pushOutCache) {
+    const std::int64_t block = settings_.blockBytes;
+    const std::size_t first = report_.places.size();
+    for (const std::int64_t at : blocks) {
+      ProbePlace place;
+      place.offset = at * block;
+      place.length = block;
+      Keep(std::move(place), {});
+    }
+    std::vector<BlockRun> runs;
+    for (const BlockRun& run : RunsOf(first, report_.places.size())) {
+      if (ReadBefore(run)) {
+        runs.push_back(run);
+        continue;
+      }
+      // A block of the run that cannot be read leaves the others to be tested alone.
+      for (std::size_t i = 0; run.count > 1 && i < run.count; ++i) {
+        if (ReadBefore({run.first + i, 1})) runs.push_back({run.first + i, 1});
+      }
+    }
+    std::vector<std::vector<std::byte>> saved;
+    for (const BlockRun& run : runs) {
+      // A block that already holds one of this run's blocks was saved when that was written.
+      bool ours = true;
+      std::vector<std::byte> bytes;
+      for (std::size_t index = run.first; index < run.first + run.count; ++index) {
+        ours = ours && ProbeBlockOffset(before_[index], settings_.runId).has_value();
+        bytes.insert(bytes.end(), before_[index].begin(), before_[index].end());
+      }
+      saved.push_back(ours ? std::vector<std::byte>{} : std::move(bytes));
+    }
+    std::vector<UndoPiece> pieces;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+      if (!saved[i].empty()) pieces.push_back({report_.places[runs[i].first].offset, saved[i]});
+    }
+    if (!Save(pieces)) return false;
+    std::int64_t batch = 0;
+    for (const BlockRun& run : runs) WriteRun(run, batch);
     if (const platform::Status flushed = target_.Flush(); !flushed) {
       for (std::size_t index = first; index < report_.places.size(); ++index) {
         ProbePlace& place = report_.places[index];
@@ -154,8 +244,8 @@ class Prober {
     }
     report_.bytesWritten += batch;
     if (pushOutCache && !Flood()) return false;
+    ReadBack(first, report_.places.size());
     for (std::size_t index = first; index < report_.places.size(); ++index) {
-      ReadBack(index);
       ProbePlace& place = report_.places[index];
       place.goodRightAfterWrite = place.written && place.found.finding == ProbeFinding::Good;
     }
@@ -167,7 +257,33 @@ class Prober {
     before_.push_back(std::move(before));
   }
 
-  void ReadBack(std::size_t index) {
+  // Reads the written places from first to end back, a run at a time.
+  void ReadBack(std::size_t first, std::size_t end) {
+    for (const BlockRun& run : RunsOf(first, end)) {
+      const bool whole = std::all_of(
+          report_.places.begin() + static_cast<std::ptrdiff_t>(run.first),
+          report_.places.begin() + static_cast<std::ptrdiff_t>(run.first + run.count),
+          [](const ProbePlace& place) { return place.written; });
+      if (run.count == 1 || !whole) {
+        for (std::size_t i = 0; i < run.count; ++i) ReadBackOne(run.first + i);
+        continue;
+      }
+      platform::SystemError error;
+      const auto start = Clock::now();
+      if (!Read(report_.places[run.first].offset, BytesOf(run), error)) {
+        for (std::size_t i = 0; i < run.count; ++i) ReadBackOne(run.first + i);
+        continue;
+      }
+      const double seconds = SecondsSince(start) / static_cast<double>(run.count);
+      const std::span<const std::byte> read = Buffer(BytesOf(run));
+      for (std::size_t i = 0; i < run.count; ++i) {
+        report_.places[run.first + i].readSeconds = seconds;
+        Check(run.first + i, BlockOf(read, i));
+      }
+    }
+  }
+
+  void ReadBackOne(std::size_t index) {
     ProbePlace& place = report_.places[index];
     if (!place.written) return;
     const auto start = Clock::now();
@@ -177,7 +293,12 @@ class Prober {
       place.found = {ProbeFinding::Unreadable};
       return;
     }
-    const std::span<const std::byte> bytes = Buffer(place.length);
+    Check(index, Buffer(place.length));
+  }
+
+  // What the place's block, read as bytes, holds.
+  void Check(std::size_t index, std::span<const std::byte> bytes) {
+    ProbePlace& place = report_.places[index];
     NoteAlias(place.offset, bytes);
     place.found = CheckProbeBlock(bytes, settings_.runId, place.offset,
                                   std::span<const std::byte>(before_[index]));
@@ -185,26 +306,32 @@ class Prober {
   }
 
   // Where the spread read back an edge at once (good places, then only bad ones above them), the
-  // flood is ProbeFloodBytes of blocks spread between the two, tested as places: the bisection's
-  // first step. Elsewhere, or behind a cache that could give back the flood's own blocks, the
-  // flood is written low on the device. Then every place is read back.
+  // flood is ProbeFloodBytes in runs of FloodRunBlocks spread between the two, tested as places:
+  // the bisection's first step. Elsewhere the flood is written low on the device. Then every
+  // place is read back; behind a cache that lost the spread's blocks, the flood's own places
+  // again after one more flood.
   bool FloodAndReadBack() {
     const std::int64_t count = std::max<std::int64_t>(1, ProbeFloodBytes / settings_.blockBytes);
+    const std::int64_t runs = std::max<std::int64_t>(1, count / FloodRunBlocks);
     const std::optional<Bracket> edge = alias_ ? std::nullopt : EdgeBracket();
-    const std::vector<std::int64_t> points =
-        edge ? PointsBetween(edge->good, edge->bad, count) : std::vector<std::int64_t>{};
+    std::vector<std::int64_t> blocks;
+    if (edge && edge->bad - edge->good > 2 * (runs + 1) * FloodRunBlocks) {
+      for (const std::int64_t start :
+           PointsBetween(edge->good, edge->bad - FloodRunBlocks + 1, runs)) {
+        for (std::int64_t b = start; b < start + FloodRunBlocks; ++b) blocks.push_back(b);
+      }
+    }
     const std::size_t spread = report_.places.size();
-    if (static_cast<std::int64_t>(points.size()) == count) {
-      if (!TestPlaces(points, false)) return false;
+    if (!blocks.empty()) {
+      if (!TestPlaces(blocks, false)) return false;
     } else if (!Flood()) {
       return false;
     }
-    for (std::size_t index = 0; index < spread; ++index) ReadBack(index);
+    ReadBack(0, spread);
     EstimateCache();
     if (report_.places.size() == spread || !report_.writeCacheBytes) return true;
-    // The flood's last blocks may still be in the cache that lost the spread's.
     if (!Flood()) return false;
-    for (std::size_t index = spread; index < report_.places.size(); ++index) ReadBack(index);
+    ReadBack(spread, report_.places.size());
     return true;
   }
 

@@ -180,7 +180,6 @@ std::variant<UndoContents, UndoProblem> ParseUndoFile(std::span<const std::byte>
 platform::Result<UndoJournal> UndoJournal::Begin(platform::File file, const UndoTarget& target) {
   const std::vector<std::byte> header = UndoHeader(target);
   if (const platform::Status written = file->WriteAt(0, header); !written) return written.Error();
-  if (const platform::Status flushed = file->Flush(); !flushed) return flushed.Error();
   return UndoJournal(std::move(file), static_cast<std::int64_t>(header.size()));
 }
 

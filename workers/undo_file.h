@@ -62,7 +62,7 @@ std::variant<UndoContents, UndoProblem> ParseUndoFile(std::span<const std::byte>
 // returns, so the caller may overwrite the blocks once it has returned Ok.
 class UndoJournal {
  public:
-  // Writes the header to file (new and empty) and flushes it.
+  // Writes the header to file (new and empty); the first Save flushes it with its records.
   static platform::Result<UndoJournal> Begin(platform::File file, const UndoTarget& target);
   // Appends a record for each piece, in order, with one write and one flush.
   platform::Status Save(std::span<const UndoPiece> pieces);
