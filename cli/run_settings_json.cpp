@@ -1,5 +1,6 @@
 #include "cli/run_settings_json.h"
 
+#include "cli/cli_settings.h"
 #include "report/summary_keys.h"
 
 namespace disktest::cli {
@@ -7,10 +8,12 @@ namespace disktest::cli {
 namespace key = report::key;
 
 SettingsAsGiven SettingsAsGivenOf(const CliOptions& options) {
+  // What ran, where the program chose for the person: a device is written and read unbuffered.
+  const RunSettings ran = SettingsOf(options);
   return {options.block,        options.increment,    options.request,
-          options.target,       options.size,         options.unbuffered,
+          options.target,       options.size,         ran.Open.unbuffered,
           options.writeThrough, options.randomAccess, options.seconds,
-          options.queueDepth};
+          options.queueDepth,   ran.Pattern};
 }
 
 nlohmann::json RunSettingsJson(const SettingsAsGiven& settings) {
