@@ -17,7 +17,7 @@ SettingsAsGiven SettingsAsGivenOf(const CliOptions& options) {
 }
 
 nlohmann::json RunSettingsJson(const SettingsAsGiven& settings) {
-  return {{key::Block, settings.block},
+  nlohmann::json json = {{key::Block, settings.block},
           {key::Increment, settings.increment},
           {key::Request, settings.request},
           {key::Target, settings.target},
@@ -29,6 +29,8 @@ nlohmann::json RunSettingsJson(const SettingsAsGiven& settings) {
            settings.seconds ? nlohmann::json(*settings.seconds) : nlohmann::json(nullptr)},
           {key::QueueDepth, settings.queueDepth ? nlohmann::json(*settings.queueDepth)
                                                 : nlohmann::json(nullptr)}};
+  if (settings.pattern == PatternPlace::Device) json[key::OverDevice] = true;
+  return json;
 }
 
 }  // namespace disktest::cli

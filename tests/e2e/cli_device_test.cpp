@@ -130,9 +130,12 @@ TEST_F(CliDevice, WhatAPersonReadsIsTrueOfTheDevice) {
                           (dir_.Path() / "write.svg").string()});
   ASSERT_EQ(write.process.exitCode, 0) << write.process.err;
   EXPECT_EQ(write.json["settings"]["unbuffered"], true);
+  EXPECT_EQ(write.json["settings"]["over_device"], true);
   const std::string picture = testing::FileContents(dir_.Path() / "write.svg");
   EXPECT_NE(picture.find("unbuffered"), std::string::npos);
   EXPECT_EQ(picture.find("cached"), std::string::npos);
+  EXPECT_NE(picture.find("offset in the device"), std::string::npos);
+  EXPECT_EQ(picture.find("check file"), std::string::npos);
   const auto verify = Run({"verify", "--target", loop_->Path(), "--block", "4M"});
   EXPECT_EQ(verify.json["settings"]["unbuffered"], true);
   EXPECT_NE(verify.process.err.find("verdict: nothing was verified: the device holds no whole "
