@@ -112,7 +112,7 @@ mutant worker-returns-before-its-run-is-gone core/run_threads.cpp \
   'std::exchange(work, nullptr)();' \
   'work();' \
   thread_tests 'RunThreads.AWorkerRunsUntilWhatItsWorkHeldIsGone'
-mutant queued-read-keeps-no-stale-bytes workers/verify_worker.cpp \
+mutant queued-read-keeps-no-stale-bytes workers/pattern_check.cpp \
   'if (before == nullptr || before == block || got >= blockBytes) return;' \
   'return;' \
   'disktest-cli disktest-cli-standin fault_tests' 'InjectedFaults.ACheckFileChangedMidVerify'
