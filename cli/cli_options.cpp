@@ -78,7 +78,8 @@ std::optional<std::string> CheckDeviceOptions(const CliOptions& options) {
 }
 
 // The check that puts back what it overwrites saves each stretch in an undo record first, and a
-// stretch is whole blocks.
+// stretch is whole blocks. It reads back past the system's cache, which needs whole pages: a
+// page just written survives the advice to drop it often enough to pass off a read back.
 std::optional<std::string> CheckReadWriteOptions(const CliOptions& options) {
   const bool readWrite = options.command == "verify" && options.targetGiven && options.readWrite;
   if (options.readWrite && !readWrite) return "--read-write belongs to verify --target";
@@ -89,6 +90,10 @@ std::optional<std::string> CheckReadWriteOptions(const CliOptions& options) {
   if (readWrite && block > ReadWriteStretchBytesMax) {
     return "--read-write takes a block of at most " + Grouped(ReadWriteStretchBytesMax) +
            " bytes";
+  }
+  if (readWrite && block % ReadWriteBlockMultiple != 0) {
+    return "--read-write takes a block of whole pages (a multiple of " +
+           Grouped(ReadWriteBlockMultiple) + " bytes)";
   }
   return std::nullopt;
 }

@@ -15,6 +15,8 @@ namespace disktest {
 // record holds at most ReadWriteStretchBytesMax, so a block may be no larger.
 inline constexpr std::int64_t ReadWriteStretchBytes = 4 << 20;
 inline constexpr std::int64_t ReadWriteStretchBytesMax = 64 << 20;
+// What a block must be a multiple of to be read back past the system's cache.
+inline constexpr std::int64_t ReadWriteBlockMultiple = 4096;
 
 // The lines, boxes, damage and end of the verify, on a device opened for writing, refused as
 // the write refuses one. A block that cannot be read before anything is written is never
