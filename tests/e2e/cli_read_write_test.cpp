@@ -161,6 +161,24 @@ TEST_F(CliReadWrite, KilledAtAnyMomentRestoreGivesBackEveryByte) {
   }
 }
 
+// Ctrl-C stops the check between stretches, the one under way put back first: every byte is as
+// it was, and the undo file is gone.
+TEST_F(CliReadWrite, StoppedItPutsBackTheStretchUnderWayFirst) {
+  const Device device(dir_.Path() / "device.img", 96 * MiB, 10);
+  ATTACH_OR_SKIP(device);
+  const std::string before = FileContents(device.Image());
+  const fs::path undo = dir_.Path() / "undo.bin";
+  testing::BackgroundProcess check(
+      {DISKTEST_CLI, "verify", "--target", device.Loop().Path(), "--read-write", "--undo",
+       undo.string()},
+      dir_.Path(), dir_.Path() / "check.log");
+  ASSERT_TRUE(testing::PollUntil([&] { return fs::exists(undo); }, 60000)) << check.Log();
+  check.Signal(SIGINT);
+  EXPECT_EQ(check.WaitForExit(), 130) << check.Log();
+  EXPECT_FALSE(fs::exists(undo));
+  EXPECT_TRUE(FileContents(device.Image()) == before);
+}
+
 // Nothing is written where the first stretch cannot be saved, nor over an undo file already
 // there (it may hold an interrupted check's stretch).
 TEST_F(CliReadWrite, WithoutItsUndoFileNothingIsWritten) {
