@@ -8,8 +8,8 @@
 #include <string>
 
 #include "core/random_sequence.h"
-#include "core/stretch_undo.h"
 #include "core/run_record.h"
+#include "core/stretch_undo.h"
 #include "core/unattended_cycle.h"
 #include "platform/host.h"
 #include "platform/open_options.h"

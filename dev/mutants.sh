@@ -118,7 +118,7 @@ mutant queued-read-keeps-no-stale-bytes workers/pattern_check.cpp \
   'disktest-cli disktest-cli-standin fault_tests' 'InjectedFaults.ACheckFileChangedMidVerify'
 mutant read-write-leaves-the-pattern workers/read_write_worker.cpp \
   'if (!PutBack(readable)) return 0;' \
-  ';' \
+  'if (false && !PutBack(readable)) return 0;' \
   e2e_tests 'CliReadWriteOptions'
 mutant read-write-trusts-the-restore workers/read_write_worker.cpp \
   'if (differs.first != saved.end()) {' \
