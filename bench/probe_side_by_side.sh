@@ -3,11 +3,14 @@
 # fakes of the fault file system (a FUSE file that announces more than its image holds and wraps
 # or drops the rest) and over a plain sparse file; it opens no other device. Prints a Markdown
 # table: each tool's verdict, its time and the bytes it wrote to the device (counted by strace
-# from the writes on the device's descriptor). Needs root (losetup, FUSE) and a build of the
-# tests: BUILD (default build-test-plain) with disktest-cli-standin and fault_fs.
+# from the writes on the device's descriptor). Times are medians of RUNS (default 5) runs of each,
+# taking turns, without strace; the bytes come from one more run of each under strace. Needs root
+# (losetup, FUSE) and a build of the tests: BUILD (default build-test-plain) with
+# disktest-cli-standin and fault_fs.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD:-$top/build-test-plain}
+runs=${RUNS:-5}
 cli=$build/tests/disktest-cli-standin
 fault_fs=$build/tests/faults/fault_fs
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/probe-side-by-side.XXXXXX")
@@ -26,6 +29,8 @@ written() {
   awk -F'= ' '/^[0-9]* *p?write(64|v|v2)?\([0-9]+<\/dev\/loop/ { sum += $NF }
     END { print sum + 0 }' "$1"
 }
+
+median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
 # name, announced bytes, stored bytes, loss (wrap, drop, or none). The loop devices read and
 # write their file unbuffered, as a USB stick has no page cache of the host between the device
@@ -47,28 +52,35 @@ fake() {
     device=$(losetup --direct-io=on --find --show "$scratch/$name/mount/card.img")
   fi
   loops+=("$device")
-  local start end verdict
-  start=$(date +%s.%N)
+  local ours_times=() f3_times=() start end
+  for _ in $(seq "$runs"); do
+    start=$(date +%s.%N)
+    (cd "$scratch/$name" && "$cli" probe --target "$device" >/dev/null 2>&1) || true
+    end=$(date +%s.%N)
+    ours_times+=("$(echo "$end - $start" | bc)")
+    start=$(date +%s.%N)
+    timeout 900 f3probe "$device" >/dev/null 2>&1 || true
+    end=$(date +%s.%N)
+    f3_times+=("$(echo "$end - $start" | bc)")
+  done
   (cd "$scratch/$name" && strace -f -qq -y -e trace=pwrite64,write,pwritev,pwritev2 \
     -o "$scratch/$name/ours.trace" "$cli" probe --target "$device" --json \
     >ours.json 2>ours.err) || true
-  end=$(date +%s.%N)
+  local verdict
   verdict=$(python3 -c 'import json,sys; j=json.load(open(sys.argv[1]))
 print(j["kind"], j["usable_bytes"], "(%d probing)" % j["bytes_written"])' \
     "$scratch/$name/ours.json")
   local ours_time ours_bytes
-  ours_time=$(echo "$end - $start" | bc)
+  ours_time=$(median "${ours_times[@]}")
   ours_bytes=$(written "$scratch/$name/ours.trace")
-  start=$(date +%s.%N)
   strace -f -qq -y -e trace=pwrite64,write,pwritev,pwritev2 -o "$scratch/$name/f3.trace" \
     timeout 900 f3probe --time-ops "$device" >"$scratch/$name/f3.out" 2>&1 || true
-  end=$(date +%s.%N)
   local f3_verdict f3_time f3_bytes
   f3_verdict=$(sed -nE 's/.*is (the real thing|damaged|a counterfeit of type [a-z0-9]+).*/\1/p;
     s/.*\*Usable\* size: ([^(]*) \((.*)\)/usable \1/p' "$scratch/$name/f3.out" | paste -sd ',' -)
-  f3_time=$(echo "$end - $start" | bc)
+  f3_time=$(median "${f3_times[@]}")
   f3_bytes=$(written "$scratch/$name/f3.trace")
-  printf '| %s | %s | %.2f s | %s | %s | %.2f s | %s |\n' "$name" "$verdict" "$ours_time" \
+  printf '| %s | %s | %.3f s | %s | %s | %.3f s | %s |\n' "$name" "$verdict" "$ours_time" \
     "$ours_bytes" "$f3_verdict" "$f3_time" "$f3_bytes"
 }
 

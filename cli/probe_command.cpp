@@ -11,9 +11,11 @@
 #include "cli/probe_restore.h"
 #include "cli/probe_target.h"
 #include "cli/probe_text.h"
+#include "cli/report_command.h"
 #include "cli/undo_file_name.h"
 #include "platform/current_folder.h"
 #include "platform/host/file_replacement.h"
+#include "report/probe_map.h"
 #include "workers/probe.h"
 #include "workers/undo_file.h"
 
@@ -58,12 +60,25 @@ bool WriteBadBlocks(const CliOptions& options, const ProbeReport& report, std::o
   return true;
 }
 
+// The map of the places at --report, through the tool's own file writing.
+bool WriteProbeMap(const CliOptions& options, const ProbeReport& report, std::ostream& err) {
+  if (!options.report) return true;
+  const std::optional<std::string> problem = WriteDrawnPicture(
+      report::DrawProbeMap(report,
+                           {options.target, ProbeReportLines(report, options.target).front()},
+                           *options.report, PictureSizeOf(options)),
+      *options.report);
+  if (problem) err << "disktest-cli: no picture: " << *problem << "\n";
+  return !problem;
+}
 
-// Opens the target, starts the undo file and probes; none (said on err) when the probe could not
-// begin, and nothing was written. The target is closed again before anything is put back.
+// Opens the target into held (kept open, and exclusive, until its blocks are back), starts the
+// undo file and probes; none (said on err) when the probe could not begin, and nothing was
+// written.
 std::optional<std::variant<ProbeReport, ProbeFailure>> ProbeOnce(
     platform::Host& host, const std::string& shownName, const std::string& target,
-    const std::optional<std::string>& undoPath, ProbeSettings& settings, std::ostream& err) {
+    const std::optional<std::string>& undoPath, ProbeSettings& settings, platform::File& held,
+    std::ostream& err) {
   auto file = OpenProbeTarget(host, target, {.unbuffered = true});
   // Image files on a file system without unbuffered I/O are read through the cache, dropped
   // before each read.
@@ -102,7 +117,8 @@ std::optional<std::variant<ProbeReport, ProbeFailure>> ProbeOnce(
         << "; after an interruption, disktest-cli probe --restore " << *undoPath
         << " puts them back\n";
   }
-  return ProbeDevice(**file, settings, journal ? &*journal : nullptr);
+  held = std::move(*file);
+  return ProbeDevice(*held, settings, journal ? &*journal : nullptr);
 }
 
 }  // namespace
@@ -126,10 +142,13 @@ int RunProbeCommand(const CliOptions& options, platform::Host& host, std::ostrea
     return 1;
   }
   ProbeSettings settings{FreshRunId()};
+  platform::File held;
   const std::optional<std::variant<ProbeReport, ProbeFailure>> probed =
-      ProbeOnce(host, options.target, target, undoPath, settings, err);
+      ProbeOnce(host, options.target, target, undoPath, settings, held, err);
   if (!probed) return 1;
-  const bool restored = undoPath && RestoreUndoFile(host, *undoPath, target, err);
+  const bool restored = undoPath && RestoreUndoFile(host, *undoPath, target, err,
+                                                    {held.get(), settings.throughCache});
+  held.reset();
   if (undoPath && !restored) {
     err << "disktest-cli: the device is not as it was: put it back with probe --restore "
         << *undoPath << "\n";
@@ -141,8 +160,10 @@ int RunProbeCommand(const CliOptions& options, platform::Host& host, std::ostrea
   }
   const ProbeReport& report = std::get<ProbeReport>(*probed);
   const bool listWritten = WriteBadBlocks(options, report, err);
+  const bool mapWritten = WriteProbeMap(options, report, err);
   const int status =
-      report.kind == ProbeKind::Real && (restored || !undoPath) && listWritten ? 0 : 1;
+      report.kind == ProbeKind::Real && (restored || !undoPath) && listWritten && mapWritten ? 0
+                                                                                             : 1;
   if (options.json) {
     out << ProbeJson(report, {target, !settings.throughCache, undoPath, restored}, status)
                .dump(2, ' ', false, nlohmann::json::error_handler_t::replace)

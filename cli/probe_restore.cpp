@@ -48,7 +48,8 @@ std::string ReasonOf(const platform::SystemError& error) {
 }
 
 bool RestoreUndoFile(platform::Host& host, const std::string& path,
-                     const std::optional<std::string>& expectedTarget, std::ostream& err) {
+                     const std::optional<std::string>& expectedTarget, std::ostream& err,
+                     HeldTarget held) {
   std::vector<std::byte> bytes;
   {
     auto file = host.OpenCheckFile(path, platform::CheckFileOpening::Existing, {});
@@ -80,25 +81,29 @@ bool RestoreUndoFile(platform::Host& host, const std::string& path,
         << *expectedTarget << ": nothing was written\n";
     return false;
   }
-  bool throughCache = false;
-  auto target = OpenProbeTarget(host, contents.target.name, {.unbuffered = true});
-  if (!target && RefusesUnbuffered(target.Error())) {
-    throughCache = true;
-    target = OpenProbeTarget(host, contents.target.name, {});
+  bool throughCache = held.throughCache;
+  platform::Result<platform::File, platform::DeviceRefusal> opened = platform::File{};
+  if (held.file == nullptr) {
+    opened = OpenProbeTarget(host, contents.target.name, {.unbuffered = true});
+    if (!opened && RefusesUnbuffered(opened.Error())) {
+      throughCache = true;
+      opened = OpenProbeTarget(host, contents.target.name, {});
+    }
+    if (!opened) {
+      err << "disktest-cli: cannot restore " << contents.target.name << ": "
+          << RefusalText(opened.Error()) << ": nothing was written\n";
+      return false;
+    }
   }
-  if (!target) {
-    err << "disktest-cli: cannot restore " << contents.target.name << ": "
-        << RefusalText(target.Error()) << ": nothing was written\n";
-    return false;
-  }
-  const auto size = (*target)->Size();
+  platform::OpenFile& target = held.file != nullptr ? *held.file : **opened;
+  const auto size = target.Size();
   if (!size || *size != contents.target.bytes) {
     err << "disktest-cli: " << contents.target.name << " is not of the size the undo file "
         << path << " was made for (" << Grouped(contents.target.bytes)
         << " bytes): nothing was written\n";
     return false;
   }
-  if (const auto failure = RestoreUndo(**target, contents, throughCache)) {
+  if (const auto failure = RestoreUndo(target, contents, throughCache)) {
     err << "disktest-cli: the block at " << Grouped(failure->offset) << " of "
         << contents.target.name << " " << StepText(failure->step)
         << (failure->step == UndoRestoreFailure::Step::Compare

@@ -14,10 +14,18 @@ namespace disktest::cli {
 // The reason a system error gives, in words.
 std::string ReasonOf(const platform::SystemError& error);
 
-// Reads the undo file at path, opens the target it names (refusing one whose size is not the
-// one saved, or another than expectedTarget when one is given), writes every block back, checks
-// it and removes the file. Says on err what went wrong; true when every block is back.
+// A target the probe still holds open, put back through the same descriptor.
+struct HeldTarget {
+  platform::OpenFile* file = nullptr;
+  bool throughCache = false;  // read through the system's cache, dropped before each read
+};
+
+// Reads the undo file at path, opens the target it names unless held gives it (refusing one whose
+// size is not the one saved, or another than expectedTarget when one is given), writes every
+// block back, checks it and removes the file. Says on err what went wrong; true when every block
+// is back.
 bool RestoreUndoFile(platform::Host& host, const std::string& path,
-                     const std::optional<std::string>& expectedTarget, std::ostream& err);
+                     const std::optional<std::string>& expectedTarget, std::ostream& err,
+                     HeldTarget held = {});
 
 }  // namespace disktest::cli

@@ -43,12 +43,6 @@ std::optional<PictureSize> ParsePictureSize(const std::string& text) {
   return size;
 }
 
-QSize SizeOf(const CliOptions& options) {
-  const PictureSize size =
-      options.pictureSize ? ParsePictureSize(*options.pictureSize).value_or(PictureSize{})
-                          : PictureSize{};
-  return {size.width, size.height};
-}
 
 std::optional<std::string> ReadText(const std::string& name, std::string& text) {
   std::ifstream in(name, std::ios::binary);
@@ -63,11 +57,25 @@ std::optional<std::string> ReadText(const std::string& name, std::string& text) 
   return std::nullopt;
 }
 
-// Draws runs and puts the picture at name through the tool's own file writing, which neither
-// follows a link planted at the name nor replaces another user's file.
+// Draws runs and puts the picture at name.
 std::optional<std::string> WritePicture(const std::vector<report::RunSummary>& runs,
                                         const std::string& name, QSize size) {
-  const report::DrawnPicture picture = report::DrawReport(runs, name, size);
+  return WriteDrawnPicture(report::DrawReport(runs, name, size), name);
+}
+
+}  // namespace
+
+QSize PictureSizeOf(const CliOptions& options) {
+  const PictureSize size =
+      options.pictureSize ? ParsePictureSize(*options.pictureSize).value_or(PictureSize{})
+                          : PictureSize{};
+  return {size.width, size.height};
+}
+
+// Through the tool's own file writing, which neither follows a link planted at the name nor
+// replaces another user's file.
+std::optional<std::string> WriteDrawnPicture(const report::DrawnPicture& picture,
+                                             const std::string& name) {
   if (picture.bytes.isEmpty()) return picture.problem;
   const auto failure = linux_host::ReplaceFile(
       name, std::string_view(picture.bytes.constData(),
@@ -75,8 +83,6 @@ std::optional<std::string> WritePicture(const std::vector<report::RunSummary>& r
   if (failure) return "cannot write " + name + ": " + linux_host::DescribeFailure(*failure);
   return std::nullopt;
 }
-
-}  // namespace
 
 std::optional<std::string> PictureOptionsProblem(const CliOptions& options) {
   if (options.out) {
@@ -111,7 +117,7 @@ int RunReportCommand(const CliOptions& options, std::ostream& err) {
     }
     runs.push_back(std::move(*reading.summary));
   }
-  if (const auto problem = WritePicture(runs, options.out.value_or(""), SizeOf(options))) {
+  if (const auto problem = WritePicture(runs, options.out.value_or(""), PictureSizeOf(options))) {
     err << "disktest-cli: " << *problem << "\n";
     return 1;
   }
@@ -125,7 +131,7 @@ bool WriteRunPicture(const RunReport& run, const CliOptions& options, std::ostre
   if (!reading.summary) {
     problem = "the run's summary is " + reading.problem;
   } else {
-    problem = WritePicture({*reading.summary}, *options.report, SizeOf(options));
+    problem = WritePicture({*reading.summary}, *options.report, PictureSizeOf(options));
   }
   if (problem) err << "disktest-cli: no picture: " << *problem << "\n";
   return !problem;

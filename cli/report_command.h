@@ -7,11 +7,19 @@
 
 #include "cli/cli_options.h"
 #include "core/run_report.h"
+#include "report/report_file.h"
 
 namespace disktest::cli {
 
 // What is wrong with the picture options (--out, --report, --picture-size), if anything.
 std::optional<std::string> PictureOptionsProblem(const CliOptions& options);
+
+// The picture's size that --picture-size gives, or the default.
+QSize PictureSizeOf(const CliOptions& options);
+
+// Writes a drawn picture at name; the problem in one line where it was not drawn or written.
+std::optional<std::string> WriteDrawnPicture(const report::DrawnPicture& picture,
+                                             const std::string& name);
 
 // Draws the runs of options.runFiles into options.out. 0 when written; 2 when a file cannot be
 // read or is not a run summary (said on err); 1 when the picture cannot be written.

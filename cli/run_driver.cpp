@@ -164,7 +164,7 @@ void PutWriteBefore(RunReport& verify, const RunReport& write) {
 std::vector<std::string> VerdictOf(const RunReport& result) {
   if (!result.outcome.damage) return {};
   return VerdictText(result.outcome, result.totalSize,
-                     MediumSizeOf(result.outcome, result.announcedBytes));
+                     MediumSizeOf(result.outcome, result.announcedBytes), result.settings.pattern);
 }
 
 }  // namespace disktest::cli

@@ -1,5 +1,6 @@
 #include "cli/run_settings_json.h"
 
+#include "cli/cli_settings.h"
 #include "report/summary_keys.h"
 
 namespace disktest::cli {
@@ -7,14 +8,16 @@ namespace disktest::cli {
 namespace key = report::key;
 
 SettingsAsGiven SettingsAsGivenOf(const CliOptions& options) {
+  // What ran, where the program chose for the person: a device is written and read unbuffered.
+  const RunSettings ran = SettingsOf(options);
   return {options.block,        options.increment,    options.request,
-          options.target,       options.size,         options.unbuffered,
+          options.target,       options.size,         ran.Open.unbuffered,
           options.writeThrough, options.randomAccess, options.seconds,
-          options.queueDepth};
+          options.queueDepth,   ran.Pattern};
 }
 
 nlohmann::json RunSettingsJson(const SettingsAsGiven& settings) {
-  return {{key::Block, settings.block},
+  nlohmann::json json = {{key::Block, settings.block},
           {key::Increment, settings.increment},
           {key::Request, settings.request},
           {key::Target, settings.target},
@@ -26,6 +29,8 @@ nlohmann::json RunSettingsJson(const SettingsAsGiven& settings) {
            settings.seconds ? nlohmann::json(*settings.seconds) : nlohmann::json(nullptr)},
           {key::QueueDepth, settings.queueDepth ? nlohmann::json(*settings.queueDepth)
                                                 : nlohmann::json(nullptr)}};
+  if (settings.pattern == PatternPlace::Device) json[key::OverDevice] = true;
+  return json;
 }
 
 }  // namespace disktest::cli

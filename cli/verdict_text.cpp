@@ -11,12 +11,17 @@ std::string Blocks(std::int64_t bytes, std::int64_t blockSize) {
   return Grouped(bytes) + " bytes (" + Grouped(blocks) + (blocks == 1 ? " block)" : " blocks)");
 }
 
+// What the pattern went over, as the verdict names it.
+std::string Named(PatternPlace place) {
+  return place == PatternPlace::Device ? "the device" : "the check file";
+}
+
 std::string NothingVerified(const RunOutcome& outcome, const DamageReport& report,
-                            std::optional<std::int64_t> totalSize) {
-  if (outcome.openFailed) return "the check file could not be opened";
-  if (outcome.measureFailed) return "the size of the check file is unknown";
+                            std::optional<std::int64_t> totalSize, const std::string& target) {
+  if (outcome.openFailed) return target + " could not be opened";
+  if (outcome.measureFailed) return "the size of " + target + " is unknown";
   if (totalSize && *totalSize < report.BlockSize()) {
-    return "the check file holds no whole block of " + Grouped(report.BlockSize()) + " bytes";
+    return target + " holds no whole block of " + Grouped(report.BlockSize()) + " bytes";
   }
   return "no block was read";
 }
@@ -30,11 +35,12 @@ std::string LostKinds(const DamageReport& report) {
   return kinds;
 }
 
-std::string FakeLine(const CapacityVerdict& verdict, const MediumSize& medium) {
+std::string FakeLine(const CapacityVerdict& verdict, const MediumSize& medium,
+                     const std::string& target) {
   std::string line = "bottom line: the medium is fake: ";
   if (!medium.holdsBytes) {
-    line += "nothing written beyond " + BytesInUnits(verdict.lostFromOffset) +
-            " of the check file came back";
+    line += "nothing written beyond " + BytesInUnits(verdict.lostFromOffset) + " of " + target +
+            " came back";
     if (medium.announcedBytes) line += "; it announces " + BytesInUnits(*medium.announcedBytes);
     return line + "; how much it holds needs a record of the write (disktest-cli check)";
   }
@@ -55,8 +61,9 @@ std::string Caveats(const DamageReport& report) {
   return caveats;
 }
 
-std::string BottomLine(const DamageReport& report, const MediumSize& medium) {
-  if (const auto capacity = report.Capacity()) return FakeLine(*capacity, medium);
+std::string BottomLine(const DamageReport& report, const MediumSize& medium,
+                       const std::string& target) {
+  if (const auto capacity = report.Capacity()) return FakeLine(*capacity, medium, target);
   if (report.LostBytes() != 0) {
     const std::string lost =
         report.LostBytesExact() == report.LostBytes()
@@ -76,25 +83,27 @@ std::string BottomLine(const DamageReport& report, const MediumSize& medium) {
   return "bottom line: no damage: all " + compared + " came back as written" + Caveats(report);
 }
 
-std::string CapacityText(const CapacityVerdict& verdict) {
+std::string CapacityText(const CapacityVerdict& verdict, const std::string& target) {
   if (verdict.kind == CapacityVerdict::Kind::Wraps) {
     return "  capacity: the medium wraps around: it holds " + BytesInUnits(verdict.realBytes) +
            ", and later blocks overwrote the data from offset " +
-           Grouped(verdict.lostFromOffset) + " of the check file on";
+           Grouped(verdict.lostFromOffset) + " of " + target + " on";
   }
   return "  capacity: the medium drops data: nothing written from offset " +
-         BytesInUnits(verdict.lostFromOffset) + " of the check file on came back";
+         BytesInUnits(verdict.lostFromOffset) + " of " + target + " on came back";
 }
 
-std::string SizeText(CapacityVerdict::Kind kind, const MediumSize& medium) {
+std::string SizeText(CapacityVerdict::Kind kind, const MediumSize& medium, PatternPlace place) {
+  // A check file's medium is announced by its file system, a device by itself.
+  const std::string announcer = place == PatternPlace::Device ? "the device" : "the file system";
   std::string line = "  size: ";
   line += medium.announcedBytes
-              ? "the file system announces " + BytesInUnits(*medium.announcedBytes)
-              : "the file system's size is not known";
+              ? announcer + " announces " + BytesInUnits(*medium.announcedBytes)
+              : announcer + "'s size is not known";
   if (!medium.holdsBytes) return line + "; what the medium holds needs a record of the write";
   line += "; the medium holds " + BytesInUnits(*medium.holdsBytes);
   if (kind == CapacityVerdict::Kind::Drops && medium.besideAtWrite) {
-    line += ", " + Grouped(*medium.besideAtWrite) + " bytes of them in use beside the check file";
+    line += ", " + Grouped(*medium.besideAtWrite) + " bytes of them in use beside " + Named(place);
   }
   return line;
 }
@@ -103,16 +112,17 @@ std::string SizeText(CapacityVerdict::Kind kind, const MediumSize& medium) {
 
 std::vector<std::string> VerdictText(const RunOutcome& outcome,
                                      std::optional<std::int64_t> totalSize,
-                                     const MediumSize& medium) {
+                                     const MediumSize& medium, PatternPlace place) {
   const DamageReport& report = *outcome.damage;
+  const std::string target = Named(place);
   const std::int64_t blockSize = report.BlockSize();
   std::vector<std::string> lines;
   if (report.CheckedBytes() != 0 || report.LostBytes() != 0) {
-    lines.push_back(BottomLine(report, medium));
+    lines.push_back(BottomLine(report, medium, target));
   }
   if (report.CheckedBytes() == 0) {
     lines.push_back("verdict: nothing was verified: " +
-                    NothingVerified(outcome, report, totalSize));
+                    NothingVerified(outcome, report, totalSize, target));
   } else if (report.ComparedBytes() == 0) {
     lines.push_back("verdict: nothing was compared: " + Blocks(report.CheckedBytes(), blockSize) +
                     " read, but a block of " + Grouped(blockSize) +
@@ -122,8 +132,8 @@ std::vector<std::string> VerdictText(const RunOutcome& outcome,
                     Blocks(report.OkBytes(), blockSize) + " OK");
   }
   if (report.MayHaveReadCache()) {
-    lines.push_back("  may have read the system's cache, not the medium: the check file's cached "
-                    "pages could not all be dropped");
+    lines.push_back("  may have read the system's cache, not the medium: " + target +
+                    "'s cached pages could not all be dropped");
   }
   if (report.ZerosOnly()) {
     lines.push_back("  the zero class could not be seen: an increment of 0 (mod 2^32) writes only "
@@ -156,8 +166,8 @@ std::vector<std::string> VerdictText(const RunOutcome& outcome,
                     " are counted only");
   }
   if (const auto capacity = report.Capacity()) {
-    lines.push_back(CapacityText(*capacity));
-    lines.push_back(SizeText(capacity->kind, medium));
+    lines.push_back(CapacityText(*capacity, target));
+    lines.push_back(SizeText(capacity->kind, medium, place));
   }
   return lines;
 }

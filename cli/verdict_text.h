@@ -11,13 +11,16 @@
 
 #include "core/medium_size.h"
 #include "core/run_outcome.h"
+#include "core/run_settings.h"
 
 namespace disktest::cli {
 
 // The lines for outcome, whose damage report is set; totalSize is the size the verify read
-// against, when it was had; medium what is known of the medium's size.
+// against, when it was had; medium what is known of the medium's size; place what the pattern
+// went over, as the lines name it.
 std::vector<std::string> VerdictText(const RunOutcome& outcome,
                                      std::optional<std::int64_t> totalSize,
-                                     const MediumSize& medium = {});
+                                     const MediumSize& medium = {},
+                                     PatternPlace place = PatternPlace::CheckFile);
 
 }  // namespace disktest::cli

@@ -21,11 +21,12 @@ struct SettingsAsGiven {
   std::string request;
   std::string target;
   std::optional<std::string> size;
-  bool unbuffered = false;
+  bool unbuffered = false;  // as the run opened its target: asked for, or a device's default
   bool writeThrough = false;
   bool randomAccess = false;
   std::optional<unsigned> seconds;
   std::optional<unsigned> queueDepth;
+  PatternPlace pattern = PatternPlace::CheckFile;  // where a write or a verify put its pattern
 };
 
 // A box as it was shown, and how often one of that caption and text was shown.

@@ -151,7 +151,15 @@ mutant device-written-without-destructive cli/cli_options.cpp \
 mutant undo-puts-back-first-saved-first workers/undo_restore.cpp \
   'for (auto block = contents.blocks.rbegin(); block != contents.blocks.rend(); ++block) {' \
   'for (auto block = contents.blocks.begin(); block != contents.blocks.end(); ++block) {' \
-  'unit_tests disktest-cli-standin fault_tests' 'Probe\.TheUndoFilePutsEveryByteBack|ProbeFault'
+  'unit_tests disktest-cli-standin fault_tests' 'Probe\.TheUndoFilePutsEveryByteBack|ProbeFault|UndoRestore'
+mutant undo-batch-puts-back-first-saved-first workers/undo_restore.cpp \
+  'for (auto last = contents.blocks.rbegin(); last != contents.blocks.rend(); ++last) {' \
+  'for (auto last = contents.blocks.begin(); last != contents.blocks.end(); ++last) {' \
+  unit_tests 'UndoRestore'
+mutant undo-group-torn-anywhere-is-corrupt workers/undo_file.cpp \
+  'const bool group = whole && std::memcmp(recordMagic, GroupMagic, sizeof GroupMagic) == 0;' \
+  'const bool group = false;' \
+  unit_tests 'UndoFile|Probe\.TheUndoFilePutsEveryByteBack'
 mutant undo-takes-a-damaged-last-record workers/undo_file.cpp \
   'if (!whole || reader.AtEnd()) {' \
   'if (!whole) {' \

@@ -33,8 +33,10 @@ QString VerdictText(const CapacityVerdict& verdict, std::optional<std::int64_t> 
 void PaintHeading(QPainter& painter, const QRectF& bar, double scale, const RunSummary& run) {
   const DamageReport& damage = *run.damage;
   QString heading =
-      QStringLiteral("%1: the check file — verified OK %2, lost %3")
-          .arg(Text(run.command), Text(ShortBytes(static_cast<double>(damage.OkBytes()))),
+      QStringLiteral("%1: %2 — verified OK %3, lost %4")
+          .arg(Text(run.command),
+               run.overDevice ? QStringLiteral("the device") : QStringLiteral("the check file"),
+               Text(ShortBytes(static_cast<double>(damage.OkBytes()))),
                Text(ShortBytes(static_cast<double>(damage.LostBytes()))));
   if (damage.Extents().empty() && damage.LostBytes() == 0) heading += QStringLiteral(", no damage");
   painter.setPen(labelColour);

@@ -63,7 +63,7 @@ class OffscreenApplication {
   std::unique_ptr<QGuiApplication> application_;
 };
 
-QByteArray SvgBytes(const std::vector<RunSummary>& runs, QSize size) {
+QByteArray SvgBytes(const PictureText& text, QSize size, const Painting& paint) {
   QBuffer buffer;
   buffer.open(QIODevice::WriteOnly);
   QSvgGenerator generator;
@@ -71,21 +71,21 @@ QByteArray SvgBytes(const std::vector<RunSummary>& runs, QSize size) {
   generator.setSize(size);
   generator.setViewBox(QRect(QPoint(0, 0), size));
   generator.setResolution(96);
-  generator.setTitle(QStringLiteral("disktest-cli report"));
-  generator.setDescription(QStringLiteral("The speed along the medium of a disktest run"));
+  generator.setTitle(QString::fromStdString(text.title));
+  generator.setDescription(QString::fromStdString(text.description));
   {
     QPainter painter(&generator);
-    PaintReport(painter, QSizeF(size), runs);
+    paint(painter, QSizeF(size));
   }
   return buffer.data();
 }
 
-QByteArray PngBytes(const std::vector<RunSummary>& runs, QSize size) {
+QByteArray PngBytes(QSize size, const Painting& paint) {
   QImage image(size, QImage::Format_RGB32);
   {
     QPainter painter(&image);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    PaintReport(painter, QSizeF(size), runs);
+    paint(painter, QSizeF(size));
   }
   QBuffer buffer;
   buffer.open(QIODevice::WriteOnly);
@@ -100,15 +100,23 @@ std::optional<std::string> PictureNameProblem(const std::filesystem::path& name)
   return "the picture's name \"" + name.string() + "\" does not end in .svg or .png";
 }
 
-DrawnPicture DrawReport(const std::vector<RunSummary>& runs, const std::filesystem::path& name,
-                        QSize size) {
+DrawnPicture DrawPicture(const std::filesystem::path& name, QSize size, const PictureText& text,
+                         const Painting& paint) {
   const std::optional<PictureKind> kind = KindOf(name);
   if (!kind) return {{}, *PictureNameProblem(name)};
   if (size.width() < 1 || size.height() < 1) return {{}, "the picture's size is empty"};
   const OffscreenApplication application;
-  QByteArray bytes = *kind == PictureKind::Svg ? SvgBytes(runs, size) : PngBytes(runs, size);
+  QByteArray bytes =
+      *kind == PictureKind::Svg ? SvgBytes(text, size, paint) : PngBytes(size, paint);
   if (bytes.isEmpty()) return {{}, "the picture could not be drawn"};
   return {std::move(bytes), {}};
+}
+
+DrawnPicture DrawReport(const std::vector<RunSummary>& runs, const std::filesystem::path& name,
+                        QSize size) {
+  return DrawPicture(name, size,
+                     {"disktest-cli report", "The speed along the medium of a disktest run"},
+                     [&runs](QPainter& painter, QSizeF area) { PaintReport(painter, area, runs); });
 }
 
 }  // namespace disktest::report

@@ -231,6 +231,10 @@ RunSummary ReadRun(const json& summary) {
     throw Problem{"it has no \"exit_status\""};
   }
   run.settings = SavedSettingsText(run.command, summary);
+  if (const auto settings = summary.find(key::Settings);
+      settings != summary.end() && settings->is_object()) {
+    run.overDevice = Flag(*settings, key::OverDevice);
+  }
   if (summary.contains(key::Seconds)) run.seconds = Counts(summary, key::Seconds);
   if (summary.contains(key::SecondOffsets)) {
     run.secondOffsets = Counts(summary, key::SecondOffsets);
@@ -270,6 +274,7 @@ SummaryReading ReadRunReport(const RunReport& report) {
   RunSummary run;
   run.command = report.command;
   run.settings = SettingsText(report.command, report.settings, VerifyReadsOf(report));
+  run.overDevice = report.settings.pattern == PatternPlace::Device;
   const bool alongTheFile = MovesAlongTheFile(report.command);
   for (const SecondSample& second : report.seconds) {
     run.seconds.push_back(second.bytes);

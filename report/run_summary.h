@@ -34,6 +34,7 @@ struct RunSummary {
   std::optional<DamageReport> damage;     // a verify's damage
   // What the medium holds, beside a capacity verdict, when known.
   std::optional<std::int64_t> mediumBytes;
+  bool overDevice = false;  // the pattern went over a whole device, not a check file
 };
 
 struct SummaryReading {

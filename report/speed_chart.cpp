@@ -1,5 +1,7 @@
 #include "report/speed_chart.h"
 
+#include <algorithm>
+
 #include "report/report_palette.h"
 #include "report/report_text.h"
 
@@ -24,7 +26,8 @@ void PaintGrid(QPainter& painter, const ReportLayout& layout, const ChartAxes& a
   }
 }
 
-void PaintAxisLabels(QPainter& painter, const ReportLayout& layout, const ChartAxes& axes) {
+void PaintAxisLabels(QPainter& painter, const ReportLayout& layout, const ChartAxes& axes,
+                     const std::vector<RunSummary>& runs) {
   const QRectF& plot = layout.plot;
   const double s = layout.scale;
   painter.setPen(labelColour);
@@ -40,9 +43,14 @@ void PaintAxisLabels(QPainter& painter, const ReportLayout& layout, const ChartA
                      Qt::AlignRight | Qt::AlignVCenter, QString::fromStdString(axes.y.labels[i]));
   }
   painter.setFont(ReportFont(TextRole::Normal, s));
+  // Offsets on a device where every run went over one.
+  const bool devices = std::all_of(runs.begin(), runs.end(),
+                                   [](const RunSummary& run) { return run.overDevice; });
   const QString xTitle =
       axes.xIsOffset
-          ? QStringLiteral("offset in the check file, %1").arg(QString::fromStdString(axes.x.unit.name))
+          ? QStringLiteral("offset in %1, %2")
+                .arg(devices ? QStringLiteral("the device") : QStringLiteral("the check file"),
+                     QString::fromStdString(axes.x.unit.name))
           : QStringLiteral("time since the start, s");
   painter.drawText(QRectF(plot.left(), plot.bottom() + 24 * s, plot.width(), 22 * s),
                    Qt::AlignHCenter | Qt::AlignTop, xTitle);
@@ -86,7 +94,7 @@ void PaintSpeedChart(QPainter& painter, const ReportLayout& layout, const ChartA
   painter.setPen(QPen(frameColour, 1.0 * layout.scale));
   painter.setBrush(Qt::NoBrush);
   painter.drawRect(layout.plot);
-  PaintAxisLabels(painter, layout, axes);
+  PaintAxisLabels(painter, layout, axes, runs);
   bool anySeries = false;
   for (const RunSummary& run : runs) anySeries = anySeries || !run.seconds.empty();
   if (!anySeries) {

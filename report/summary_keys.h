@@ -55,6 +55,8 @@ inline constexpr char WriteThrough[] = "write_through";
 inline constexpr char RandomAccess[] = "random_access";
 inline constexpr char VerifyReads[] = "verify_reads";
 inline constexpr char QueueDepth[] = "queue_depth";
+// Only in the summary of a write or a verify whose pattern went over a whole device.
+inline constexpr char OverDevice[] = "over_device";
 
 // The damage's, its extents' and its capacity's.
 inline constexpr char Exact[] = "exact";

@@ -14,6 +14,16 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// The probe's time goes to its transfers (a few hundred of them) and to the flushes of the undo
+// file (one for each batch, about twenty transfers' worth): these are chosen for the least of
+// both, keeping the bytes written on a dropping fake below f3probe's.
+// The flood between the spread's edge: runs of this many blocks, each one transfer, that split
+// the gap in nine.
+constexpr std::int64_t FloodRunBlocks = 8;
+// Blocks tested at once in each step of the bisection: each step splits the gap in four for one
+// flush of the undo file, where halving would take two steps.
+constexpr std::int64_t ProbeStepPlaces = 3;
+
 double SecondsSince(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
@@ -41,14 +51,15 @@ class Prober {
     report_.announcedBytes = announced;
     report_.blockBytes = block;
     const std::vector<std::int64_t> spread = SpreadBlocks(blocks);
-    for (const std::int64_t place : spread) {
-      if (!TestPlace(place * block)) return *failure_;
+    // Two batches, the upper half read once the lower one is on the device: a wrap seen through
+    // a cache of the host (a loop device over a file) shows only in a read that is not cached.
+    const auto half = std::lower_bound(spread.begin(), spread.end(), blocks / 2);
+    if (!TestPlaces({spread.begin(), half}, false) || !TestPlaces({half, spread.end()}, false)) {
+      return *failure_;
     }
     spread_.insert(spread.begin(), spread.end());
     blocks_ = blocks;
-    if (!Flood()) return *failure_;
-    for (std::size_t index = 0; index < report_.places.size(); ++index) ReadBack(index);
-    EstimateCache();
+    if (!FloodAndReadBack()) return *failure_;
     if (!FindEdge()) return *failure_;
     report_.seconds = SecondsSince(start);
     return std::move(report_);
@@ -83,50 +94,161 @@ class Prober {
     return true;
   }
 
-  bool Save(std::int64_t offset, std::span<const std::byte> bytes) {
+  // Saves the pieces with one flush of the undo file; false when the probe must stop.
+  bool Save(std::span<const UndoPiece> pieces) {
     if (undo_ == nullptr) return true;
-    if (const platform::Status saved = undo_->Save(offset, bytes); !saved) {
+    if (const platform::Status saved = undo_->Save(pieces); !saved) {
       failure_ = ProbeFailure{ProbeFailure::Stop::UndoNotSaved, saved.Error()};
       return false;
     }
     return true;
   }
 
-  // Saves, writes, flushes and reads back the block at offset (after a flood, with
-  // pushOutCache); false when the probe must stop.
-  bool TestPlace(std::int64_t offset, bool pushOutCache = false) {
+  // Places of a batch that follow each other on the device: read, saved and written as one
+  // transfer of up to a chunk.
+  struct BlockRun {
+    std::size_t first = 0;  // its first place
+    std::size_t count = 0;
+  };
+
+  // The runs of the places from first to end.
+  std::vector<BlockRun> RunsOf(std::size_t first, std::size_t end) const {
+    const auto most = buffer_.Size() / static_cast<std::size_t>(settings_.blockBytes);
+    std::vector<BlockRun> runs;
+    for (std::size_t index = first; index < end; ++index) {
+      if (!runs.empty()) {
+        BlockRun& last = runs.back();
+        const ProbePlace& previous = report_.places[last.first + last.count - 1];
+        if (last.count < most &&
+            report_.places[index].offset == previous.offset + previous.length) {
+          ++last.count;
+          continue;
+        }
+      }
+      runs.push_back({index, 1});
+    }
+    return runs;
+  }
+
+  std::int64_t BytesOf(const BlockRun& run) const {
+    return static_cast<std::int64_t>(run.count) * settings_.blockBytes;
+  }
+
+  std::span<const std::byte> BlockOf(std::span<const std::byte> run, std::size_t index) const {
+    const auto block = static_cast<std::size_t>(settings_.blockBytes);
+    return run.subspan(index * block, block);
+  }
+
+  // Reads what stands in the run's places before they are overwritten; false where the read
+  // failed (a place alone is then unreadable).
+  bool ReadBefore(const BlockRun& run) {
+    ProbePlace& head = report_.places[run.first];
+    platform::SystemError error;
+    if (!Read(head.offset, BytesOf(run), error)) {
+      if (run.count == 1) {
+        head.found = {ProbeFinding::Unreadable};
+        head.error = error;
+      }
+      return false;
+    }
+    const std::span<const std::byte> read = Buffer(BytesOf(run));
+    for (std::size_t i = 0; i < run.count; ++i) {
+      const std::span<const std::byte> bytes = BlockOf(read, i);
+      NoteAlias(report_.places[run.first + i].offset, bytes);
+      before_[run.first + i].assign(bytes.begin(), bytes.end());
+    }
+    return true;
+  }
+
+  // Writes the run's probe blocks; one that fails is written again block by block.
+  void WriteRun(const BlockRun& run, std::int64_t& batch) {
     const std::int64_t block = settings_.blockBytes;
-    ProbePlace place;
-    place.offset = offset;
-    place.length = block;
-    std::vector<std::byte> before;
-    if (!Read(offset, block, place.error)) {
-      place.found = {ProbeFinding::Unreadable};
-      Keep(std::move(place), std::move(before));
+    const std::span<std::byte> blocks(second_.Data(), static_cast<std::size_t>(BytesOf(run)));
+    for (std::size_t i = 0; i < run.count; ++i) {
+      FillProbeBlock(blocks.subspan(i * static_cast<std::size_t>(block),
+                                    static_cast<std::size_t>(block)),
+                     settings_.runId, report_.places[run.first + i].offset);
+    }
+    const auto started = Clock::now();
+    const platform::Status written = target_.WriteAt(report_.places[run.first].offset, blocks);
+    const double seconds = SecondsSince(started) / static_cast<double>(run.count);
+    if (!written && run.count > 1) {
+      for (std::size_t i = 0; i < run.count; ++i) WriteRun({run.first + i, 1}, batch);
+      return;
+    }
+    for (std::size_t i = 0; i < run.count; ++i) {
+      ProbePlace& place = report_.places[run.first + i];
+      place.writeSeconds = seconds;
+      place.writtenBefore = report_.bytesWritten + batch;
+      if (!written) {
+        place.found = {ProbeFinding::WriteFailed};
+        place.error = written.Error();
+        continue;
+      }
+      place.written = true;
+      batch += block;
+    }
+  }
+
+  // Tests the blocks (ascending) as one batch: each run of them read (a block that cannot be read
+  // is left alone), all saved with one flush of the undo file, each run written, one flush of the
+  // device (and a flood, with pushOutCache), each run read back. The probe's cost is in the
+  // transfers and flushes, not in the bytes.
+  bool TestPlaces(const std::vector<std::int64_t>& blocks, bool pushOutCache) {
+    const std::int64_t block = settings_.blockBytes;
+    const std::size_t first = report_.places.size();
+    for (const std::int64_t at : blocks) {
+      ProbePlace place;
+      place.offset = at * block;
+      place.length = block;
+      Keep(std::move(place), {});
+    }
+    std::vector<BlockRun> runs;
+    for (const BlockRun& run : RunsOf(first, report_.places.size())) {
+      if (ReadBefore(run)) {
+        runs.push_back(run);
+        continue;
+      }
+      // A block of the run that cannot be read leaves the others to be tested alone.
+      for (std::size_t i = 0; run.count > 1 && i < run.count; ++i) {
+        if (ReadBefore({run.first + i, 1})) runs.push_back({run.first + i, 1});
+      }
+    }
+    std::vector<std::vector<std::byte>> saved;
+    for (const BlockRun& run : runs) {
+      // A block that already holds one of this run's blocks was saved when that was written.
+      bool ours = true;
+      std::vector<std::byte> bytes;
+      for (std::size_t index = run.first; index < run.first + run.count; ++index) {
+        ours = ours && ProbeBlockOffset(before_[index], settings_.runId).has_value();
+        bytes.insert(bytes.end(), before_[index].begin(), before_[index].end());
+      }
+      saved.push_back(ours ? std::vector<std::byte>{} : std::move(bytes));
+    }
+    std::vector<UndoPiece> pieces;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+      if (!saved[i].empty()) pieces.push_back({report_.places[runs[i].first].offset, saved[i]});
+    }
+    if (!Save(pieces)) return false;
+    std::int64_t batch = 0;
+    for (const BlockRun& run : runs) WriteRun(run, batch);
+    if (const platform::Status flushed = target_.Flush(); !flushed) {
+      for (std::size_t index = first; index < report_.places.size(); ++index) {
+        ProbePlace& place = report_.places[index];
+        if (!place.written) continue;
+        place.written = false;
+        place.found = {ProbeFinding::WriteFailed};
+        place.error = flushed.Error();
+      }
       return true;
     }
-    NoteAlias(offset, Buffer());
-    before.assign(Buffer().begin(), Buffer().end());
-    if (!Save(offset, before)) return false;
-    FillProbeBlock(Buffer(), settings_.runId, offset);
-    place.writtenBefore = report_.bytesWritten;
-    const auto start = Clock::now();
-    platform::Status written = target_.WriteAt(offset, Buffer());
-    if (written) written = target_.Flush();
-    place.writeSeconds = SecondsSince(start);
-    if (!written) {
-      place.found = {ProbeFinding::WriteFailed};
-      place.error = written.Error();
-      Keep(std::move(place), std::move(before));
-      return true;
-    }
-    report_.bytesWritten += block;
-    place.written = true;
-    Keep(std::move(place), std::move(before));
+    report_.bytesWritten += batch;
     if (pushOutCache && !Flood()) return false;
-    ReadBack(report_.places.size() - 1);
-    report_.places.back().goodRightAfterWrite =
-        report_.places.back().found.finding == ProbeFinding::Good;
+    ReadBack(first, report_.places.size());
+    for (std::size_t index = first; index < report_.places.size(); ++index) {
+      ProbePlace& place = report_.places[index];
+      place.goodRightAfterWrite = place.written && place.found.finding == ProbeFinding::Good;
+    }
     return true;
   }
 
@@ -135,7 +257,33 @@ class Prober {
     before_.push_back(std::move(before));
   }
 
-  void ReadBack(std::size_t index) {
+  // Reads the written places from first to end back, a run at a time.
+  void ReadBack(std::size_t first, std::size_t end) {
+    for (const BlockRun& run : RunsOf(first, end)) {
+      const bool whole = std::all_of(
+          report_.places.begin() + static_cast<std::ptrdiff_t>(run.first),
+          report_.places.begin() + static_cast<std::ptrdiff_t>(run.first + run.count),
+          [](const ProbePlace& place) { return place.written; });
+      if (run.count == 1 || !whole) {
+        for (std::size_t i = 0; i < run.count; ++i) ReadBackOne(run.first + i);
+        continue;
+      }
+      platform::SystemError error;
+      const auto start = Clock::now();
+      if (!Read(report_.places[run.first].offset, BytesOf(run), error)) {
+        for (std::size_t i = 0; i < run.count; ++i) ReadBackOne(run.first + i);
+        continue;
+      }
+      const double seconds = SecondsSince(start) / static_cast<double>(run.count);
+      const std::span<const std::byte> read = Buffer(BytesOf(run));
+      for (std::size_t i = 0; i < run.count; ++i) {
+        report_.places[run.first + i].readSeconds = seconds;
+        Check(run.first + i, BlockOf(read, i));
+      }
+    }
+  }
+
+  void ReadBackOne(std::size_t index) {
     ProbePlace& place = report_.places[index];
     if (!place.written) return;
     const auto start = Clock::now();
@@ -145,15 +293,50 @@ class Prober {
       place.found = {ProbeFinding::Unreadable};
       return;
     }
-    const std::span<const std::byte> bytes = Buffer(place.length);
+    Check(index, Buffer(place.length));
+  }
+
+  // What the place's block, read as bytes, holds.
+  void Check(std::size_t index, std::span<const std::byte> bytes) {
+    ProbePlace& place = report_.places[index];
     NoteAlias(place.offset, bytes);
     place.found = CheckProbeBlock(bytes, settings_.runId, place.offset,
                                   std::span<const std::byte>(before_[index]));
     std::memcpy(place.firstBytes.data(), bytes.data(), ProbeShownBytes);
   }
 
-  // Writes ProbeFloodBytes low on the device, a chunk at a time, stepping over the spread, and
-  // flushes.
+  // Where the spread read back an edge at once (good places, then only bad ones above them), the
+  // flood is ProbeFloodBytes in runs of FloodRunBlocks spread between the two, tested as places:
+  // the bisection's first step. Elsewhere the flood is written low on the device. Then every
+  // place is read back; behind a cache that lost the spread's blocks, the flood's own places
+  // again after one more flood.
+  bool FloodAndReadBack() {
+    const std::int64_t count = std::max<std::int64_t>(1, ProbeFloodBytes / settings_.blockBytes);
+    const std::int64_t runs = std::max<std::int64_t>(1, count / FloodRunBlocks);
+    const std::optional<Bracket> edge = alias_ ? std::nullopt : EdgeBracket();
+    std::vector<std::int64_t> blocks;
+    if (edge && edge->bad - edge->good > 2 * (runs + 1) * FloodRunBlocks) {
+      for (const std::int64_t start :
+           PointsBetween(edge->good, edge->bad - FloodRunBlocks + 1, runs)) {
+        for (std::int64_t b = start; b < start + FloodRunBlocks; ++b) blocks.push_back(b);
+      }
+    }
+    const std::size_t spread = report_.places.size();
+    if (!blocks.empty()) {
+      if (!TestPlaces(blocks, false)) return false;
+    } else if (!Flood()) {
+      return false;
+    }
+    ReadBack(0, spread);
+    EstimateCache();
+    if (report_.places.size() == spread || !report_.writeCacheBytes) return true;
+    if (!Flood()) return false;
+    ReadBack(spread, report_.places.size());
+    return true;
+  }
+
+  // Writes ProbeFloodBytes low on the device, a chunk at a time, stepping over the spread, all
+  // saved first with one flush of the undo file, and flushes.
   bool Flood() {
     const std::int64_t block = settings_.blockBytes;
     const std::int64_t count = std::max<std::int64_t>(1, ProbeFloodBytes / block);
@@ -161,19 +344,39 @@ class Prober {
         std::max<std::int64_t>(1, static_cast<std::int64_t>(second_.Size()) / block);
     const std::int64_t first = FloodStart(count, blocks_);
     if (first < 0) return true;
+    // A chunk whose every block already holds one of this run's blocks (a flood again) was saved
+    // the first time.
+    struct FloodChunk {
+      std::int64_t at = 0;
+      std::vector<std::byte> before;
+      bool ours = false;
+    };
+    std::vector<FloodChunk> saved;
     for (std::int64_t at = first; at < first + count; at += chunk) {
       const std::int64_t length = std::min(chunk, first + count - at);
       bool stepOver = false;
       for (std::int64_t b = at; b < at + length; ++b) stepOver = stepOver || spread_.count(b) > 0;
       platform::SystemError error;
       if (stepOver || !Read(at * block, length * block, error)) continue;
-      const std::span<const std::byte> saved = Buffer(length * block);
+      const std::span<const std::byte> read = Buffer(length * block);
+      bool ours = true;
       for (std::int64_t b = 0; b < length; ++b) {
-        NoteAlias((at + b) * block, saved.subspan(static_cast<std::size_t>(b * block),
-                                                  static_cast<std::size_t>(block)));
+        const auto one = read.subspan(static_cast<std::size_t>(b * block),
+                                      static_cast<std::size_t>(block));
+        NoteAlias((at + b) * block, one);
+        ours = ours && ProbeBlockOffset(one, settings_.runId).has_value();
       }
-      if (!Save(at * block, saved)) return false;
-      const std::span<std::byte> flood(second_.Data(), static_cast<std::size_t>(length * block));
+      saved.push_back({at, std::vector<std::byte>(read.begin(), read.end()), ours});
+    }
+    std::vector<UndoPiece> pieces;
+    for (const FloodChunk& chunk : saved) {
+      if (!chunk.ours) pieces.push_back({chunk.at * block, chunk.before});
+    }
+    if (!Save(pieces)) return false;
+    for (const FloodChunk& chunk : saved) {
+      const std::int64_t at = chunk.at;
+      const std::int64_t length = static_cast<std::int64_t>(chunk.before.size()) / block;
+      const std::span<std::byte> flood(second_.Data(), chunk.before.size());
       for (std::int64_t b = 0; b < length; ++b) {
         FillProbeBlock(flood.subspan(static_cast<std::size_t>(b * block),
                                      static_cast<std::size_t>(block)),
@@ -185,49 +388,67 @@ class Prober {
     return true;
   }
 
-  bool FindEdge() {
+  // The highest good place below the lowest bad one, in blocks, where no good place lies above
+  // a bad one: where the data beyond some edge is dropped.
+  struct Bracket {
+    std::int64_t good = 0;
+    std::int64_t bad = 0;
+  };
+  std::optional<Bracket> EdgeBracket() const {
     const std::int64_t block = settings_.blockBytes;
+    std::optional<std::int64_t> lowestBad;
+    for (const ProbePlace& place : report_.places) {
+      if (Bad(place) && (!lowestBad || place.offset < *lowestBad)) lowestBad = place.offset;
+    }
+    if (!lowestBad) return std::nullopt;
+    std::int64_t good = -1;
+    for (const ProbePlace& place : report_.places) {
+      if (Bad(place)) continue;
+      if (place.offset > *lowestBad) return std::nullopt;
+      good = std::max(good, place.offset / block);
+    }
+    if (good < 0) return std::nullopt;
+    return Bracket{good, *lowestBad / block};
+  }
+
+  static bool Bad(const ProbePlace& place) { return place.found.finding != ProbeFinding::Good; }
+
+  bool FindEdge() {
     if (alias_) {
       report_.kind = ProbeKind::Wraps;
       report_.usableBytes = WrapPeriod(*alias_);
       return true;
     }
-    const auto bad = [](const ProbePlace& place) {
-      return place.found.finding != ProbeFinding::Good;
-    };
-    std::optional<std::int64_t> lowestBad;
-    for (const ProbePlace& place : report_.places) {
-      if (bad(place) && (!lowestBad || place.offset < *lowestBad)) lowestBad = place.offset;
-    }
     report_.usableBytes = report_.announcedBytes;
-    if (!lowestBad) return true;
-    const bool goodAbove = std::any_of(report_.places.begin(), report_.places.end(),
-                                       [&](const ProbePlace& place) {
-                                         return !bad(place) && place.offset > *lowestBad;
-                                       });
-    std::int64_t low = -1;
-    for (const ProbePlace& place : report_.places) {
-      if (!bad(place) && place.offset < *lowestBad) low = std::max(low, place.offset / block);
-    }
-    if (goodAbove || low < 0) {
+    if (std::none_of(report_.places.begin(), report_.places.end(), Bad)) return true;
+    const std::optional<Bracket> edge = EdgeBracket();
+    if (!edge) {
       report_.kind = ProbeKind::Damaged;
-      if (low < 0 && !goodAbove) report_.usableBytes = 0;
+      const bool anyGood = std::any_of(report_.places.begin(), report_.places.end(),
+                                       [](const ProbePlace& place) { return !Bad(place); });
+      if (!anyGood) report_.usableBytes = 0;
       return true;
     }
     report_.kind = ProbeKind::Drops;
     // A cache that gave back what it then lost would pass every step: each pushes it out.
     const bool cacheSeen = report_.writeCacheBytes.has_value();
-    std::int64_t high = *lowestBad / block;
+    std::int64_t low = edge->good;
+    std::int64_t high = edge->bad;
     while (high - low > 1) {
-      const std::int64_t middle = low + (high - low) / 2;
-      if (!TestPlace(middle * block, cacheSeen)) return false;
-      if (report_.places.back().goodRightAfterWrite) {
-        low = middle;
-      } else {
-        high = middle;
+      const std::vector<std::int64_t> points = PointsBetween(low, high, ProbeStepPlaces);
+      const std::size_t first = report_.places.size();
+      if (!TestPlaces(points, cacheSeen)) return false;
+      // The lowest point that lost its block is the new top; the one below it the new bottom.
+      for (std::size_t index = first; index < report_.places.size(); ++index) {
+        const std::int64_t at = report_.places[index].offset / settings_.blockBytes;
+        if (!report_.places[index].goodRightAfterWrite) {
+          high = at;
+          break;
+        }
+        low = at;
       }
     }
-    report_.usableBytes = high * block;
+    report_.usableBytes = high * settings_.blockBytes;
     return true;
   }
 

@@ -1,20 +1,26 @@
 // The probe: whether a device holds what it announces, found by writing few blocks.
 //
-// 1. The spread: block 0, every power of two, 32 evenly spaced blocks and the last block. At
-//    each, the block is read (a read that fails marks the place unreadable and nothing is
-//    written there), saved to the undo file (flushed before anything is overwritten), overwritten
-//    with contents unique to its offset and this run (probe_block.h), flushed and read back.
-// 2. The flood: 256 KiB more written low on the device (saved first as well), past a write cache
-//    that could hold the spread, then a flush.
+// Blocks are tested in batches, neighbouring blocks as one transfer: each block of a batch is
+// read (a read that fails marks the place unreadable and nothing is written there), all are saved
+// to the undo file with one flush (before any is overwritten), each is overwritten with contents
+// unique to its offset and this run (probe_block.h), the device is flushed once, and each is
+// read back.
+// 1. The spread: block 0, every power of two, 32 evenly spaced blocks and the last block, as two
+//    batches: the lower half of the device, then the upper.
+// 2. The flood: 256 KiB more written past a write cache that could hold the spread. Where the
+//    spread already read back good places below only bad ones, it is eight runs of eight blocks
+//    spread between the highest good and the lowest bad place, tested as places; elsewhere it is
+//    written low on the device.
 // 3. Every place of the spread read back again. A block that reads as the probe block of another
 //    offset, at any read (a save's read included), shows a wrap: its period divides the distance
 //    between the two offsets, and the smallest divisor d for which the block d blocks further on
 //    reads the same as the lower one is the real size (reads only).
 // 4. Without a wrap, a bad place below a good one means damage; bad places only above the good
-//    ones mean the data beyond some edge is dropped: a bisection between the highest good place
-//    and the lowest bad one finds the edge to the block, one block written per step.
+//    ones mean the data beyond some edge is dropped: steps of three blocks between the highest
+//    good place and the lowest bad one find the edge to the block.
 // 5. A place that read back right after its write and not at the end, without another place's
-//    block, shows a write cache that lost it: the bytes written after it bound the cache.
+//    block, shows a write cache that lost it: the bytes written after it bound the cache. Behind
+//    such a cache the flood's places are read again after one more flood, and each step floods.
 // A wrap whose real size puts no place of the spread onto another one is not seen (a device that
 // ignores the high bits of its addresses, the common fake, always is).
 #pragma once

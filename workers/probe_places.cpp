@@ -27,6 +27,22 @@ std::int64_t FloodStart(std::int64_t count, std::int64_t blocks) {
   return start + count <= blocks / 2 ? start : -1;
 }
 
+std::vector<std::int64_t> PointsBetween(std::int64_t low, std::int64_t high, std::int64_t count) {
+  std::vector<std::int64_t> points;
+  const std::int64_t inside = high - low - 1;
+  if (inside <= 0 || count <= 0) return points;
+  if (inside <= count) {
+    for (std::int64_t point = low + 1; point < high; ++point) points.push_back(point);
+    return points;
+  }
+  // The i-th of count points splits the gap into count + 1 parts, without overflow.
+  const std::int64_t gap = high - low;
+  for (std::int64_t i = 1; i <= count; ++i) {
+    points.push_back(low + gap / (count + 1) * i + gap % (count + 1) * i / (count + 1));
+  }
+  return points;
+}
+
 std::vector<std::int64_t> Divisors(std::int64_t value) {
   std::vector<std::int64_t> low;
   std::vector<std::int64_t> high;

@@ -20,6 +20,10 @@ std::vector<std::int64_t> SpreadBlocks(std::int64_t blocks);
 // when the device is too small to hold it below its middle.
 std::int64_t FloodStart(std::int64_t count, std::int64_t blocks);
 
+// Up to count blocks strictly between low and high, evenly spaced and ascending: every block
+// between them when no more than count fit.
+std::vector<std::int64_t> PointsBetween(std::int64_t low, std::int64_t high, std::int64_t count);
+
 // The divisors of value (> 0), ascending.
 std::vector<std::int64_t> Divisors(std::int64_t value);
 

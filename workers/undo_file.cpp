@@ -1,12 +1,16 @@
 #include "workers/undo_file.h"
 
 #include <cstring>
+#include <optional>
 
 namespace disktest {
 namespace {
 
 constexpr char HeaderMagic[8] = {'D', 'T', 'U', 'N', 'D', 'O', '0', '1'};
 constexpr char RecordMagic[4] = {'U', 'R', 'E', 'C'};
+// A group: records saved with one flush, framed as one record, so that a group torn by a lost
+// write is the torn last record, whichever of its pages reached the medium.
+constexpr char GroupMagic[4] = {'U', 'G', 'R', 'P'};
 // No probe saves more at once; a larger length is damage, not a record.
 constexpr std::uint32_t RecordLengthMax = 64u << 20;
 
@@ -62,6 +66,29 @@ std::uint64_t RecordChecksum(std::int64_t offset, std::span<const std::byte> dat
   return Checksum(data, Checksum(head));
 }
 
+// The records of a sound group, each whole and sound, added to contents.
+std::optional<UndoProblem> TakeGroup(std::span<const std::byte> records, UndoContents& contents) {
+  Reader reader(records);
+  while (!reader.AtEnd()) {
+    char recordMagic[sizeof RecordMagic];
+    std::uint32_t length = 0;
+    std::int64_t offset = 0;
+    std::span<const std::byte> data;
+    std::uint64_t sum = 0;
+    if (!reader.Take(recordMagic) || !reader.Take(length) || !reader.Take(offset) ||
+        !reader.TakeSpan(length, data) || !reader.Take(sum) ||
+        std::memcmp(recordMagic, RecordMagic, sizeof RecordMagic) != 0 || offset < 0 ||
+        sum != RecordChecksum(offset, data)) {
+      return UndoProblem::Corrupt;
+    }
+    UndoBlock block{offset, AlignedBlock::Allocate(length)};
+    if (!block.data) return UndoProblem::OutOfMemory;
+    std::memcpy(block.data.Data(), data.data(), length);
+    contents.blocks.push_back(std::move(block));
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::vector<std::byte> UndoHeader(const UndoTarget& target) {
@@ -81,6 +108,23 @@ std::vector<std::byte> UndoRecord(std::int64_t offset, std::span<const std::byte
   Append(out, offset);
   AppendBytes(out, data.data(), data.size());
   Append(out, RecordChecksum(offset, data));
+  return out;
+}
+
+std::vector<std::byte> UndoRecordGroup(std::span<const UndoPiece> pieces) {
+  if (pieces.size() == 1) return UndoRecord(pieces[0].offset, pieces[0].data);
+  std::vector<std::byte> records;
+  for (const UndoPiece& piece : pieces) {
+    const std::vector<std::byte> one = UndoRecord(piece.offset, piece.data);
+    records.insert(records.end(), one.begin(), one.end());
+  }
+  const auto count = static_cast<std::int64_t>(pieces.size());
+  std::vector<std::byte> out;
+  AppendBytes(out, GroupMagic, sizeof GroupMagic);
+  Append(out, static_cast<std::uint32_t>(records.size()));
+  Append(out, count);
+  AppendBytes(out, records.data(), records.size());
+  Append(out, RecordChecksum(count, records));
   return out;
 }
 
@@ -108,16 +152,22 @@ std::variant<UndoContents, UndoProblem> ParseUndoFile(std::span<const std::byte>
     std::uint64_t sum = 0;
     const bool whole = reader.Take(recordMagic) && reader.Take(length) && reader.Take(offset) &&
                        reader.TakeSpan(length, data) && reader.Take(sum);
-    const bool sound = whole && std::memcmp(recordMagic, RecordMagic, sizeof RecordMagic) == 0 &&
+    const bool group = whole && std::memcmp(recordMagic, GroupMagic, sizeof GroupMagic) == 0;
+    const bool sound = whole &&
+                       (group || std::memcmp(recordMagic, RecordMagic, sizeof RecordMagic) == 0) &&
                        length <= RecordLengthMax && offset >= 0 &&
                        sum == RecordChecksum(offset, data);
     if (!sound) {
-      // Only the last record can be torn: the write of its block waited for it to be whole.
+      // Only the last record can be torn: the write of its blocks waited for it to be whole.
       if (!whole || reader.AtEnd()) {
         contents.tornTail = true;
         return contents;
       }
       return UndoProblem::Corrupt;
+    }
+    if (group) {
+      if (const auto problem = TakeGroup(data, contents)) return *problem;
+      continue;
     }
     UndoBlock block{offset, AlignedBlock::Allocate(length)};
     if (!block.data) return UndoProblem::OutOfMemory;
@@ -130,12 +180,12 @@ std::variant<UndoContents, UndoProblem> ParseUndoFile(std::span<const std::byte>
 platform::Result<UndoJournal> UndoJournal::Begin(platform::File file, const UndoTarget& target) {
   const std::vector<std::byte> header = UndoHeader(target);
   if (const platform::Status written = file->WriteAt(0, header); !written) return written.Error();
-  if (const platform::Status flushed = file->Flush(); !flushed) return flushed.Error();
   return UndoJournal(std::move(file), static_cast<std::int64_t>(header.size()));
 }
 
-platform::Status UndoJournal::Save(std::int64_t offset, std::span<const std::byte> data) {
-  const std::vector<std::byte> record = UndoRecord(offset, data);
+platform::Status UndoJournal::Save(std::span<const UndoPiece> pieces) {
+  if (pieces.empty()) return platform::Done{};
+  const std::vector<std::byte> record = UndoRecordGroup(pieces);
   if (const platform::Status written = file_->WriteAt(end_, record); !written) return written;
   if (const platform::Status flushed = file_->Flush(); !flushed) return flushed;
   end_ += static_cast<std::int64_t>(record.size());

@@ -24,8 +24,18 @@ struct UndoTarget {
 
 // The header's bytes for target.
 std::vector<std::byte> UndoHeader(const UndoTarget& target);
+
+// A block about to be overwritten: where it is and what stands there.
+struct UndoPiece {
+  std::int64_t offset = 0;
+  std::span<const std::byte> data;
+};
+
 // A record's bytes: offset, length, data, checksum.
 std::vector<std::byte> UndoRecord(std::int64_t offset, std::span<const std::byte> data);
+// The bytes of pieces saved at once: one record, or a group of records framed as one (read back
+// as its records, in order; torn anywhere, it is the torn last record).
+std::vector<std::byte> UndoRecordGroup(std::span<const UndoPiece> pieces);
 
 struct UndoBlock {
   std::int64_t offset = 0;
@@ -49,12 +59,13 @@ enum class UndoProblem {
 std::variant<UndoContents, UndoProblem> ParseUndoFile(std::span<const std::byte> bytes);
 
 // An undo file being written: each Save is appended and flushed to the medium before it
-// returns, so the caller may overwrite the block once it has returned Ok.
+// returns, so the caller may overwrite the blocks once it has returned Ok.
 class UndoJournal {
  public:
-  // Writes the header to file (new and empty) and flushes it.
+  // Writes the header to file (new and empty); the first Save flushes it with its records.
   static platform::Result<UndoJournal> Begin(platform::File file, const UndoTarget& target);
-  platform::Status Save(std::int64_t offset, std::span<const std::byte> data);
+  // Appends a record for each piece, in order, with one write and one flush.
+  platform::Status Save(std::span<const UndoPiece> pieces);
   // The bytes written to the file so far.
   std::int64_t Bytes() const { return end_; }
 

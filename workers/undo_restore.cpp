@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <span>
+#include <unordered_set>
 
 #include "core/aligned_block.h"
 
@@ -33,10 +34,37 @@ std::optional<UndoRestoreFailure> PutBack(platform::OpenFile& target, const Undo
   return std::nullopt;
 }
 
+// Every block written back, last saved first, with one flush, then each offset read back
+// against what went there last (its first record): true when every one holds it. Two offsets
+// on one block of a wrapping device that were saved holding different bytes read otherwise,
+// and go back one by one instead.
+bool PutBackAtOnce(platform::OpenFile& target, const UndoContents& contents, bool throughCache) {
+  for (auto last = contents.blocks.rbegin(); last != contents.blocks.rend(); ++last) {
+    if (!target.WriteAt(last->offset, {last->data.Data(), last->data.Size()})) return false;
+  }
+  if (!target.Flush()) return false;
+  if (throughCache) static_cast<void>(target.DropCachedPages());
+  std::unordered_set<std::int64_t> checked;
+  AlignedBlock back;
+  for (const UndoBlock& block : contents.blocks) {
+    if (!checked.insert(block.offset).second) continue;
+    if (back.Size() < block.data.Size()) back = AlignedBlock::Allocate(block.data.Size());
+    if (!back) return false;
+    const std::span<std::byte> into(back.Data(), block.data.Size());
+    const auto read = target.ReadAt(block.offset, into);
+    const std::span<const std::byte> saved(block.data.Data(), block.data.Size());
+    if (!read || *read != saved.size() || !std::equal(saved.begin(), saved.end(), into.begin())) {
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 std::optional<UndoRestoreFailure> RestoreUndo(platform::OpenFile& target,
                                               const UndoContents& contents, bool throughCache) {
+  if (PutBackAtOnce(target, contents, throughCache)) return std::nullopt;
   // A block that will not go back (a write error where the probe's own write failed too) does
   // not keep the others from going back.
   std::optional<UndoRestoreFailure> first;

@@ -123,6 +123,28 @@ TEST_F(CliDevice, WriteAndVerifyGiveWhatTheyGiveOverACheckFile) {
   }
 }
 
+// A device runs unbuffered without --unbuffered: the summary's settings and the picture's
+// caption say what ran, and a verdict that names the target names the device.
+TEST_F(CliDevice, WhatAPersonReadsIsTrueOfTheDevice) {
+  const auto write = Run({"write", "--target", loop_->Path(), "--destructive", "--report",
+                          (dir_.Path() / "write.svg").string()});
+  ASSERT_EQ(write.process.exitCode, 0) << write.process.err;
+  EXPECT_EQ(write.json["settings"]["unbuffered"], true);
+  EXPECT_EQ(write.json["settings"]["over_device"], true);
+  const std::string picture = testing::FileContents(dir_.Path() / "write.svg");
+  EXPECT_NE(picture.find("unbuffered"), std::string::npos);
+  EXPECT_EQ(picture.find("cached"), std::string::npos);
+  EXPECT_NE(picture.find("offset in the device"), std::string::npos);
+  EXPECT_EQ(picture.find("check file"), std::string::npos);
+  const auto verify = Run({"verify", "--target", loop_->Path(), "--block", "4M"});
+  EXPECT_EQ(verify.json["settings"]["unbuffered"], true);
+  EXPECT_NE(verify.process.err.find("verdict: nothing was verified: the device holds no whole "
+                                    "block of 4,194,304 bytes"),
+            std::string::npos)
+      << verify.process.err;
+  EXPECT_EQ(verify.process.err.find("check file"), std::string::npos) << verify.process.err;
+}
+
 // Damage on a device is found as on a check file: one line per block, the verdict's classes.
 TEST_F(CliDevice, AChangedBlockIsOneLineAndLostData) {
   const auto write = Run({"write", "--target", loop_->Path(), "--destructive"});

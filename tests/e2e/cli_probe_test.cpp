@@ -93,6 +93,32 @@ TEST(CliProbe, ARealImageIsRealAndEveryByteIsBackAfterwards) {
   EXPECT_TRUE(FileContents(dir.Path() / "card.img") == before);
 }
 
+// --report draws the map of the places, SVG or PNG by the name, beside the JSON.
+TEST(CliProbe, TheReportIsTheMapOfThePlaces) {
+  const ScratchDir dir;
+  MakeSparseImage(dir.Path() / "card.img", ImageBytes);
+  for (const std::string name : {"map.svg", "map.png"}) {
+    const auto result = RunProcess(
+        {DISKTEST_CLI, "probe", "--target", "card.img", "--json", "--report", name}, dir.Path());
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    const nlohmann::json json = ProbeJson(result);
+    ASSERT_TRUE(json.is_object()) << result.out;
+    const std::string picture = FileContents(dir.Path() / name);
+    if (name.ends_with(".svg")) {
+      EXPECT_TRUE(Has(picture, "<svg")) << picture.substr(0, 200);
+      EXPECT_TRUE(Has(picture, "</svg>"));
+      EXPECT_TRUE(Has(picture, "good (" + std::to_string(json["places"].size()) + ")"));
+      EXPECT_TRUE(Has(picture, "The device holds what it announces"));
+    } else {
+      EXPECT_TRUE(picture.starts_with("\x89PNG\r\n\x1a\n"));
+    }
+  }
+  const auto wrongName =
+      RunProcess({DISKTEST_CLI, "probe", "--target", "card.img", "--report", "map.jpg"}, dir.Path());
+  EXPECT_EQ(wrongName.exitCode, 2) << wrongName.err;
+  EXPECT_TRUE(Has(wrongName.err, "does not end in .svg or .png")) << wrongName.err;
+}
+
 TEST(CliProbe, TheTextOpensWithTheBottomLine) {
   const ScratchDir dir;
   MakeSparseImage(dir.Path() / "card.img", ImageBytes);

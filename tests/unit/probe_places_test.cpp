@@ -48,6 +48,28 @@ INSTANTIATE_TEST_SUITE_P(Cases, ProbeFlood,
                          ::testing::Values(FloodCase{256, 16384, 513}, FloodCase{256, 1538, 513},
                                            FloodCase{256, 1537, -1}, FloodCase{1, 100, 5}));
 
+struct BetweenCase {
+  std::int64_t low;
+  std::int64_t high;
+  std::int64_t count;
+  std::vector<std::int64_t> points;
+};
+
+class ProbePointsBetween : public ::testing::TestWithParam<BetweenCase> {};
+
+TEST_P(ProbePointsBetween, SplitTheGapEvenlyInsideIt) {
+  const BetweenCase& c = GetParam();
+  EXPECT_EQ(PointsBetween(c.low, c.high, c.count), c.points);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ProbePointsBetween,
+    ::testing::Values(BetweenCase{0, 10, 4, {2, 4, 6, 8}}, BetweenCase{100, 105, 4, {101, 102, 103, 104}},
+                      BetweenCase{7, 10, 4, {8, 9}}, BetweenCase{7, 8, 4, {}}, BetweenCase{7, 7, 4, {}},
+                      BetweenCase{0, 131072, 4, {26214, 52428, 78643, 104857}},
+                      // No overflow at the top of the range.
+                      BetweenCase{0, std::int64_t{1} << 62, 1, {std::int64_t{1} << 61}}));
+
 TEST(ProbePlaces, DivisorsAscend) {
   EXPECT_EQ(Divisors(1), std::vector<std::int64_t>{1});
   EXPECT_EQ(Divisors(12), (std::vector<std::int64_t>{1, 2, 3, 4, 6, 12}));

@@ -65,6 +65,39 @@ TEST(UndoFile, ATornLastRecordIsLeftOutWhereverItWasCut) {
   EXPECT_EQ(std::get<UndoContents>(parsed).blocks.size(), 1u);
 }
 
+// Blocks saved with one flush come back as their records, in order; a group cut short, or with
+// any of its pages lost (its blocks were never overwritten), is a torn last record.
+TEST(UndoFile, AGroupIsItsRecordsAndTornAnywhereIsTheTornTail) {
+  const std::vector<std::byte> first = Bytes(4096, 1);
+  const std::vector<std::byte> second = Bytes(512, 7);
+  const UndoPiece pieces[] = {{8192, first}, {0, second}};
+  const auto group = UndoRecordGroup(pieces);
+  const auto before = Joined({UndoHeader(Target), UndoRecord(1 << 20, Bytes(4096, 3))});
+  auto parsed = ParseUndoFile(Joined({before, group}));
+  ASSERT_TRUE(std::holds_alternative<UndoContents>(parsed));
+  const UndoContents& contents = std::get<UndoContents>(parsed);
+  EXPECT_FALSE(contents.tornTail);
+  ASSERT_EQ(contents.blocks.size(), 3u);
+  EXPECT_EQ(contents.blocks[1].offset, 8192);
+  EXPECT_EQ(std::memcmp(contents.blocks[1].data.Data(), first.data(), first.size()), 0);
+  EXPECT_EQ(contents.blocks[2].offset, 0);
+  EXPECT_EQ(std::memcmp(contents.blocks[2].data.Data(), second.data(), second.size()), 0);
+  for (const std::size_t at : {std::size_t{30}, group.size() / 2, group.size() - 600}) {
+    auto file = Joined({before, group});
+    file[before.size() + at] ^= std::byte{0x10};
+    auto torn = ParseUndoFile(file);
+    ASSERT_TRUE(std::holds_alternative<UndoContents>(torn)) << at;
+    EXPECT_TRUE(std::get<UndoContents>(torn).tornTail) << at;
+    EXPECT_EQ(std::get<UndoContents>(torn).blocks.size(), 1u) << at;
+  }
+  // A damaged group before the last record is damage, as a damaged record is.
+  auto damaged = Joined({before, group, UndoRecord(4096, Bytes(4096, 5))});
+  damaged[before.size() + group.size() / 2] ^= std::byte{0x10};
+  const auto refused = ParseUndoFile(damaged);
+  ASSERT_TRUE(std::holds_alternative<UndoProblem>(refused));
+  EXPECT_EQ(std::get<UndoProblem>(refused), UndoProblem::Corrupt);
+}
+
 struct RefusedCase {
   const char* name;
   std::vector<std::byte> file;

@@ -50,6 +50,33 @@ TEST(VerdictText, ALostTailAfterNothingChecked) {
                    "record of the write"}));
 }
 
+// Over a device the verdict names the device, not a check file it never had, and the size the
+// device itself announces.
+TEST(VerdictText, NamesTheDeviceThePatternWentOver) {
+  RunOutcome unopened = WithReport(4096);
+  unopened.openFailed = true;
+  EXPECT_EQ(VerdictText(unopened, std::nullopt, {}, PatternPlace::Device),
+            Lines{"verdict: nothing was verified: the device could not be opened"});
+  EXPECT_EQ(VerdictText(WithReport(4096), 4095, {}, PatternPlace::Device),
+            Lines{"verdict: nothing was verified: the device holds no whole block of 4,096 "
+                  "bytes"});
+  RunOutcome outcome = WithReport(4096);
+  outcome.damage->SetWrittenBlocks(4);
+  outcome.damage->AddLostTail(0, 4 * 4096);
+  EXPECT_EQ(VerdictText(outcome, 0, {}, PatternPlace::Device),
+            (Lines{"bottom line: the medium is fake: nothing written beyond 0 bytes of the "
+                   "device came back; how much it holds needs a record of the write "
+                   "(disktest-cli check)",
+                   "verdict: nothing was verified: the device holds no whole block of 4,096 "
+                   "bytes",
+                   "  lost 16,384 bytes:", "    missing 16,384 bytes",
+                   "  first damaged block at offset 0, last at offset 12,288",
+                   "  capacity: the medium drops data: nothing written from offset 0 bytes of "
+                   "the device on came back",
+                   "  size: the device's size is not known; what the medium holds needs a "
+                   "record of the write"}));
+}
+
 // Before, blocks without a whole word, a verify that may have read the cache and a pattern of
 // zeros all read as checked and OK, and five flipped bits as whole blocks lost.
 TEST(VerdictText, SaysWhatItCouldNotSeeAndWhatItLostExactly) {
