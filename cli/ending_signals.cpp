@@ -60,6 +60,23 @@ EndingSignalsHeldBack::~EndingSignalsHeldBack() {
   ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
 }
 
+int PendingEndingSignal() {
+  sigset_t pending;
+  sigemptyset(&pending);
+  ::sigpending(&pending);
+  for (const int signal : endingSignals) {
+    if (sigismember(&pending, signal) == 1) return signal;
+  }
+  return 0;
+}
+
+int TakePendingEndingSignal() {
+  const sigset_t set = EndingSignalSet();
+  const timespec now{};
+  const int signal = ::sigtimedwait(&set, nullptr, &now);
+  return signal > 0 ? signal : 0;
+}
+
 std::shared_ptr<const std::atomic<bool>> RestartWithdrawnBySignal() {
   // No owner: the flag lives as long as the process.
   return {std::shared_ptr<const std::atomic<bool>>(), &restartWithdrawn};

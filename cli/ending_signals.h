@@ -37,6 +37,11 @@ class EndingSignalsHeldBack {
   sigset_t previous_;
 };
 
+// The ending signal held back and waiting, taken so that it is not delivered; 0 when none is.
+// Peeking leaves it waiting.
+int PendingEndingSignal();
+int TakePendingEndingSignal();
+
 // Holds true from the first ending signal on (set in the handler, so no restart can slip in
 // between the signal and the Stop): the cycle's restart step is withdrawn then.
 std::shared_ptr<const std::atomic<bool>> RestartWithdrawnBySignal();

@@ -6,6 +6,7 @@
 #include <random>
 #include <variant>
 
+#include "cli/ending_signals.h"
 #include "cli/probe_bad_blocks.h"
 #include "cli/probe_json.h"
 #include "cli/probe_restore.h"
@@ -33,6 +34,8 @@ std::string FailureText(const ProbeFailure& failure) {
     case ProbeFailure::Stop::UndoNotSaved:
       return "the undo file could not be written (" + ReasonOf(failure.error) +
              "), so nothing more was overwritten";
+    case ProbeFailure::Stop::Stopped:
+      return "it was stopped by " + SignalName(PendingEndingSignal());
   }
   return {};
 }
@@ -141,7 +144,11 @@ int RunProbeCommand(const CliOptions& options, platform::Host& host, std::ostrea
         << " (or remove it) first; nothing was written\n";
     return 1;
   }
-  ProbeSettings settings{FreshRunId()};
+  // Ctrl-C, SIGTERM and SIGHUP wait until the probe's blocks are back: the probe stops before
+  // its next batch, puts everything back, and the program ends as the signal asked.
+  const EndingSignalsHeldBack heldBack;
+  ProbeSettings settings{.runId = FreshRunId(),
+                         .stopAsked = [] { return PendingEndingSignal() != 0; }};
   platform::File held;
   const std::optional<std::variant<ProbeReport, ProbeFailure>> probed =
       ProbeOnce(host, options.target, target, undoPath, settings, held, err);
@@ -156,7 +163,8 @@ int RunProbeCommand(const CliOptions& options, platform::Host& host, std::ostrea
   if (const auto* failure = std::get_if<ProbeFailure>(&*probed)) {
     err << "disktest-cli: cannot probe " << options.target << ": " << FailureText(*failure)
         << "\n";
-    return 1;
+    const int signal = TakePendingEndingSignal();
+    return signal != 0 ? ExitStatusAfterSignal(signal) : 1;
   }
   const ProbeReport& report = std::get<ProbeReport>(*probed);
   const bool listWritten = WriteBadBlocks(options, report, err);
@@ -171,7 +179,8 @@ int RunProbeCommand(const CliOptions& options, platform::Host& host, std::ostrea
   } else {
     for (const std::string& line : ProbeReportLines(report, options.target)) out << line << "\n";
   }
-  return status;
+  const int signal = TakePendingEndingSignal();
+  return signal != 0 ? ExitStatusAfterSignal(signal) : status;
 }
 
 }  // namespace disktest::cli

@@ -94,8 +94,13 @@ class Prober {
     return true;
   }
 
-  // Saves the pieces with one flush of the undo file; false when the probe must stop.
+  // Saves the pieces with one flush of the undo file; false when the probe must stop (or was
+  // asked to: every batch passes here before it is written).
   bool Save(std::span<const UndoPiece> pieces) {
+    if (settings_.stopAsked && settings_.stopAsked()) {
+      failure_ = ProbeFailure{ProbeFailure::Stop::Stopped, {}};
+      return false;
+    }
     if (undo_ == nullptr) return true;
     if (const platform::Status saved = undo_->Save(pieces); !saved) {
       failure_ = ProbeFailure{ProbeFailure::Stop::UndoNotSaved, saved.Error()};

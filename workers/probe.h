@@ -27,6 +27,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <variant>
 #include <vector>
@@ -48,6 +49,8 @@ struct ProbeSettings {
   std::uint64_t runId = 0;                        // unique to this run
   std::int64_t blockBytes = ProbeBlockBytesMin;   // a multiple of the device's logical sector
   bool throughCache = false;  // the target is read through the system's cache: drop it first
+  // Asked before each batch is saved and written: true stops the probe there (none: never).
+  std::function<bool()> stopAsked = {};
 };
 
 enum class ProbeKind { Real, Wraps, Drops, Damaged };
@@ -81,7 +84,7 @@ struct ProbeReport {
 };
 
 struct ProbeFailure {
-  enum class Stop { SizeUnknown, TooSmall, OutOfMemory, UndoNotSaved };
+  enum class Stop { SizeUnknown, TooSmall, OutOfMemory, UndoNotSaved, Stopped };
   Stop stop = Stop::SizeUnknown;
   platform::SystemError error;
 };

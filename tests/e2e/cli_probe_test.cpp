@@ -278,6 +278,29 @@ INSTANTIATE_TEST_SUITE_P(Moments, CliProbeKilled,
                          ::testing::Values(Moment{0, 0}, Moment{1, 0}, Moment{7, 0},
                                            Moment{30, 0}, Moment{40, 1}, Moment{40, 3}));
 
+// Ctrl-C at whatever step the probe had got to: it stops before its next batch, puts every
+// block back, removes the undo file and ends as Ctrl-C ends a program (130).
+class CliProbeInterrupted : public ::testing::TestWithParam<Moment> {};
+
+TEST_P(CliProbeInterrupted, PutsEveryByteBackAndEnds) {
+  const ScratchDir dir;
+  MakeImageWithData(dir.Path() / "card.img", ImageBytes);
+  const std::string before = FileContents(dir.Path() / "card.img");
+  BackgroundProcess probe({DISKTEST_CLI, "probe", "--target", "card.img", "--undo", "undo.bin"},
+                          dir.Path(), dir.Path() / "probe.log");
+  const std::uintmax_t bytes =
+      100 + GetParam().blocks * RecordBytes + GetParam().floodChunks * (24 + 65536);
+  ASSERT_TRUE(PollUntil([&] { return SizeOf(dir.Path() / "undo.bin") >= bytes; }, 60000))
+      << probe.Log();
+  probe.Signal(SIGINT);
+  EXPECT_EQ(probe.WaitForExit(), 130) << probe.Log();
+  EXPECT_FALSE(fs::exists(dir.Path() / "undo.bin")) << probe.Log();
+  EXPECT_TRUE(FileContents(dir.Path() / "card.img") == before) << bytes;
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, CliProbeInterrupted,
+                         ::testing::Values(Moment{0, 0}, Moment{7, 0}, Moment{40, 1}));
+
 TEST(CliProbe, ARealLoopDeviceIsRealAndAsItWas) {
   const ScratchDir dir;
   MakeImageWithData(dir.Path() / "disk.img", ImageBytes);
