@@ -38,7 +38,7 @@ TFm_DT::TFm_DT(disktest::RunRecord& state,
       cycle_(std::move(cycle)),
       plan_(cycle_),
       operations_(std::make_shared<QtWindowOperations>(*this)),
-      events_(std::make_shared<disktest::shell::QtRunEvents>(operations_, std::move(boxes))),
+      events_(std::make_shared<disktest::shell::QtRunEvents>(operations_, boxes)),
       runningWorkers_(std::make_shared<std::atomic<int>>(0)) {
   const std::pair<QObject*, const char*> names[] = {
       {&Rand_Read, "Rand_Read"},         {&Stop, "Stop"},
@@ -56,6 +56,7 @@ TFm_DT::TFm_DT(disktest::RunRecord& state,
       {&Total_Size.EditLabel, "Total_Size.EditLabel"},
   };
   for (const auto& [object, name] : names) object->setObjectName(name);
+  boxes->BelongTo(*this);
   LayOut();
   SetTabOrder();
   BindEvents();
@@ -86,6 +87,9 @@ void TFm_DT::BindEvents() {
   connect(&Seq_Write, &QPushButton::clicked, this, &TFm_DT::Seq_WriteClick);
   connect(&Seq_Read, &QPushButton::clicked, this, &TFm_DT::Seq_ReadClick);
   connect(&Direct_Stream, &QPushButton::clicked, this, &TFm_DT::Direct_StreamClick);
+  for (QPushButton* button : {&Seq_Write, &Seq_Read, &Rand_Read, &Direct_Stream, &Stop}) {
+    button->installEventFilter(&enterPresses_);
+  }
 }
 
 std::shared_ptr<disktest::WindowOperations> TFm_DT::Operations() const { return operations_; }

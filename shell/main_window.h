@@ -19,6 +19,7 @@
 #include "core/run_record.h"
 #include "core/unattended_cycle.h"
 #include "platform/host.h"
+#include "shell/enter_presses_button.h"
 #include "shell/fixed_row_delegate.h"
 #include "shell/labeled_edit.h"
 #include "shell/window_operations.h"
@@ -45,6 +46,8 @@ class TFm_DT : public QWidget, private disktest::CycleProgram {
  private:
   // Made before the list and gone after it: the list draws its rows with it.
   disktest::shell::FixedRowDelegate rowDelegate_;
+  // Installed on the push buttons, which it outlives.
+  disktest::shell::EnterPressesButton enterPresses_;
 
  public:
   // The controls, in the window's order of declaration.
