@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <memory>
 
 #include "cli/json_summary.h"
@@ -115,15 +116,19 @@ void ResultWindow::ShowRun(RunReport report, const QWidget& mainWindow) {
 void ResultWindow::PlaceBeside(const QWidget& mainWindow) {
   const QRect main = mainWindow.frameGeometry();
   const QScreen* screen = mainWindow.screen();
-  const QRect room = screen != nullptr ? screen->availableGeometry() : QRect(main.topLeft(), size());
-  QSize wanted = size().boundedTo(room.size()).expandedTo(minimumSize());
-  resize(wanted);
-  const int frame = frameGeometry().width() - width();
+  // The frame's margins are known once the window has its platform window.
+  winId();
+  const QSize frame = frameGeometry().size() - size();
+  const QRect room = screen != nullptr ? screen->availableGeometry()
+                                       : QRect(main.topLeft(), size() + frame);
+  const QSize wanted =
+      ResultWindowSize.boundedTo(room.size() - frame).expandedTo(minimumSize()) + frame;
+  resize(wanted - frame);
   QPoint place(main.right() + 1 + gap, main.top());
-  if (place.x() + wanted.width() + frame > room.right() + 1) {
-    place.setX(main.left() - gap - wanted.width() - frame);
+  if (place.x() + wanted.width() > room.right() + 1) {
+    place.setX(main.left() - gap - wanted.width());
   }
-  if (place.x() < room.left()) place.setX(room.right() + 1 - wanted.width() - frame);
+  if (place.x() < room.left()) place.setX(room.right() + 1 - wanted.width());
   place.setX(std::max(place.x(), room.left()));
   place.setY(std::clamp(place.y(), room.top(),
                         std::max(room.top(), room.bottom() + 1 - wanted.height())));
