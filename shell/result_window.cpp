@@ -109,6 +109,8 @@ void ResultWindow::ShowRun(RunReport report, const QWidget& mainWindow) {
     PlaceBeside(mainWindow);
     show();
   }
+  // Enter and Esc both close it at once; saving is a Tab away.
+  close_.setFocus();
   raise();
   activateWindow();
 }
