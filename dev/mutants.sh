@@ -45,7 +45,7 @@ mutant window-box-belongs-to-no-window shell/qt_message_boxes.cpp \
   'box->windowHandle()->setTransientParent(nullptr);' \
   window_tests 'WindowFirstUseTest.TheEndBoxOfAStoppedRunOpensActiveAboveTheWindow'
 mutant window-result-unattended-too shell/main_window.cpp \
-  'if (SizeLimit() != 0) {' \
+  'if (unattended) {' \
   'if (false) {' \
   window_tests 'ResultWindowTest.UnattendedTheCycleOpensNone'
 mutant instance-count-reads-only-the-first-folder platform/linux/instance_posts.cpp \

@@ -4,6 +4,7 @@
 
 #include "shell/qt_run_events.h"
 #include "shell/qt_window_operations.h"
+#include "shell/result_texts.h"
 #include "shell/result_window.h"
 #include "shell/shown_run.h"
 #include "shell/ui_thread_queue.h"
@@ -124,24 +125,23 @@ void TFm_DT::StartWorker(disktest::Worker worker, disktest::RunSettings settings
   settings.Host = host_;
   settings.Random = random_;
   ++*runningWorkers_;
-  // Unattended, nothing may wait on a person before the restart: no result window.
-  if (SizeLimit() != 0) {
-    const bool started = disktest::StartTest(
-        state_, events_, std::move(settings), worker,
-        [running = runningWorkers_](const disktest::RunContext&) { --*running; });
-    if (!started) --*runningWorkers_;
-    return;
-  }
   auto shown = std::make_shared<disktest::shell::ShownRun>(events_);
   const auto ended = [running = runningWorkers_, results = results_, shown, &state = state_,
                       command = CommandOf(worker),
                       given = disktest::shell::SettingsAsGivenOf(*this),
-                      this](const disktest::RunContext& run) {
-    // Queued calls run only while the window lives: its end closes the queue.
-    results->Post([this, report = disktest::shell::WindowRunReport(run, command, given, *shown,
-                                                                   state)]() mutable {
-      ShowResult(std::move(report));
-    });
+                      unattended = SizeLimit() != 0, this](const disktest::RunContext& run) {
+    disktest::RunReport report =
+        disktest::shell::WindowRunReport(run, command, given, *shown, state);
+    if (unattended) {
+      // Nothing may wait on a person before the restart: the verdict goes to stderr, where
+      // disktest-cli's cycle puts its own.
+      disktest::shell::WriteVerdict(report, stderr);
+    } else {
+      // Queued calls run only while the window lives: its end closes the queue.
+      results->Post([this, report = std::move(report)]() mutable {
+        ShowResult(std::move(report));
+      });
+    }
     --*running;
   };
   if (!disktest::StartTest(state_, shown, std::move(settings), worker, ended)) {

@@ -60,4 +60,13 @@ ResultTexts ResultTextsOf(const RunReport& report) {
   return texts;
 }
 
+void WriteVerdict(const RunReport& report, std::FILE* file) {
+  std::vector<std::string> lines = cli::VerdictOf(report);
+  if (lines.empty()) return;
+  lines.push_back(report::FiguresText(cli::FiguresOf(report)));
+  for (const std::string& line : lines) {
+    if (!line.empty()) std::fprintf(file, "%s\n", line.c_str());
+  }
+}
+
 }  // namespace disktest::shell

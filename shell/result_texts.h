@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <cstdio>
 
 #include "core/run_report.h"
 
@@ -17,5 +18,9 @@ struct ResultTexts {
 };
 
 ResultTexts ResultTextsOf(const RunReport& report);
+
+// A verify's verdict and the run's figures, one line each, to file as disktest-cli writes them
+// at its end; nothing for a run without them.
+void WriteVerdict(const RunReport& report, std::FILE* file);
 
 }  // namespace disktest::shell

@@ -228,13 +228,15 @@ TEST_F(ResultWindowTest, EscClosesItTheButtonsTakeTheKeyboardAndThePictureFollow
   EXPECT_FALSE(result.isVisible());
 }
 
-TEST_F(ResultWindowTest, UnattendedTheCycleOpensNone) {
+TEST_F(ResultWindowTest, UnattendedTheCycleOpensNoneAndTellsItsVerdictOnStderr) {
+  ::testing::internal::CaptureStderr();
   TFm_DT& window = CreateWindow({"/1M"});
   boxes_.Automatic();
   ASSERT_TRUE(WaitForWorkers());
   window.Timer1Timer();
   window.Timer1Timer();  // the verify
   ASSERT_TRUE(WaitForWorkers());
+  const std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(state_.RunState.load(), VerifyDone);
   // Every result a worker could have posted has been delivered by now.
   QCoreApplication::sendPostedEvents();
@@ -242,6 +244,11 @@ TEST_F(ResultWindowTest, UnattendedTheCycleOpensNone) {
   for (QWidget* top : QApplication::topLevelWidgets()) {
     EXPECT_EQ(qobject_cast<shell::ResultWindow*>(top), nullptr);
   }
+  EXPECT_NE(err.find("bottom line: no damage: all 1,048,576 bytes (1.00 MiB, 1.05 MB) checked came "
+                     "back as written\n"
+                     "verdict: 1,048,576 bytes (16 blocks) checked, 1,048,576 bytes (16 blocks) OK\n"),
+            std::string::npos)
+      << err;
 }
 
 }  // namespace
