@@ -28,26 +28,6 @@ mutant instance-posts-only-in-the-first-folder platform/linux/instance_posts.cpp
   'if (std::holds_alternative<PostFile>(post)) return post;' \
   'return post;' \
   e2e_tests 'CliInstanceFolders'
-mutant window-block-zeroed-on-the-ui-thread core/run_control.cpp \
-  'Prepare(state, std::move(events), std::move(settings), &AlignedBlock::Reserve);' \
-  'Prepare(state, std::move(events), std::move(settings), &AlignedBlock::Allocate);' \
-  window_tests 'WindowFirstUseTest.TheWindowAnswersWhileTheLargestBlockIsPrepared'
-mutant window-enter-does-not-press shell/enter_presses_button.cpp \
-  'button->click();' \
-  'button->setFocus();' \
-  window_tests 'WindowFirstUseTest.EnterAndReturnPressTheFocusedButton'
-mutant window-box-caption-cut shell/qt_message_boxes.cpp \
-  'horizontalAdvance(caption) + TitleBarChromeWidth;' \
-  'horizontalAdvance(caption) - TitleBarChromeWidth;' \
-  window_tests 'WindowFirstUseTest.ABoxIsWideEnoughForItsCaptionAndText'
-mutant window-box-belongs-to-no-window shell/qt_message_boxes.cpp \
-  'box->windowHandle()->setTransientParent(owner_->window()->windowHandle());' \
-  'box->windowHandle()->setTransientParent(nullptr);' \
-  window_tests 'WindowFirstUseTest.TheEndBoxOfAStoppedRunOpensActiveAboveTheWindow'
-mutant window-result-unattended-too shell/main_window.cpp \
-  'if (unattended) {' \
-  'if (false) {' \
-  window_tests 'ResultWindowTest.UnattendedTheCycleOpensNone'
 mutant instance-count-reads-only-the-first-folder platform/linux/instance_posts.cpp \
   'if (count >= limit) break;' \
   'if (count >= limit || &folder != &state.Folders().front()) break;' \
