@@ -39,6 +39,7 @@ until mountpoint -q "$scratch/fake"; do sleep 0.1; done
 # buttons Seq_Write at 476, 146, Seq_Read at 593, 146 and Stop at 540, 232; the result window
 # opens on its right. With no window manager there are no frames.
 for case in clean damaged fake; do
+  # shellcheck disable=SC2016 # the inner script's own variables
   xvfb-run --auto-servernum --server-args="-screen 0 1920x1080x24" bash -c '
     set -e
     folder=$1 case=$2
