@@ -13,6 +13,7 @@
 #include "core/queue_depth.h"
 #include "core/size_text.h"
 #include "core/settings_texts.h"
+#include "workers/read_write_worker.h"
 
 namespace disktest::cli {
 namespace {
@@ -45,7 +46,9 @@ std::optional<std::string> CheckBootCycleOptions(const CliOptions& options) {
 
 // The default target names a disk of the machine: the probe writes only to one named.
 std::optional<std::string> CheckProbeOptions(const CliOptions& options) {
-  if (options.command != "probe" && (options.undo || options.restore || options.badBlocks)) {
+  const bool verify = options.command == "verify";
+  if (options.command != "probe" &&
+      (options.restore || (!verify && (options.undo || options.badBlocks)))) {
     return "--undo, --restore and --bad-blocks belong to probe";
   }
   if (options.command == "probe" && !options.restore && !options.targetGiven) {
@@ -70,6 +73,27 @@ std::optional<std::string> CheckDeviceOptions(const CliOptions& options) {
   if (deviceWrite && !options.destructive) {
     return "write --target overwrites all of " + options.target +
            ", destroying what it holds: add --destructive to go ahead";
+  }
+  return std::nullopt;
+}
+
+// The check that puts back what it overwrites saves each stretch in an undo record first, and a
+// stretch is whole blocks. It reads back past the system's cache, which needs whole pages: a
+// page just written survives the advice to drop it often enough to pass off a read back.
+std::optional<std::string> CheckReadWriteOptions(const CliOptions& options) {
+  const bool readWrite = options.command == "verify" && options.targetGiven && options.readWrite;
+  if (options.readWrite && !readWrite) return "--read-write belongs to verify --target";
+  if (options.command == "verify" && options.undo && !readWrite) {
+    return "--undo belongs to probe and verify --read-write";
+  }
+  const std::int32_t block = BlockSizeOf(options.block.substr(0, SettingsTextMax));
+  if (readWrite && block > ReadWriteStretchBytesMax) {
+    return "--read-write takes a block of at most " + Grouped(ReadWriteStretchBytesMax) +
+           " bytes";
+  }
+  if (readWrite && block % ReadWriteBlockMultiple != 0) {
+    return "--read-write takes a block of whole pages (a multiple of " +
+           Grouped(ReadWriteBlockMultiple) + " bytes)";
   }
   return std::nullopt;
 }
@@ -128,16 +152,20 @@ ParsedOptions ParseOptions(int argc, const char* const* argv) {
       ->type_name("WIDTHxHEIGHT");
   app.add_option("-C", options.directory, "run in DIR (where the check file and the trace log are)")
       ->type_name("DIR");
+  app.add_flag("--read-write", options.readWrite,
+               "verify --target: check the device without losing its data: stretch by stretch, "
+               "save it to the undo file, write the pattern, read it back and put it back");
   app.add_option("--undo", options.undo,
-                 "probe: the undo file that saves each block before it is overwritten, default "
-                 "probe-undo-NAME.bin in the current folder")
+                 "probe, verify --read-write: the undo file that saves each block before it is "
+                 "overwritten, default probe-undo-NAME.bin (verify-undo-NAME.bin) in the current "
+                 "folder")
       ->type_name("PATH");
   app.add_option("--restore", options.restore,
                  "probe: put back every block that an interrupted probe saved in the undo file")
       ->type_name("PATH");
   app.add_option("--bad-blocks", options.badBlocks,
-                 "probe: write the numbers of the bad blocks found, one a line, as mke2fs -l "
-                 "reads them")
+                 "probe, verify: write the numbers of the bad blocks found, one a line, as "
+                 "mke2fs -l reads them")
       ->type_name("FILE");
   app.add_option("--bad-block-size", options.badBlockSize,
                  "the size in bytes of the blocks that --bad-blocks counts, default 4096")
@@ -163,6 +191,7 @@ ParsedOptions ParseOptions(int argc, const char* const* argv) {
   if (!problem) problem = CheckDeviceOptions(options);
   if (!problem) problem = CheckQueueDepth(options);
   if (!problem) problem = CheckProbeOptions(options);
+  if (!problem) problem = CheckReadWriteOptions(options);
   if (!problem) problem = CheckSizes(options);
   if (!problem) problem = PictureOptionsProblem(options);
   if (problem) {

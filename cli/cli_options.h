@@ -34,9 +34,11 @@ struct CliOptions {
   std::optional<std::string> out;             // report: the picture to write
   std::optional<std::string> report;          // the picture of this run, at its end
   std::optional<std::string> pictureSize;     // WIDTHxHEIGHT of either picture
-  std::optional<std::string> undo;            // probe: the undo file
+  bool readWrite = false;                     // verify --target: save, write, read back and put
+                                              // back each stretch
+  std::optional<std::string> undo;            // probe, verify --read-write: the undo file
   std::optional<std::string> restore;         // probe: put back the blocks of this undo file
-  std::optional<std::string> badBlocks;       // probe: the list of bad blocks to write
+  std::optional<std::string> badBlocks;       // probe, verify: the list of bad blocks to write
   std::int64_t badBlockSize = 4096;           // the unit of its numbers, in bytes
 };
 

@@ -9,11 +9,11 @@
 #include "cli/probe_command.h"
 #include "platform/host/device_listing.h"
 #include "cli/report_command.h"
+#include "cli/verify_command.h"
 #include "platform/host/machine_host.h"
 #include "workers/random_read_worker.h"
 #include "workers/sequential_write_worker.h"
 #include "workers/trace_replay_worker.h"
-#include "workers/verify_worker.h"
 
 namespace disktest::cli {
 namespace {
@@ -39,8 +39,11 @@ constexpr CommandEntry entries[] = {
      "verdict: the common case",
      nullptr, RunCheck},
     {"write", "the sequential write test in the current directory", SequentialWriteWorker},
-    {"verify", "the verify test of the check file in the current directory", VerifyWorker,
-     nullptr, nullptr, true, true},
+    {"verify",
+     "the verify test of the check file in the current directory (--target: of a device; "
+     "--read-write: writing the pattern over each stretch of it first and putting the stretch "
+     "back)",
+     nullptr, RunVerify, nullptr, true, true},
     {"random", "the random read test against --target", RandomReadWorker},
     {"replay", "the trace replay test of \"KubDiskTest.Log\" against --target",
      TraceReplayWorker},

@@ -7,8 +7,8 @@ _disktest_cli() {
   local commands="check write verify random replay cycle drives boot-cycle report probe"
   local options="--block --increment --request --target --size --unbuffered --write-through
     --random-access --seconds --queue-depth --no-restart --json --report --picture-size --out
-    -C --remove --window --root --destructive --undo --restore --bad-blocks --bad-block-size
-    --help --version"
+    -C --remove --window --root --destructive --read-write --undo --restore --bad-blocks
+    --bad-block-size --help --version"
 
   case $prev in
     -C | --root)

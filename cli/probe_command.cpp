@@ -1,7 +1,6 @@
 #include "cli/probe_command.h"
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <optional>
 #include <random>
@@ -12,6 +11,7 @@
 #include "cli/probe_restore.h"
 #include "cli/probe_target.h"
 #include "cli/probe_text.h"
+#include "cli/undo_file_name.h"
 #include "platform/current_folder.h"
 #include "platform/host/file_replacement.h"
 #include "workers/probe.h"
@@ -19,16 +19,6 @@
 
 namespace disktest::cli {
 namespace {
-
-constexpr std::string_view DeviceNamePrefix = "\\\\.\\";
-
-// The name as it opens from any folder: a device name as it is, a path made absolute.
-std::string LastingName(const std::string& name) {
-  if (name.starts_with(DeviceNamePrefix)) return name;
-  std::error_code ignored;
-  const std::filesystem::path absolute = std::filesystem::absolute(name, ignored);
-  return absolute.empty() ? name : absolute.lexically_normal().string();
-}
 
 std::string FailureText(const ProbeFailure& failure) {
   switch (failure.stop) {
@@ -118,13 +108,7 @@ std::optional<std::variant<ProbeReport, ProbeFailure>> ProbeOnce(
 }  // namespace
 
 std::string DefaultUndoFile(const std::string& target) {
-  std::string name = std::filesystem::path(target).filename().string();
-  if (name.starts_with(DeviceNamePrefix)) name.erase(0, DeviceNamePrefix.size());
-  std::replace_if(
-      name.begin(), name.end(),
-      [](char c) { return !(std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.'); },
-      '_');
-  return "probe-undo-" + (name.empty() ? std::string("target") : name) + ".bin";
+  return UndoFileName("probe-undo-", target);
 }
 
 int RunProbeCommand(const CliOptions& options, platform::Host& host, std::ostream& out,

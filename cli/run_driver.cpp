@@ -56,7 +56,10 @@ std::vector<SecondSample> WholeSecondsOf(const RunReport& run) {
 
 int ExitStatusOf(const RunReport& result) {
   if (result.signal != 0) return ExitStatusAfterSignal(result.signal);
-  return !result.started || result.leftBehind || result.outcome.ReportsFailure() ? 1 : 0;
+  return !result.started || result.leftBehind || result.badBlocksNotWritten ||
+                 result.outcome.ReportsFailure()
+             ? 1
+             : 0;
 }
 
 RunReport RunTest(RunRecord& state, std::shared_ptr<TerminalEvents> events,

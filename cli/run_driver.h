@@ -35,7 +35,7 @@ RunReport RunTest(RunRecord& state, std::shared_ptr<TerminalEvents> events,
                   unsigned stopAfterSeconds);
 
 // The exit status of a run: 128 + the signal after an ending signal, 1 for a reported failure,
-// a test that did not start or one left behind, else 0.
+// a test that did not start or one left behind, or a bad-block list not written, else 0.
 int ExitStatusOf(const RunReport& result);
 
 // A write and its verify as one run: verify's result with the write's part of the run before

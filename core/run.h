@@ -41,6 +41,8 @@ class RunContext {
   RandomSequence& Random() const { return *settings_.Random; }
   const std::string& CheckFolder() const { return settings_.CheckFolder; }
   PatternPlace Pattern() const { return settings_.Pattern; }
+  // Where the check that puts back what it overwrites saves its stretches; null for the others.
+  StretchUndo* Undo() const { return settings_.Undo.get(); }
   std::int64_t SizeLimit() const { return settings_.Cycle.SizeLimit; }
   // How the restart step at the end of an unattended verify acts, as it stands now.
   RestartPolicy Restart() const { return settings_.Cycle.RestartInForce(); }

@@ -31,13 +31,19 @@ struct RunOutcome {
   std::optional<VolumeAtWrite> volumeAtWrite;
   // The most blocks the test kept in flight at once: its queue depth as the file took it.
   std::int64_t blocksInFlight = 1;
+  // The check that puts back what it overwrites: a stretch could not be saved first, so it and
+  // the rest were not overwritten; or the offset of the first byte of a stretch that did not
+  // read back as it was saved after it was put back (the undo file still holds the stretch).
+  bool stretchNotSaved = false;
+  std::optional<std::int64_t> notPutBackAt;
   // A verify's findings; none for the other tests.
   std::optional<DamageReport> damage;
 
   // Whether anything above is a failure: a failure flag, a failed transfer, or lost data.
   bool ReportsFailure() const {
     return openFailed || measureFailed || restartFailed || failedReads != 0 ||
-           failedWrites != 0 || (damage && damage->LostBytes() != 0);
+           failedWrites != 0 || stretchNotSaved || notPutBackAt ||
+           (damage && damage->LostBytes() != 0);
   }
 };
 

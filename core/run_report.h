@@ -66,6 +66,7 @@ struct RunReport {
   std::vector<SecondSample> seconds;
   std::int64_t elapsedMs = 0;
   ShownTexts shown;
+  bool badBlocksNotWritten = false;  // verify --bad-blocks: the list could not be written
 };
 
 // The average speed in whole bytes per second, saturating, so no speed can overflow; 0 when no

@@ -9,6 +9,7 @@
 
 #include "core/random_sequence.h"
 #include "core/run_record.h"
+#include "core/stretch_undo.h"
 #include "core/unattended_cycle.h"
 #include "platform/host.h"
 #include "platform/open_options.h"
@@ -43,6 +44,9 @@ struct RunSettings {
   // directory, as both programs run. Runs side by side in one process each have their own.
   std::string CheckFolder;
   PatternPlace Pattern = PatternPlace::CheckFile;
+  // Where the check that puts back what it overwrites saves each stretch first; null for every
+  // other test.
+  std::shared_ptr<StretchUndo> Undo;
   CycleSettings Cycle;
   // Heard on the worker's thread once the run has finished with its end code, before any box
   // of its end; none when empty.

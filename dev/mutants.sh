@@ -112,10 +112,26 @@ mutant worker-returns-before-its-run-is-gone core/run_threads.cpp \
   'std::exchange(work, nullptr)();' \
   'work();' \
   thread_tests 'RunThreads.AWorkerRunsUntilWhatItsWorkHeldIsGone'
-mutant queued-read-keeps-no-stale-bytes workers/verify_worker.cpp \
+mutant queued-read-keeps-no-stale-bytes workers/pattern_check.cpp \
   'if (before == nullptr || before == block || got >= blockBytes) return;' \
   'return;' \
   'disktest-cli disktest-cli-standin fault_tests' 'InjectedFaults.ACheckFileChangedMidVerify'
+mutant read-write-leaves-the-pattern workers/read_write_worker.cpp \
+  'if (!PutBack(readable)) return 0;' \
+  'if (false && !PutBack(readable)) return 0;' \
+  e2e_tests 'CliReadWriteOptions'
+mutant read-write-trusts-the-restore workers/read_write_worker.cpp \
+  'if (differs.first != saved.end()) {' \
+  'if (false) {' \
+  fault_tests 'ReadWriteWrongData'
+mutant read-write-counts-unwritten-data-as-lost workers/read_write_worker.cpp \
+  '*saved.failed, false);' \
+  '*saved.failed, true);' \
+  fault_tests 'ReadWriteFault'
+mutant read-write-undo-file-without-its-stretch cli/undo_file_stretches.cpp \
+  'file.insert(file.end(), record.begin(), record.end());' \
+  ';' \
+  e2e_tests 'CliReadWrite.Killed'
 mutant device-opened-without-naming-its-holder platform/linux/device_opening.cpp \
   'if (auto use = UseOf(places, *path, NumberOf(named.st_rdev), opening)) return *std::move(use);' \
   'if (auto use = UseOf(places, *path, NumberOf(named.st_rdev), opening); false) return *use;' \

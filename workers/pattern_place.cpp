@@ -17,8 +17,8 @@ platform::File OpenPatternPlace(RunContext& run, PatternUse use, const char* cap
   } else {
     // The verify only reads: the device is opened read-only, and still claimed, so that nothing
     // mounts it while it is compared.
-    auto device =
-        run.Host().OpenDevice(run.TargetPath(), {run.Open(), use == PatternUse::Write, false});
+    auto device = run.Host().OpenDevice(
+        run.TargetPath(), {run.Open(), use != PatternUse::Verify, use == PatternUse::ReadWrite});
     if (device) return std::move(*device);
     run.TellRefusal(caption, failed, device.Error());
   }

@@ -10,12 +10,14 @@
 
 namespace disktest {
 
-// What a test does with the pattern's place: the write makes it anew, the verify only reads it.
-enum class PatternUse { Write, Verify };
+// What a test does with the pattern's place: the write makes it anew, the verify only reads it,
+// the check that puts back what it overwrites reads and writes what is there.
+enum class PatternUse { Write, Verify, ReadWrite };
 
 // The check file or the device, opened for use with the run's open options. When it cannot be
 // opened: the box "Open File Error !" under caption (none: the default caption), the OpenFile
-// failure (with the device's refusal, which names what holds it), openFailed, and null.
+// failure (with the device's refusal, which names what holds it), openFailed, and null. The check
+// that puts back what it overwrites takes only a whole device, as the undo file's restore does.
 platform::File OpenPatternPlace(RunContext& run, PatternUse use, const char* caption);
 
 // The bytes of the open device that the pattern covers: the device's size, or the command

@@ -5,6 +5,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "platform/linux/unique_fd.h"
 #include "process_runner.h"
@@ -26,7 +28,7 @@ std::string Trimmed(std::string text) {
 
 }  // namespace
 
-LoopDevice::LoopDevice(const std::filesystem::path& image) {
+LoopDevice::LoopDevice(const std::filesystem::path& image, LoopCaching caching) {
   const std::string losetup = Losetup();
   if (losetup.empty()) {
     problem_ = "losetup is not installed";
@@ -39,8 +41,10 @@ LoopDevice::LoopDevice(const std::filesystem::path& image) {
     loopMissing_ = true;
     return;
   }
-  const ProcessResult result = RunProcess(
-      {losetup, "--find", "--show", std::filesystem::absolute(image).string()}, {}, 30000);
+  std::vector<std::string> args = {losetup, "--find", "--show"};
+  if (caching == LoopCaching::Direct) args.emplace_back("--direct-io=on");
+  args.push_back(std::filesystem::absolute(image).string());
+  const ProcessResult result = RunProcess(args, {}, 30000);
   const std::string device = Trimmed(result.out);
   if (result.exitCode != 0 || !device.starts_with("/dev/loop")) {
     problem_ = "losetup --find --show failed (" + std::to_string(result.exitCode) +

@@ -7,9 +7,15 @@
 
 namespace disktest::testing {
 
+// How the loop device reaches its image: through the image's page cache (losetup's default),
+// or past it, so that what it reads back is what the image's file system gives, not what the
+// device wrote into the cache a moment before (a fault file system's faults on reads).
+enum class LoopCaching { Cached, Direct };
+
 class LoopDevice {
  public:
-  explicit LoopDevice(const std::filesystem::path& image);
+  explicit LoopDevice(const std::filesystem::path& image,
+                      LoopCaching caching = LoopCaching::Cached);
   ~LoopDevice();
   LoopDevice(const LoopDevice&) = delete;
   LoopDevice& operator=(const LoopDevice&) = delete;

@@ -1,6 +1,8 @@
 #include "target_files.h"
 
+#include <cstring>
 #include <fstream>
+#include <random>
 #include <string>
 
 namespace disktest::testing {
@@ -8,6 +10,18 @@ namespace disktest::testing {
 void MakeSparseImage(const std::filesystem::path& path, std::uintmax_t size) {
   std::ofstream{path};
   std::filesystem::resize_file(path, size);
+}
+
+void MakeImageOfNoise(const std::filesystem::path& path, std::uintmax_t size,
+                      std::uint32_t seed) {
+  std::mt19937 random(seed);
+  std::string noise(static_cast<std::size_t>(size), '\0');
+  for (std::size_t i = 0; i + 4 <= noise.size(); i += 4) {
+    const std::uint32_t word = random();
+    std::memcpy(noise.data() + i, &word, sizeof word);
+  }
+  std::ofstream(path, std::ios::binary | std::ios::trunc).write(
+      noise.data(), static_cast<std::streamsize>(noise.size()));
 }
 
 void WriteTraceLog(const std::filesystem::path& path, const std::vector<TraceRecord>& records,
