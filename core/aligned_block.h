@@ -13,6 +13,11 @@ class AlignedBlock {
   AlignedBlock() = default;
   // A block of size bytes, all zero; empty when it cannot be allocated.
   static AlignedBlock Allocate(std::size_t size);
+  // The same block with its pages not yet touched, its bytes unset until Zero(): the caller
+  // takes the time of touching them (seconds for 2 GiB) on the thread that uses the block.
+  static AlignedBlock Reserve(std::size_t size);
+  // Sets every byte to zero, touching every page.
+  void Zero();
 
   std::byte* Data() const { return data_.get(); }
   std::size_t Size() const { return size_; }

@@ -1,5 +1,6 @@
 #include "core/run_control.h"
 
+#include <cstring>
 #include <string>
 #include <system_error>
 
@@ -11,16 +12,16 @@ namespace {
 
 constexpr const char* settingsCaption = "Disk Test";
 
-}  // namespace
-
-std::unique_ptr<RunContext> PrepareTest(RunRecord& state, std::shared_ptr<RunEvents> events,
-                                        RunSettings settings) {
+// PrepareTest with the data block taken by allocate.
+std::unique_ptr<RunContext> Prepare(RunRecord& state, std::shared_ptr<RunEvents> events,
+                                    RunSettings settings,
+                                    AlignedBlock (*allocate)(std::size_t)) {
   if (!BlockSizeAllowed(settings.BlockSize)) {
     events->ShowBox({settingsCaption,
                      "Block size must be from 1 to " + Grouped(BlockSizeMax) + " bytes."});
     return nullptr;
   }
-  AlignedBlock block = AlignedBlock::Allocate(static_cast<std::size_t>(settings.BlockSize));
+  AlignedBlock block = allocate(static_cast<std::size_t>(settings.BlockSize));
   if (!block) {
     events->ShowBox({settingsCaption, "Not enough memory for a data block of " +
                                           Grouped(settings.BlockSize) + " bytes."});
@@ -42,6 +43,13 @@ std::unique_ptr<RunContext> PrepareTest(RunRecord& state, std::shared_ptr<RunEve
                                    std::move(settings));
 }
 
+}  // namespace
+
+std::unique_ptr<RunContext> PrepareTest(RunRecord& state, std::shared_ptr<RunEvents> events,
+                                        RunSettings settings) {
+  return Prepare(state, std::move(events), std::move(settings), &AlignedBlock::Allocate);
+}
+
 bool StartTest(RunRecord& state, std::shared_ptr<RunEvents> events, RunSettings settings,
                Worker worker, std::function<void()> finished) {
   return StartTest(state, std::move(events), std::move(settings), worker,
@@ -52,10 +60,14 @@ bool StartTest(RunRecord& state, std::shared_ptr<RunEvents> events, RunSettings 
 
 bool StartTest(RunRecord& state, std::shared_ptr<RunEvents> events, RunSettings settings,
                Worker worker, std::function<void(const RunContext&)> finished) {
-  std::shared_ptr<RunContext> run = PrepareTest(state, std::move(events), std::move(settings));
+  // The block's pages are touched on the test's own thread: a block of 2 GiB takes seconds,
+  // which would hold up the window that started it.
+  std::shared_ptr<RunContext> run =
+      Prepare(state, std::move(events), std::move(settings), &AlignedBlock::Reserve);
   if (!run) return false;
   try {
     state.Threads.Start([run, worker, finished = std::move(finished)] {
+      std::memset(run->IoBuffer(), 0, static_cast<std::size_t>(run->BlockSize()));
       worker(*run);
       if (finished) finished(*run);
     });

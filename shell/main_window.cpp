@@ -4,10 +4,31 @@
 
 #include "shell/qt_run_events.h"
 #include "shell/qt_window_operations.h"
+#include "shell/result_texts.h"
+#include "shell/result_window.h"
+#include "shell/shown_run.h"
+#include "shell/ui_thread_queue.h"
+#include "shell/window_run_report.h"
 #include "shell/window_settings.h"
 #include "shell/window_layout.h"
+#include "workers/random_read_worker.h"
+#include "workers/sequential_write_worker.h"
+#include "workers/trace_replay_worker.h"
+#include "workers/verify_worker.h"
 
 using disktest::shell::QtWindowOperations;
+
+namespace {
+
+// The command disktest-cli runs the same test with.
+std::string CommandOf(disktest::Worker worker) {
+  if (worker == disktest::SequentialWriteWorker) return "write";
+  if (worker == disktest::VerifyWorker) return "verify";
+  if (worker == disktest::RandomReadWorker) return "random";
+  return "replay";
+}
+
+}  // namespace
 
 TFm_DT::TFm_DT(disktest::RunRecord& state,
                std::shared_ptr<disktest::shell::QtMessageBoxes> boxes,
@@ -38,8 +59,9 @@ TFm_DT::TFm_DT(disktest::RunRecord& state,
       cycle_(std::move(cycle)),
       plan_(cycle_),
       operations_(std::make_shared<QtWindowOperations>(*this)),
-      events_(std::make_shared<disktest::shell::QtRunEvents>(operations_, std::move(boxes))),
-      runningWorkers_(std::make_shared<std::atomic<int>>(0)) {
+      events_(std::make_shared<disktest::shell::QtRunEvents>(operations_, boxes)),
+      runningWorkers_(std::make_shared<std::atomic<int>>(0)),
+      results_(std::make_shared<disktest::shell::UiThreadQueue>()) {
   const std::pair<QObject*, const char*> names[] = {
       {&Rand_Read, "Rand_Read"},         {&Stop, "Stop"},
       {&ListBox1, "ListBox1"},           {&Total_Size, "Total_Size"},
@@ -56,6 +78,7 @@ TFm_DT::TFm_DT(disktest::RunRecord& state,
       {&Total_Size.EditLabel, "Total_Size.EditLabel"},
   };
   for (const auto& [object, name] : names) object->setObjectName(name);
+  boxes->BelongTo(*this);
   LayOut();
   SetTabOrder();
   BindEvents();
@@ -66,6 +89,7 @@ TFm_DT::TFm_DT(disktest::RunRecord& state,
 TFm_DT::~TFm_DT() {
   Timer1.stop();
   operations_->Detach();
+  results_->Close();
 }
 
 void TFm_DT::SetTabOrder() {
@@ -86,6 +110,9 @@ void TFm_DT::BindEvents() {
   connect(&Seq_Write, &QPushButton::clicked, this, &TFm_DT::Seq_WriteClick);
   connect(&Seq_Read, &QPushButton::clicked, this, &TFm_DT::Seq_ReadClick);
   connect(&Direct_Stream, &QPushButton::clicked, this, &TFm_DT::Direct_StreamClick);
+  for (QPushButton* button : {&Seq_Write, &Seq_Read, &Rand_Read, &Direct_Stream, &Stop}) {
+    button->installEventFilter(&enterPresses_);
+  }
 }
 
 std::shared_ptr<disktest::WindowOperations> TFm_DT::Operations() const { return operations_; }
@@ -98,10 +125,35 @@ void TFm_DT::StartWorker(disktest::Worker worker, disktest::RunSettings settings
   settings.Host = host_;
   settings.Random = random_;
   ++*runningWorkers_;
-  const bool started =
-      disktest::StartTest(state_, events_, std::move(settings), worker,
-                          [running = runningWorkers_](const disktest::RunContext&) { --*running; });
-  if (!started) --*runningWorkers_;
+  auto shown = std::make_shared<disktest::shell::ShownRun>(events_);
+  const auto ended = [running = runningWorkers_, results = results_, shown, &state = state_,
+                      command = CommandOf(worker),
+                      given = disktest::shell::SettingsAsGivenOf(*this),
+                      unattended = SizeLimit() != 0, this](const disktest::RunContext& run) {
+    disktest::RunReport report =
+        disktest::shell::WindowRunReport(run, command, given, *shown, state);
+    if (unattended) {
+      // Nothing may wait on a person before the restart: the verdict goes to stderr, where
+      // disktest-cli's cycle puts its own.
+      disktest::shell::WriteVerdict(report, stderr);
+    } else {
+      // Queued calls run only while the window lives: its end closes the queue.
+      results->Post([this, report = std::move(report)]() mutable {
+        ShowResult(std::move(report));
+      });
+    }
+    --*running;
+  };
+  if (!disktest::StartTest(state_, shown, std::move(settings), worker, ended)) {
+    --*runningWorkers_;
+    return;
+  }
+  shownRun_ = std::move(shown);
+}
+
+void TFm_DT::ShowResult(disktest::RunReport report) {
+  if (!resultWindow_) resultWindow_ = std::make_unique<disktest::shell::ResultWindow>();
+  resultWindow_->ShowRun(std::move(report), *this);
 }
 
 disktest::RunSettings TFm_DT::Settings() { return disktest::shell::SettingsOf(*this); }

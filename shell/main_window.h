@@ -17,8 +17,10 @@
 #include "core/random_sequence.h"
 #include "core/run_control.h"
 #include "core/run_record.h"
+#include "core/run_report.h"
 #include "core/unattended_cycle.h"
 #include "platform/host.h"
+#include "shell/enter_presses_button.h"
 #include "shell/fixed_row_delegate.h"
 #include "shell/labeled_edit.h"
 #include "shell/window_operations.h"
@@ -27,6 +29,9 @@ namespace disktest::shell {
 class QtMessageBoxes;
 class QtRunEvents;
 class QtWindowOperations;
+class ResultWindow;
+class ShownRun;
+class UiThreadQueue;
 }
 
 class TFm_DT : public QWidget, private disktest::CycleProgram {
@@ -45,6 +50,8 @@ class TFm_DT : public QWidget, private disktest::CycleProgram {
  private:
   // Made before the list and gone after it: the list draws its rows with it.
   disktest::shell::FixedRowDelegate rowDelegate_;
+  // Installed on the push buttons, which it outlives.
+  disktest::shell::EnterPressesButton enterPresses_;
 
  public:
   // The controls, in the window's order of declaration.
@@ -85,6 +92,8 @@ class TFm_DT : public QWidget, private disktest::CycleProgram {
   // How many of the workers that this window started have not yet returned; the count goes on
   // after the window is gone.
   std::shared_ptr<const std::atomic<int>> RunningWorkers() const { return runningWorkers_; }
+  // The window that shows the last attended test's result; null until one has ended.
+  disktest::shell::ResultWindow* Result() const { return resultWindow_.get(); }
 
  private:
   void LayOut();
@@ -93,6 +102,8 @@ class TFm_DT : public QWidget, private disktest::CycleProgram {
   // The window's tests: the boxes' settings in the cycle.
   void StartWorker(disktest::Worker worker);
   void StartWorker(disktest::Worker worker, disktest::RunSettings settings);
+  // Shows an attended test's report in the result window, opening it the first time.
+  void ShowResult(disktest::RunReport report);
 
   // What the cycle's plan asks of the window.
   disktest::RunSettings Settings() override;
@@ -113,4 +124,10 @@ class TFm_DT : public QWidget, private disktest::CycleProgram {
   std::shared_ptr<disktest::shell::QtRunEvents> events_;
   // Shared with the workers' ends, which may come after the window is gone.
   std::shared_ptr<std::atomic<int>> runningWorkers_;
+  // What the newest attended test showed, kept for its report; null in unattended mode.
+  std::shared_ptr<disktest::shell::ShownRun> shownRun_;
+  // Hands the attended tests' reports from their workers to the result window until the window
+  // is gone.
+  std::shared_ptr<disktest::shell::UiThreadQueue> results_;
+  std::unique_ptr<disktest::shell::ResultWindow> resultWindow_;
 };

@@ -3,12 +3,32 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QEventLoop>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QSpacerItem>
+#include <QWindow>
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
 
 namespace disktest::shell {
+namespace {
+
+// A message box sizes itself to its text and allows its caption only 50 pixels beside it, so
+// a title bar cut a short text's caption to "D... t". Title bars mostly draw in bold.
+void WidenForCaption(QMessageBox& box, const QString& caption) {
+  QFont titleFont = box.font();
+  titleFont.setBold(true);
+  const int width = QFontMetrics(titleFont).horizontalAdvance(caption) + TitleBarChromeWidth;
+  auto* grid = qobject_cast<QGridLayout*>(box.layout());
+  if (grid == nullptr) return;
+  auto strut = std::make_unique<QSpacerItem>(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
+  // The layout owns its items.
+  grid->addItem(strut.release(), grid->rowCount(), 0, 1, grid->columnCount());
+}
+
+}  // namespace
 
 struct QtMessageBoxes::Answer {
   std::mutex mutex;
@@ -65,6 +85,7 @@ void QtMessageBoxes::Open(const QString& text, const QString& caption,
                           std::shared_ptr<Answer> answer) {
   answer->Opened();
   auto box = std::make_unique<QMessageBox>(QMessageBox::NoIcon, caption, text, QMessageBox::Ok);
+  WidenForCaption(*box, caption);
   box->setWindowModality(Qt::NonModal);
   box->setAttribute(Qt::WA_DeleteOnClose);
   // Only the main window's closing ends the program, whatever boxes are open.
@@ -72,9 +93,20 @@ void QtMessageBoxes::Open(const QString& text, const QString& caption,
   QObject::connect(box.get(), &QMessageBox::finished, [answer] { answer->Give(); });
   std::erase_if(open_, [](const QPointer<QMessageBox>& open) { return open.isNull(); });
   open_.emplace_back(box.get());
+  // Without a window it belongs to, a box could open behind the main window when a click there
+  // started another test at once.
+  if (!owner_.isNull() && owner_->window()->windowHandle() != nullptr) {
+    box->winId();
+    box->windowHandle()->setTransientParent(owner_->window()->windowHandle());
+  }
   // From here on the box deletes itself when it closes.
-  box.release()->show();
+  QMessageBox& shown = *box.release();
+  shown.show();
+  shown.raise();
+  shown.activateWindow();
 }
+
+void QtMessageBoxes::BelongTo(QWidget& window) { owner_ = &window; }
 
 void QtMessageBoxes::Shutdown() {
   queue_.Close();

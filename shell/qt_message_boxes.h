@@ -1,6 +1,7 @@
 // Message boxes of the window program: each a box of its own with an OK button and no owner,
 // shown on the UI thread while the thread that asked for it waits for OK. The window stays
-// usable meanwhile, and several boxes can be open at once.
+// usable meanwhile, and several boxes can be open at once. Each box opens raised and active
+// above the window the boxes belong to, and wide enough for its caption.
 #pragma once
 
 #include <QPointer>
@@ -17,6 +18,8 @@ namespace disktest::shell {
 
 // The caption of a box without one of its own, as on Windows.
 inline constexpr const char* DefaultBoxCaption = "Error";
+// What a title bar takes beside its caption: the icon, the buttons and their margins, in pixels.
+inline constexpr int TitleBarChromeWidth = 160;
 
 class QtMessageBoxes {
  public:
@@ -37,6 +40,10 @@ class QtMessageBoxes {
   // The boxes open now, oldest first; UI thread only.
   std::vector<QMessageBox*> OpenBoxes() const;
 
+  // The window the boxes opened from now on stand above (as its transient windows, so the
+  // window system keeps them in front of it), until it goes; UI thread only.
+  void BelongTo(QWidget& window);
+
  private:
   struct Answer;
   void Open(const QString& text, const QString& caption, std::shared_ptr<Answer> answer);
@@ -44,6 +51,7 @@ class QtMessageBoxes {
   UiThreadQueue queue_;
   // UI thread only.
   std::vector<QPointer<QMessageBox>> open_;
+  QPointer<QWidget> owner_;
 };
 
 }  // namespace disktest::shell

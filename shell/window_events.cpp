@@ -7,9 +7,11 @@
 #include "core/directory_caption.h"
 #include "core/progress.h"
 #include "core/random_sequence.h"
+#include "core/size_text.h"
 #include "platform/current_folder.h"
 #include "shell/main_window.h"
 #include "shell/qt_window_operations.h"
+#include "shell/shown_run.h"
 #include "workers/block_pattern.h"
 #include "workers/random_read_worker.h"
 #include "workers/sequential_write_worker.h"
@@ -33,6 +35,7 @@ void TFm_DT::Direct_StreamClick() { StartWorker(disktest::TraceReplayWorker); }
 
 void TFm_DT::StopClick() {
   disktest::Stop(state_);
+  if (shownRun_) shownRun_->NoteStopped();
   for (disktest::Control control : disktest::LockedControls) {
     operations_->SetEnabled(control, true);
   }
@@ -40,9 +43,11 @@ void TFm_DT::StopClick() {
 
 void TFm_DT::Timer1Timer() {
   const auto intervalMs = static_cast<std::uint32_t>(Timer1.interval());
-  const auto line = disktest::TakeIntervalSample(state_, intervalMs);
-  if (!line) return;
-  operations_->AppendLine(*line);
+  const auto sample = disktest::TakeInterval(state_, intervalMs);
+  if (!sample) return;
+  const std::string line = disktest::Grouped(sample->bytesPerSecond);
+  operations_->AppendLine(line);
+  if (shownRun_) shownRun_->NoteInterval(*sample, line);
   // The timer moves the cycle on from a write's end only; the plan takes the restart step at
   // the verify's own end.
   plan_.Advance(*this, state_);

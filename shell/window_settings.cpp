@@ -33,4 +33,16 @@ RunSettings SettingsOf(const TFm_DT& window) {
   return SettingsFromTexts(texts);
 }
 
+SettingsAsGiven SettingsAsGivenOf(const TFm_DT& window) {
+  SettingsAsGiven given;
+  given.block = window.KUB_BuffSize.currentText().toStdString();
+  given.increment = window.RW_Value_Add.currentText().toStdString();
+  given.request = window.Rand_ReqSize.currentText().toStdString();
+  given.target = window.File_cbox.currentText().toStdString();
+  given.unbuffered = window.NO_BUFFERING.isChecked();
+  given.writeThrough = window.WRITE_THROUGH.isChecked();
+  given.randomAccess = window.RANDOM_ACCESS.isChecked();
+  return given;
+}
+
 }  // namespace disktest::shell

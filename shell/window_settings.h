@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string>
 
+#include "core/run_report.h"
 #include "core/run_settings.h"
 
 class TFm_DT;
@@ -18,5 +19,8 @@ std::string CutInCharacters(const QString& text, std::size_t maxChars);
 // The settings boxes' texts, each cut after its box's limit in Unicode characters, read by the
 // window's rules, and the three check boxes. UI thread only.
 RunSettings SettingsOf(const TFm_DT& window);
+
+// The same boxes' texts as the person gave them, for the test's report; attended, so no size.
+SettingsAsGiven SettingsAsGivenOf(const TFm_DT& window);
 
 }  // namespace disktest::shell

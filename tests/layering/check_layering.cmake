@@ -2,7 +2,8 @@
 #   cmake -DTREE=<top of the tree> -P check_layering.cmake
 # - A file includes headers of its own layer and of the layers below it only, each named with
 #   its layer ("platform/host.h"): platform, then core, then workers, then report, cli and
-#   shell on top; cli may draw with report.
+#   shell on top; cli may draw with report, and shell shows a result as cli prints it (cli's
+#   verdict and summary, report's picture).
 # - The Linux helpers (platform/linux/) are the platform layer's own: nothing else includes them
 #   but the tests. platform/host/ is for the programs (cli, shell), not for core and workers.
 # - Core and workers include no system header and no Qt: only the C++ standard library (and the
@@ -17,7 +18,7 @@ set(allowed_core core platform)
 set(allowed_workers workers core platform)
 set(allowed_report report workers core platform)
 set(allowed_cli cli report workers core platform)
-set(allowed_shell shell workers core platform)
+set(allowed_shell shell cli report workers core platform)
 
 set(problems "")
 set(checked 0)

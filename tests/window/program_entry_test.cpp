@@ -13,10 +13,12 @@
 #include <optional>
 #include <stdexcept>
 
+#include "check_file.h"
 #include "core/command_line_size.h"
 #include "platform/host/machine_host.h"
 #include "scratch_dir.h"
 #include "shell/main_window.h"
+#include "shell/result_window.h"
 #include "window_harness.h"
 
 namespace disktest {
@@ -97,6 +99,46 @@ TEST(RunMainWindow, ClosingTheMainWindowEndsTheLoopWhileABoxIsStillOpen) {
     EXPECT_NE(window->objectName(), "Fm_DT");
     EXPECT_EQ(qobject_cast<QMessageBox*>(window), nullptr);
   }
+}
+
+// The result window is the program's too, but only the main window's closing ends it.
+TEST(RunMainWindow, ClosingTheMainWindowEndsTheLoopWhileTheResultWindowIsOpen) {
+  ScratchDir dir;
+  testing::WriteCheckFileOf(dir.Path() / "Chkfl.txt", 65536, 16,
+                            [](std::uint64_t k) { return static_cast<std::uint32_t>(k); });
+  RunRecord state;
+  bool started = false;
+  bool closed = false;
+  QTimer driver;
+  QObject::connect(&driver, &QTimer::timeout, [&] {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+      if (auto* box = qobject_cast<QMessageBox*>(window); box != nullptr && box->isVisible()) {
+        box->accept();
+      }
+      auto* main = qobject_cast<TFm_DT*>(window);
+      if (main == nullptr || closed) continue;
+      if (!started) {
+        started = true;
+        main->Seq_ReadClick();
+      } else if (main->Result() != nullptr && main->Result()->isVisible()) {
+        closed = main->close();
+      }
+    }
+  });
+  driver.start(1);
+  QTimer watchdog;
+  watchdog.setSingleShot(true);
+  bool hung = false;
+  QObject::connect(&watchdog, &QTimer::timeout, [&hung] {
+    hung = true;
+    QCoreApplication::exit(0);
+  });
+  watchdog.start(20000);
+  shell::RunMainWindow(state, platform::MachineHost());
+  watchdog.stop();
+  driver.stop();
+  EXPECT_TRUE(closed);
+  EXPECT_FALSE(hung) << "the loop went on after the main window closed";
 }
 
 // Before, the loop ran on for good: the quit that Qt posts when the last window closes is taken
