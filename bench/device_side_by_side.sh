@@ -8,7 +8,9 @@
 #   without comparing anything);
 # - write and verify together against badblocks -w -t 0x55 (one pattern: one pass writing, one
 #   reading and comparing) and badblocks -n (reads, writes a pattern, reads it back and puts the
-#   data back, stretch by stretch), with the same block size and blocks at once.
+#   data back, stretch by stretch), with the same block size and blocks at once;
+# - verify --read-write (the non-destructive check, its undo file in the scratch folder) against
+#   badblocks -n.
 # Each pair runs in turns, RUNS times (default 5); the table gives the medians in MiB/s of the
 # device's size (SIZE, default 1G) and the ratio disktest / peer. Needs root (losetup) and a build:
 # BUILD (default build-test-plain) with disktest-cli-standin.
@@ -77,6 +79,9 @@ for block in "${blocks[@]}"; do
     "badblocks -w -t 0x55 -b 4096 -c $at_once $loop" 2
   pair "loop, write + verify $block vs badblocks -n" "$write && $verify" \
     "badblocks -n -b 4096 -c $at_once $loop" 2
+  pair "loop, verify --read-write $block vs badblocks -n" \
+    "$cli verify --target $loop --block $block --read-write --undo $scratch/undo.bin --no-restart" \
+    "badblocks -n -b 4096 -c $at_once $loop"
   files="$scratch/files"
   pair "file, write $block vs dd oflag=direct" \
     "$cli write -C $files --size $size --block $block --unbuffered --no-restart" \
