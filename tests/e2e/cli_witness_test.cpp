@@ -215,5 +215,36 @@ TEST(CliWitness, AJournalThatCannotBeSyncedStopsTheWrite) {
   EXPECT_EQ(JournalAt(journal)->records, 2);
 }
 
+struct Usage {
+  const char* name;
+  std::vector<std::string> args;
+  const char* said;
+};
+
+class CliWitnessUsage : public ::testing::TestWithParam<Usage> {};
+
+TEST_P(CliWitnessUsage, IsRefusedBeforeAnythingIsTouched) {
+  ScratchDir dir;
+  std::vector<std::string> args = GetParam().args;
+  args.insert(args.begin(), DISKTEST_CLI);
+  const auto result = RunProcess(args, dir.Path());
+  EXPECT_EQ(result.exitCode, 2);
+  EXPECT_TRUE(Has(result.err, GetParam().said)) << result.err;
+  EXPECT_TRUE(fs::is_empty(dir.Path()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliWitnessUsage,
+    ::testing::Values(
+        Usage{"FlushesOnVerify", {"verify", "--flush-every", "1M"}, "--flush-every belongs to write"},
+        Usage{"FlushEveryZero", {"write", "--flush-every", "0"}, "is no size above 0"},
+        Usage{"FlushEveryNoSize", {"write", "--flush-every", "often"}, "is no size above 0"},
+        Usage{"WitnessOnRandom", {"random", "--witness", "j.wit"},
+              "--witness belongs to write and verify"},
+        Usage{"WitnessOnReadWrite",
+              {"verify", "--target", "/dev/null", "--read-write", "--witness", "j.wit"},
+              "--witness belongs to a verify that only reads"}),
+    [](const auto& info) { return info.param.name; });
+
 }  // namespace
 }  // namespace disktest
