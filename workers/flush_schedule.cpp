@@ -1,6 +1,7 @@
 #include "workers/flush_schedule.h"
 
 #include <algorithm>
+#include <string>
 
 namespace disktest {
 namespace {
