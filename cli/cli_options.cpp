@@ -108,6 +108,21 @@ std::optional<std::string> CheckQueueDepth(const CliOptions& options) {
   return std::nullopt;
 }
 
+// The flushes and their witness belong to the write; the verify reads the witness back.
+std::optional<std::string> CheckWitnessOptions(const CliOptions& options) {
+  if (options.flushEvery && options.command != "write") return "--flush-every belongs to write";
+  if (options.flushEvery && ParseSizeText(*options.flushEvery) <= 0) {
+    return "--flush-every \"" + *options.flushEvery + "\" is no size above 0";
+  }
+  if (options.witness && options.command != "write" && options.command != "verify") {
+    return "--witness belongs to write and verify";
+  }
+  if (options.witness && options.command == "verify" && options.readWrite) {
+    return "--witness belongs to a verify that only reads";
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 ParsedOptions ParseOptions(int argc, const char* const* argv) {
@@ -170,6 +185,14 @@ ParsedOptions ParseOptions(int argc, const char* const* argv) {
   app.add_option("--bad-block-size", options.badBlockSize,
                  "the size in bytes of the blocks that --bad-blocks counts, default 4096")
       ->check(CLI::Range(std::int64_t{1}, std::int64_t{1} << 30));
+  app.add_option("--flush-every", options.flushEvery,
+                 "write: flush the data to the medium after every SIZE bytes (and at the end); "
+                 "each flush that returns acknowledges everything before it")
+      ->type_name("SIZE");
+  app.add_option("--witness", options.witness,
+                 "write: record each acknowledgment in a new journal at PATH, on another medium; "
+                 "verify: tell the data lost before the last acknowledgment from that in flight")
+      ->type_name("PATH");
   app.add_flag("--remove", options.remove, "boot-cycle: take the setup of the folder away again");
   app.add_flag("--window", options.window,
                "boot-cycle: start the window program at login instead of the cycle at boot");
@@ -192,6 +215,7 @@ ParsedOptions ParseOptions(int argc, const char* const* argv) {
   if (!problem) problem = CheckQueueDepth(options);
   if (!problem) problem = CheckProbeOptions(options);
   if (!problem) problem = CheckReadWriteOptions(options);
+  if (!problem) problem = CheckWitnessOptions(options);
   if (!problem) problem = CheckSizes(options);
   if (!problem) problem = PictureOptionsProblem(options);
   if (problem) {

@@ -40,6 +40,8 @@ struct CliOptions {
   std::optional<std::string> restore;         // probe: put back the blocks of this undo file
   std::optional<std::string> badBlocks;       // probe, verify: the list of bad blocks to write
   std::int64_t badBlockSize = 4096;           // the unit of its numbers, in bytes
+  std::optional<std::string> flushEvery;      // write: flush after every so many bytes
+  std::optional<std::string> witness;         // write, verify: the witness journal
 };
 
 struct ParsedOptions {

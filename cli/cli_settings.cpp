@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "core/settings_texts.h"
+#include "core/size_text.h"
 
 namespace disktest::cli {
 namespace {
@@ -21,6 +22,7 @@ RunSettings SettingsOf(const CliOptions& options) {
   };
   RunSettings settings = SettingsFromTexts(CutInBytes(texts));
   settings.QueueDepth = static_cast<std::int32_t>(options.queueDepth.value_or(0));
+  if (options.flushEvery) settings.FlushEvery = ParseSizeText(*options.flushEvery);
   if (options.targetGiven && (options.command == "write" || options.command == "verify")) {
     settings.Pattern = PatternPlace::Device;
     // Past the system's cache, as dd and badblocks test a device, wherever each block is whole

@@ -10,9 +10,9 @@
 #include "platform/host/device_listing.h"
 #include "cli/report_command.h"
 #include "cli/verify_command.h"
+#include "cli/write_command.h"
 #include "platform/host/machine_host.h"
 #include "workers/random_read_worker.h"
-#include "workers/sequential_write_worker.h"
 #include "workers/trace_replay_worker.h"
 
 namespace disktest::cli {
@@ -38,7 +38,10 @@ constexpr CommandEntry entries[] = {
      "writes the check file, verifies it from the medium (not the page cache) and gives the "
      "verdict: the common case",
      nullptr, RunCheck},
-    {"write", "the sequential write test in the current directory", SequentialWriteWorker},
+    {"write",
+     "the sequential write test in the current directory (--flush-every: with flushes, "
+     "--witness: each recorded in a journal on another medium)",
+     nullptr, RunWrite},
     {"verify",
      "the verify test of the check file in the current directory (--target: of a device; "
      "--read-write: writing the pattern over each stretch of it first and putting the stretch "

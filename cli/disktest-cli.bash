@@ -8,7 +8,7 @@ _disktest_cli() {
   local options="--block --increment --request --target --size --unbuffered --write-through
     --random-access --seconds --queue-depth --no-restart --json --report --picture-size --out
     -C --remove --window --root --destructive --read-write --undo --restore --bad-blocks
-    --bad-block-size --help --version"
+    --bad-block-size --flush-every --witness --help --version"
 
   case $prev in
     -C | --root)
@@ -25,12 +25,13 @@ _disktest_cli() {
       } | sort -u)
       return
       ;;
-    --report | --out | --undo | --restore | --bad-blocks)
+    --report | --out | --undo | --restore | --bad-blocks | --witness)
       compopt -o filenames 2>/dev/null
       mapfile -t COMPREPLY < <(compgen -f -- "$cur")
       return
       ;;
-    --block | --increment | --request | --size | --seconds | --picture-size | --bad-block-size)
+    --block | --increment | --request | --size | --seconds | --picture-size | --bad-block-size | \
+      --flush-every)
       return
       ;;
   esac

@@ -165,6 +165,15 @@ nlohmann::json JsonSummary(const RunReport& run, int exitStatus) {
     AddMediumSize(summary[key::Damage][key::Capacity], medium);
     summary[key::Medium] = MediumJson(medium);
   }
+  if (run.durability) {
+    summary[key::Durability] = {
+        {key::AcknowledgedBytes, run.durability->acknowledgedBytes},
+        {key::AcknowledgedLostBytes, run.durability->acknowledgedLostBytes},
+        {key::UnacknowledgedBytes, run.durability->unacknowledgedBytes},
+        {key::UnacknowledgedLostBytes, run.durability->unacknowledgedLostBytes},
+        {key::FlushHonest, run.durability->FlushHonest()},
+    };
+  }
   return summary;
 }
 

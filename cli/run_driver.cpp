@@ -6,6 +6,7 @@
 #include <limits>
 #include <mutex>
 
+#include "cli/durability_text.h"
 #include "cli/ending_signals.h"
 #include "cli/verdict_text.h"
 #include "core/progress.h"
@@ -56,10 +57,11 @@ std::vector<SecondSample> WholeSecondsOf(const RunReport& run) {
 
 int ExitStatusOf(const RunReport& result) {
   if (result.signal != 0) return ExitStatusAfterSignal(result.signal);
-  return !result.started || result.leftBehind || result.badBlocksNotWritten ||
-                 result.outcome.ReportsFailure()
-             ? 1
-             : 0;
+  // After a cut, data that was still in flight may be lost without the medium failing.
+  const bool failed = result.durability ? result.outcome.ReportsFailureBesideDamage() ||
+                                              !result.durability->FlushHonest()
+                                        : result.outcome.ReportsFailure();
+  return !result.started || result.leftBehind || result.badBlocksNotWritten || failed ? 1 : 0;
 }
 
 RunReport RunTest(RunRecord& state, std::shared_ptr<TerminalEvents> events,
@@ -163,8 +165,14 @@ void PutWriteBefore(RunReport& verify, const RunReport& write) {
 
 std::vector<std::string> VerdictOf(const RunReport& result) {
   if (!result.outcome.damage) return {};
-  return VerdictText(result.outcome, result.totalSize,
-                     MediumSizeOf(result.outcome, result.announcedBytes), result.settings.pattern);
+  std::vector<std::string> lines =
+      VerdictText(result.outcome, result.totalSize,
+                  MediumSizeOf(result.outcome, result.announcedBytes), result.settings.pattern);
+  if (result.durability) {
+    const std::vector<std::string> durability = DurabilityText(*result.durability);
+    lines.insert(lines.end(), durability.begin(), durability.end());
+  }
+  return lines;
 }
 
 }  // namespace disktest::cli

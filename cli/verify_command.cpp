@@ -6,6 +6,7 @@
 #include "cli/undo_file_name.h"
 #include "cli/undo_file_stretches.h"
 #include "cli/verify_bad_blocks.h"
+#include "cli/witness_journal.h"
 #include "platform/current_folder.h"
 #include "workers/read_write_worker.h"
 #include "workers/verify_worker.h"
@@ -46,6 +47,34 @@ RunReport RunReadWrite(RunRecord& state, std::shared_ptr<TerminalEvents> events,
   return report;
 }
 
+// The witness is read and matched to the check file's run before anything is read: a journal
+// of another run would split the damage at a place that means nothing.
+RunReport RunWitnessedVerify(RunRecord& state, std::shared_ptr<TerminalEvents> events,
+                             TerminalOutput& output, const CliOptions& options,
+                             const RunSettings& settings) {
+  const auto read = ReadWitnessJournal(*options.witness);
+  if (const auto* problem = std::get_if<std::string>(&read)) {
+    output.Note("disktest-cli: " + *problem + "; nothing was verified");
+    return {};
+  }
+  const WitnessJournal& journal = std::get<WitnessJournal>(read);
+  if (const auto problem = OtherRunProblem(journal.identity, IdentityOfRun(settings))) {
+    output.Note("disktest-cli: " + *problem + "; nothing was verified");
+    return {};
+  }
+  if (journal.tornLast) {
+    output.Note("disktest-cli: the witness journal's last record was torn and is left out");
+  }
+  RunReport report = RunTest(state, std::move(events), output, settings, VerifyWorker,
+                             options.seconds.value_or(0));
+  if (report.outcome.damage && report.totalSize) {
+    const std::int64_t block = report.outcome.damage->BlockSize();
+    report.durability = DurabilityOf(*report.outcome.damage, *report.totalSize / block * block,
+                                     journal.acknowledgedBytes);
+  }
+  return report;
+}
+
 }  // namespace
 
 std::string ReadWriteUndoFile(const std::string& target) {
@@ -55,10 +84,10 @@ std::string ReadWriteUndoFile(const std::string& target) {
 RunReport RunVerify(RunRecord& state, std::shared_ptr<TerminalEvents> events,
                     TerminalOutput& output, const CliOptions& options, const RunSettings& settings) {
   RunReport report =
-      options.readWrite
-          ? RunReadWrite(state, std::move(events), output, options, settings)
-          : RunTest(state, std::move(events), output, settings, VerifyWorker,
-                    options.seconds.value_or(0));
+      options.witness    ? RunWitnessedVerify(state, std::move(events), output, options, settings)
+      : options.readWrite ? RunReadWrite(state, std::move(events), output, options, settings)
+                          : RunTest(state, std::move(events), output, settings, VerifyWorker,
+                                    options.seconds.value_or(0));
   if (options.badBlocks && report.outcome.damage) {
     report.badBlocksNotWritten = !WriteDamagedBlockList(*options.badBlocks, *report.outcome.damage,
                                                        options.badBlockSize, output);

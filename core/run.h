@@ -43,6 +43,9 @@ class RunContext {
   PatternPlace Pattern() const { return settings_.Pattern; }
   // Where the check that puts back what it overwrites saves its stretches; null for the others.
   StretchUndo* Undo() const { return settings_.Undo.get(); }
+  // How often the write flushes, and where it records each flush that returned (or null).
+  std::int64_t FlushEvery() const { return settings_.FlushEvery; }
+  WriteWitness* Witness() const { return settings_.Witness.get(); }
   std::int64_t SizeLimit() const { return settings_.Cycle.SizeLimit; }
   // How the restart step at the end of an unattended verify acts, as it stands now.
   RestartPolicy Restart() const { return settings_.Cycle.RestartInForce(); }

@@ -41,9 +41,12 @@ struct RunOutcome {
 
   // Whether anything above is a failure: a failure flag, a failed transfer, or lost data.
   bool ReportsFailure() const {
+    return ReportsFailureBesideDamage() || (damage && damage->LostBytes() != 0);
+  }
+  // The same, leaving out lost data.
+  bool ReportsFailureBesideDamage() const {
     return openFailed || measureFailed || restartFailed || failedReads != 0 ||
-           failedWrites != 0 || stretchNotSaved || notPutBackAt ||
-           (damage && damage->LostBytes() != 0);
+           failedWrites != 0 || stretchNotSaved || notPutBackAt;
   }
 };
 

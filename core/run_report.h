@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/durability.h"
 #include "core/progress.h"
 #include "core/run.h"
 #include "core/run_outcome.h"
@@ -68,6 +69,9 @@ struct RunReport {
   std::int64_t elapsedMs = 0;
   ShownTexts shown;
   bool badBlocksNotWritten = false;  // verify --bad-blocks: the list could not be written
+  // verify --witness: the damage against what the write's flushes acknowledged. Then only lost
+  // acknowledged data is a failure.
+  std::optional<Durability> durability;
 };
 
 // The average speed in whole bytes per second, saturating, so no speed can overflow; 0 when no

@@ -11,6 +11,7 @@
 #include "core/run_record.h"
 #include "core/stretch_undo.h"
 #include "core/unattended_cycle.h"
+#include "core/write_witness.h"
 #include "platform/host.h"
 #include "platform/open_options.h"
 
@@ -47,6 +48,10 @@ struct RunSettings {
   // Where the check that puts back what it overwrites saves each stretch first; null for every
   // other test.
   std::shared_ptr<StretchUndo> Undo;
+  // The write flushes its data after every FlushEvery bytes and at its end; 0: only at its end.
+  std::int64_t FlushEvery = 0;
+  // Where the write records each flush that returned; null for none.
+  std::shared_ptr<WriteWitness> Witness;
   CycleSettings Cycle;
   // Heard on the worker's thread once the run has finished with its end code, before any box
   // of its end; none when empty.

@@ -177,6 +177,22 @@ mutant layering-breaks-only-warn tests/layering/check_layering.cmake \
   'message(FATAL_ERROR "layering: ${count} includes break the rules")' \
   'message(WARNING "layering: ${count} includes break the rules")' \
   '' '^layering_check_finds_breaks$'
+mutant flushes-only-at-the-end workers/sequential_write_worker.cpp \
+  'while (!blocks.Full() && run.KeepRunning() && !flushes.Due(next) &&' \
+  'while (!blocks.Full() && run.KeepRunning() &&' \
+  unit_tests 'FlushSchedule'
+mutant acknowledged-past-a-failed-write workers/flush_schedule.cpp \
+  'acknowledgeable_ = std::min(acknowledgeable_, offset);' \
+  'acknowledgeable_ = std::min(acknowledgeable_, INT64_MAX + 0 * offset);' \
+  unit_tests 'FlushSchedule.NoAcknowledgmentReachesPastAFailedWrite'
+mutant in-flight-loss-fails-the-verify cli/run_driver.cpp \
+  'const bool failed = result.durability ? result.outcome.ReportsFailureBesideDamage() ||' \
+  'const bool failed = result.durability ? result.outcome.ReportsFailure() ||' \
+  'disktest-cli-standin e2e_tests' 'WitnessAfterACut.OnlyLostAcknowledgedDataFailsTheVerify'
+mutant acknowledged-bytes-cut-off-not-lost core/durability.cpp \
+  'durability.acknowledgedLostBytes = std::max<std::int64_t>(acknowledgedBytes - checkedSize, 0);' \
+  'durability.acknowledgedLostBytes = 0;' \
+  unit_tests 'DurabilitySplit'
 
 chosen=("$@")
 is_chosen() {

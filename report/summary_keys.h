@@ -31,6 +31,7 @@ inline constexpr char Settings[] = "settings";
 inline constexpr char Damage[] = "damage";
 inline constexpr char Medium[] = "medium";
 inline constexpr char BlocksInFlight[] = "blocks_in_flight";
+inline constexpr char Durability[] = "durability";
 
 // An interval's, a box's and a figure's.
 inline constexpr char Bytes[] = "bytes";
@@ -80,6 +81,13 @@ inline constexpr char LostFromOffset[] = "lost_from_offset";
 inline constexpr char Kind[] = "kind";
 inline constexpr char LostFromCheckFileOffset[] = "lost_from_check_file_offset";
 inline constexpr char MediumBytes[] = "medium_bytes";
+
+// The durability's, after a verify against a witness.
+inline constexpr char AcknowledgedBytes[] = "acknowledged_bytes";
+inline constexpr char AcknowledgedLostBytes[] = "acknowledged_lost_bytes";
+inline constexpr char UnacknowledgedBytes[] = "unacknowledged_bytes";
+inline constexpr char UnacknowledgedLostBytes[] = "unacknowledged_lost_bytes";
+inline constexpr char FlushHonest[] = "flush_honest";
 
 // The medium's.
 inline constexpr char AnnouncedBytes[] = "announced_bytes";

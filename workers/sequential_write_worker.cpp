@@ -3,6 +3,7 @@
 #include "core/queue_depth.h"
 #include "workers/block_pattern.h"
 #include "workers/block_queue.h"
+#include "workers/flush_schedule.h"
 #include "workers/pattern_place.h"
 
 namespace disktest {
@@ -37,8 +38,10 @@ std::int64_t Capacity(RunContext& run, platform::OpenFile& file) {
 
 // Each block goes where its number says, also after a failed write, so the verify blames only
 // the block that failed. Unbuffered, the blocks ahead are in flight meanwhile; each block's
-// answer is still taken in file order.
-void WriteBlocks(RunContext& run, platform::OpenFile& file, std::int64_t capacity) {
+// answer is still taken in file order. A flush due waits for every block in flight. Returns
+// where the blocks written end.
+std::int64_t WriteBlocks(RunContext& run, platform::OpenFile& file, std::int64_t capacity,
+                         FlushSchedule& flushes) {
   const std::int32_t blockSize = run.BlockSize();
   const auto blockBytes = static_cast<std::size_t>(blockSize);
   // An unbuffered write hands the block to the device, which reads it from memory: caching it
@@ -51,21 +54,29 @@ void WriteBlocks(RunContext& run, platform::OpenFile& file, std::int64_t capacit
   std::int64_t next = 0;
   run.StartClock();
   for (;;) {
-    while (!blocks.Full() && run.KeepRunning() && next + blockSize <= capacity) {
+    while (!blocks.Full() && run.KeepRunning() && !flushes.Due(next) &&
+           next + blockSize <= capacity) {
       pattern += run.ValueIncrement();
       fill(blocks.NextBuffer(), blockBytes, pattern);
       blocks.StartWrite(next);
       next += blockSize;
     }
-    if (blocks.Empty()) break;
+    if (blocks.Empty()) {
+      if (!flushes.Due(next) || !run.KeepRunning() || next + blockSize > capacity) break;
+      if (!flushes.Flush(file, next)) break;
+      continue;
+    }
+    const std::int64_t offset = blocks.OldestOffset();
     const platform::Status written = blocks.FinishWrite();
     if (!written) {
+      flushes.WriteFailed(offset);
       run.TellSystemFailure(FailureKind::Write, writeCaption, "Write Error", written.Error());
       ++run.Outcome().failedWrites;
     }
     run.AddBytes(blockSize);
     run.ReportProgress();
   }
+  return next;
 }
 
 }  // namespace
@@ -74,10 +85,11 @@ void SequentialWriteWorker(RunContext& run) {
   if (platform::File file = OpenPatternPlace(run, PatternUse::Write, writeCaption)) {
     const std::int64_t capacity = Capacity(run, *file);
     run.ShowTotalSize(capacity);
-    WriteBlocks(run, *file, capacity);
+    FlushSchedule flushes(run);
+    const std::int64_t written = WriteBlocks(run, *file, capacity, flushes);
     // The write ends with its data on the medium, not in the cache: a verify read from the
     // cache would pass a medium that lost it. Data that did not get there is a failed write.
-    if (!file->Flush()) ++run.Outcome().failedWrites;
+    flushes.Flush(*file, written);
     file.reset();
   }
   run.ReleaseBlock();

@@ -60,6 +60,8 @@ struct WorkerRun {
     const CyclePlan plan(cycle);
     RunSettings settings = plan.Planned(SettingsOfTexts(texts));
     settings.Host = host;
+    settings.FlushEvery = flushEvery;
+    settings.Witness = witness;
     return PrepareTest(state, events, std::move(settings));
   }
   // Prepares as above and runs worker to its end; the run, or nullptr (a failure of the
@@ -80,9 +82,11 @@ struct WorkerRun {
   RunRecord state;
   std::shared_ptr<RecordingEvents> events = std::make_shared<RecordingEvents>();
   int restartsBefore = platform::RecordedRestartRequests();
-  // The restart policy and the open options the prepared run carries.
+  // The restart policy, the open options and the flushes the prepared run carries.
   RestartPolicy restart;
   OpenOptions open;
+  std::int64_t flushEvery = 0;
+  std::shared_ptr<WriteWitness> witness;
 };
 
 }  // namespace disktest::testing

@@ -1,0 +1,24 @@
+#include "cli/write_command.h"
+
+#include "cli/run_driver.h"
+#include "cli/witness_journal.h"
+#include "workers/sequential_write_worker.h"
+
+namespace disktest::cli {
+
+RunReport RunWrite(RunRecord& state, std::shared_ptr<TerminalEvents> events,
+                   TerminalOutput& output, const CliOptions& options, const RunSettings& settings) {
+  RunSettings witnessed = settings;
+  if (options.witness) {
+    auto started = StartWitnessJournal(*options.witness, IdentityOfRun(settings));
+    if (const auto* problem = std::get_if<std::string>(&started)) {
+      output.Note("disktest-cli: " + *problem + "; nothing was written");
+      return {};
+    }
+    witnessed.Witness = std::get<std::shared_ptr<WriteWitness>>(std::move(started));
+  }
+  return RunTest(state, std::move(events), output, witnessed, SequentialWriteWorker,
+                 options.seconds.value_or(0));
+}
+
+}  // namespace disktest::cli

@@ -1,0 +1,80 @@
+#include "platform/host/appended_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/linux/unique_fd.h"
+
+namespace linux_host {
+namespace {
+
+constexpr NewFileMode ownerOnly{0600, true};
+
+class FdAppendedFile final : public AppendedFile {
+ public:
+  explicit FdAppendedFile(UniqueFd fd) : fd_(std::move(fd)) {}
+
+  platform::Status Append(std::string_view bytes) override {
+    while (!bytes.empty()) {
+      const ssize_t written = ::write(fd_.Get(), bytes.data(), bytes.size());
+      if (written < 0 && errno == EINTR) continue;
+      if (written <= 0) return platform::ErrorOfErrno(written < 0 ? errno : ENOSPC);
+      bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    if (::fdatasync(fd_.Get()) != 0) return platform::ErrorOfErrno(errno);
+    return platform::Done{};
+  }
+
+ private:
+  UniqueFd fd_;
+};
+
+// Opened without following a link and without blocking on a FIFO; only a regular file.
+platform::Result<UniqueFd> OpenRegular(const std::filesystem::path& path, int flags,
+                                       struct stat& info) {
+  UniqueFd fd(::open(path.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (!fd.Valid()) return platform::ErrorOfErrno(errno);
+  if (::fstat(fd.Get(), &info) != 0) return platform::ErrorOfErrno(errno);
+  if (!S_ISREG(info.st_mode)) return platform::ErrorOfErrno(EINVAL);
+  return fd;
+}
+
+}  // namespace
+
+std::variant<std::unique_ptr<AppendedFile>, FileReplacementFailure> CreateAppendedFile(
+    const std::filesystem::path& path, std::string_view first) {
+  if (auto failure = ReplaceFile(path, first, ownerOnly)) return *failure;
+  struct stat info {};
+  auto fd = OpenRegular(path, O_WRONLY | O_APPEND, info);
+  if (!fd) return FileReplacementFailure{FileReplacementFailure::Kind::System, fd.Error().errnoValue};
+  // Swapped for another file between the rename and the open: not the one just made.
+  if (info.st_uid != ::geteuid() || info.st_nlink != 1 ||
+      info.st_size != static_cast<off_t>(first.size())) {
+    return FileReplacementFailure{FileReplacementFailure::Kind::OwnedByAnother, 0};
+  }
+  return std::make_unique<FdAppendedFile>(std::move(*fd));
+}
+
+platform::Result<std::string> ReadBoundedFile(const std::filesystem::path& path,
+                                              std::int64_t maxBytes) {
+  struct stat info {};
+  auto fd = OpenRegular(path, O_RDONLY, info);
+  if (!fd) return fd.Error();
+  if (info.st_size > maxBytes) return platform::ErrorOfErrno(EFBIG);
+  std::string bytes(static_cast<std::size_t>(info.st_size), '\0');
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    const ssize_t read = ::read(fd->Get(), bytes.data() + got, bytes.size() - got);
+    if (read < 0 && errno == EINTR) continue;
+    if (read < 0) return platform::ErrorOfErrno(errno);
+    if (read == 0) break;
+    got += static_cast<std::size_t>(read);
+  }
+  bytes.resize(got);
+  return bytes;
+}
+
+}  // namespace linux_host

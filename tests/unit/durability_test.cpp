@@ -1,0 +1,52 @@
+#include "core/durability.h"
+
+#include <gtest/gtest.h>
+
+namespace disktest {
+namespace {
+
+constexpr std::int64_t block = 4096;
+
+struct DurabilityCase {
+  const char* name;
+  std::int64_t checkedSize;
+  std::int64_t acknowledged;
+  std::vector<std::int64_t> damagedBlocks;  // offsets of zeroed blocks
+  Durability expected;
+};
+
+class DurabilitySplit : public ::testing::TestWithParam<DurabilityCase> {};
+
+TEST_P(DurabilitySplit, DamageCountsOnTheSideOfTheLastAcknowledgmentItLiesOn) {
+  const DurabilityCase& c = GetParam();
+  DamageReport damage(block);
+  damage.SetWrittenBlocks(c.checkedSize / block);
+  for (const std::int64_t offset : c.damagedBlocks) {
+    damage.AddBlock(offset, BlockDamage{DamageClass::Zeroed});
+  }
+  EXPECT_EQ(DurabilityOf(damage, c.checkedSize, c.acknowledged), c.expected);
+  EXPECT_EQ(c.expected.FlushHonest(), c.expected.acknowledgedLostBytes == 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DurabilitySplit,
+    ::testing::Values(
+        DurabilityCase{"AllThereAllAcknowledged", 10 * block, 10 * block, {},
+                       {10 * block, 0, 0, 0}},
+        DurabilityCase{"CutAtTheLastAcknowledgment", 6 * block, 6 * block, {},
+                       {6 * block, 0, 0, 0}},
+        DurabilityCase{"InFlightTailKept", 9 * block, 6 * block, {}, {6 * block, 0, 3 * block, 0}},
+        DurabilityCase{"InFlightTailZeroed", 9 * block, 6 * block, {7 * block, 8 * block},
+                       {6 * block, 0, 3 * block, 2 * block}},
+        DurabilityCase{"FileCutBeforeTheAcknowledgment", 4 * block, 6 * block, {},
+                       {6 * block, 2 * block, 0, 0}},
+        DurabilityCase{"AcknowledgedBlockZeroed", 9 * block, 6 * block, {2 * block},
+                       {6 * block, block, 3 * block, 0}},
+        DurabilityCase{"ExtentAcrossTheAcknowledgment", 9 * block, 6 * block,
+                       {4 * block, 5 * block, 6 * block, 7 * block},
+                       {6 * block, 2 * block, 3 * block, 2 * block}},
+        DurabilityCase{"NothingAcknowledged", 3 * block, 0, {block}, {0, 0, 3 * block, block}}),
+    [](const auto& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace disktest
