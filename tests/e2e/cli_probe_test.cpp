@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -241,65 +242,64 @@ TEST(CliProbe, RestoreRefusesADeviceOfAnotherSize) {
   EXPECT_TRUE(fs::exists(dir.Path() / "undo.bin"));
 }
 
-// When the probe is killed: once the undo file holds this many blocks of the first pass and
-// this many chunks of the flood (64 KiB each).
+// When the probe is killed or interrupted: once the undo file holds this many blocks of the
+// first pass and this many chunks of the flood (64 KiB each).
 struct Moment {
   int blocks;
   int floodChunks;
 };
 
-// Killed once the undo file has reached a size, at whatever step the probe had got to by then
-// (saving, writing, reading back, flooding), --restore gives back every byte, and a second
-// --restore of the same file changes nothing.
-class CliProbeKilled : public ::testing::TestWithParam<Moment> {};
+// A probe of an image with data of its own, stopped once its undo file has reached a size, at
+// whatever step it had got to by then (saving, writing, reading back, flooding).
+class CliProbeAtAMoment : public ::testing::TestWithParam<Moment> {
+ protected:
+  void SetUp() override {
+    MakeImageWithData(dir_.Path() / "card.img", ImageBytes);
+    before_ = FileContents(dir_.Path() / "card.img");
+    probe_.emplace(
+        std::vector<std::string>{DISKTEST_CLI, "probe", "--target", "card.img", "--undo",
+                                 "undo.bin"},
+        dir_.Path(), dir_.Path() / "probe.log");
+    const std::uintmax_t bytes =
+        100 + GetParam().blocks * RecordBytes + GetParam().floodChunks * (24 + 65536);
+    ASSERT_TRUE(PollUntil([&] { return SizeOf(dir_.Path() / "undo.bin") >= bytes; }, 60000))
+        << probe_->Log();
+  }
 
-TEST_P(CliProbeKilled, RestoreGivesBackEveryByte) {
-  const ScratchDir dir;
-  MakeImageWithData(dir.Path() / "card.img", ImageBytes);
-  const std::string before = FileContents(dir.Path() / "card.img");
-  BackgroundProcess probe({DISKTEST_CLI, "probe", "--target", "card.img", "--undo", "undo.bin"},
-                          dir.Path(), dir.Path() / "probe.log");
-  const std::uintmax_t bytes =
-      100 + GetParam().blocks * RecordBytes + GetParam().floodChunks * (24 + 65536);
-  ASSERT_TRUE(PollUntil([&] { return SizeOf(dir.Path() / "undo.bin") >= bytes; }, 60000))
-      << probe.Log();
-  probe.Signal(SIGKILL);
-  fs::copy_file(dir.Path() / "undo.bin", dir.Path() / "copy.bin");
-  const auto restored = RunProcess({DISKTEST_CLI, "probe", "--restore", "undo.bin"}, dir.Path());
+  bool ImageAsBefore() const { return FileContents(dir_.Path() / "card.img") == before_; }
+
+  const ScratchDir dir_;
+  std::string before_;
+  std::optional<BackgroundProcess> probe_;
+};
+
+// Killed: --restore gives back every byte, and a second --restore of the same file changes
+// nothing.
+TEST_P(CliProbeAtAMoment, KilledRestoreGivesBackEveryByte) {
+  probe_->Signal(SIGKILL);
+  fs::copy_file(dir_.Path() / "undo.bin", dir_.Path() / "copy.bin");
+  const auto restored = RunProcess({DISKTEST_CLI, "probe", "--restore", "undo.bin"}, dir_.Path());
   EXPECT_EQ(restored.exitCode, 0) << restored.err;
-  EXPECT_FALSE(fs::exists(dir.Path() / "undo.bin"));
-  EXPECT_TRUE(FileContents(dir.Path() / "card.img") == before) << bytes;
-  const auto again = RunProcess({DISKTEST_CLI, "probe", "--restore", "copy.bin"}, dir.Path());
+  EXPECT_FALSE(fs::exists(dir_.Path() / "undo.bin"));
+  EXPECT_TRUE(ImageAsBefore());
+  const auto again = RunProcess({DISKTEST_CLI, "probe", "--restore", "copy.bin"}, dir_.Path());
   EXPECT_EQ(again.exitCode, 0) << again.err;
-  EXPECT_TRUE(FileContents(dir.Path() / "card.img") == before) << bytes;
+  EXPECT_TRUE(ImageAsBefore());
 }
 
-INSTANTIATE_TEST_SUITE_P(Moments, CliProbeKilled,
+// Ctrl-C: the probe stops before its next batch, puts every block back, removes the undo file
+// and ends as Ctrl-C ends a program (130).
+TEST_P(CliProbeAtAMoment, InterruptedPutsEveryByteBackAndEnds) {
+  probe_->Signal(SIGINT);
+  EXPECT_EQ(probe_->WaitForExit(), 130) << probe_->Log();
+  EXPECT_FALSE(fs::exists(dir_.Path() / "undo.bin")) << probe_->Log();
+  EXPECT_TRUE(ImageAsBefore());
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, CliProbeAtAMoment,
                          ::testing::Values(Moment{0, 0}, Moment{1, 0}, Moment{7, 0},
                                            Moment{30, 0}, Moment{40, 1}, Moment{40, 3}));
 
-// Ctrl-C at whatever step the probe had got to: it stops before its next batch, puts every
-// block back, removes the undo file and ends as Ctrl-C ends a program (130).
-class CliProbeInterrupted : public ::testing::TestWithParam<Moment> {};
-
-TEST_P(CliProbeInterrupted, PutsEveryByteBackAndEnds) {
-  const ScratchDir dir;
-  MakeImageWithData(dir.Path() / "card.img", ImageBytes);
-  const std::string before = FileContents(dir.Path() / "card.img");
-  BackgroundProcess probe({DISKTEST_CLI, "probe", "--target", "card.img", "--undo", "undo.bin"},
-                          dir.Path(), dir.Path() / "probe.log");
-  const std::uintmax_t bytes =
-      100 + GetParam().blocks * RecordBytes + GetParam().floodChunks * (24 + 65536);
-  ASSERT_TRUE(PollUntil([&] { return SizeOf(dir.Path() / "undo.bin") >= bytes; }, 60000))
-      << probe.Log();
-  probe.Signal(SIGINT);
-  EXPECT_EQ(probe.WaitForExit(), 130) << probe.Log();
-  EXPECT_FALSE(fs::exists(dir.Path() / "undo.bin")) << probe.Log();
-  EXPECT_TRUE(FileContents(dir.Path() / "card.img") == before) << bytes;
-}
-
-INSTANTIATE_TEST_SUITE_P(Moments, CliProbeInterrupted,
-                         ::testing::Values(Moment{0, 0}, Moment{7, 0}, Moment{40, 1}));
 
 TEST(CliProbe, ARealLoopDeviceIsRealAndAsItWas) {
   const ScratchDir dir;
