@@ -66,6 +66,19 @@ std::uint64_t RecordChecksum(std::int64_t offset, std::span<const std::byte> dat
   return Checksum(data, Checksum(head));
 }
 
+// A record and a group are framed alike: the magic, the payload's size, a number (the record's
+// offset, the group's count of records), the payload, and the checksum of number and payload.
+std::vector<std::byte> Framed(const char (&magic)[4], std::int64_t number,
+                              std::span<const std::byte> payload) {
+  std::vector<std::byte> out;
+  AppendBytes(out, magic, sizeof magic);
+  Append(out, static_cast<std::uint32_t>(payload.size()));
+  Append(out, number);
+  AppendBytes(out, payload.data(), payload.size());
+  Append(out, RecordChecksum(number, payload));
+  return out;
+}
+
 // The records of a sound group, each whole and sound, added to contents.
 std::optional<UndoProblem> TakeGroup(std::span<const std::byte> records, UndoContents& contents) {
   Reader reader(records);
@@ -102,13 +115,7 @@ std::vector<std::byte> UndoHeader(const UndoTarget& target) {
 }
 
 std::vector<std::byte> UndoRecord(std::int64_t offset, std::span<const std::byte> data) {
-  std::vector<std::byte> out;
-  AppendBytes(out, RecordMagic, sizeof RecordMagic);
-  Append(out, static_cast<std::uint32_t>(data.size()));
-  Append(out, offset);
-  AppendBytes(out, data.data(), data.size());
-  Append(out, RecordChecksum(offset, data));
-  return out;
+  return Framed(RecordMagic, offset, data);
 }
 
 std::vector<std::byte> UndoRecordGroup(std::span<const UndoPiece> pieces) {
@@ -118,14 +125,7 @@ std::vector<std::byte> UndoRecordGroup(std::span<const UndoPiece> pieces) {
     const std::vector<std::byte> one = UndoRecord(piece.offset, piece.data);
     records.insert(records.end(), one.begin(), one.end());
   }
-  const auto count = static_cast<std::int64_t>(pieces.size());
-  std::vector<std::byte> out;
-  AppendBytes(out, GroupMagic, sizeof GroupMagic);
-  Append(out, static_cast<std::uint32_t>(records.size()));
-  Append(out, count);
-  AppendBytes(out, records.data(), records.size());
-  Append(out, RecordChecksum(count, records));
-  return out;
+  return Framed(GroupMagic, static_cast<std::int64_t>(pieces.size()), records);
 }
 
 std::variant<UndoContents, UndoProblem> ParseUndoFile(std::span<const std::byte> bytes) {
