@@ -4,6 +4,20 @@
 
 namespace disktest::cli {
 
+namespace {
+
+std::string AcknowledgedLoss(const Durability& durability) {
+  return "the medium lost data it had acknowledged as written: " +
+         Grouped(durability.acknowledgedLostBytes) + " of " +
+         Grouped(durability.acknowledgedBytes) + " acknowledged bytes";
+}
+
+}  // namespace
+
+std::string AcknowledgedLossBottomLine(const Durability& durability) {
+  return "bottom line: " + AcknowledgedLoss(durability);
+}
+
 std::vector<std::string> DurabilityText(const Durability& durability) {
   const std::string acknowledged = Grouped(durability.acknowledgedBytes);
   std::vector<std::string> lines;
@@ -11,9 +25,7 @@ std::vector<std::string> DurabilityText(const Durability& durability) {
     lines.push_back("  durability: all " + acknowledged +
                     " bytes the medium acknowledged as written came back");
   } else {
-    lines.push_back("  durability: the medium lost data it had acknowledged as written: " +
-                    Grouped(durability.acknowledgedLostBytes) + " of " + acknowledged +
-                    " acknowledged bytes");
+    lines.push_back("  durability: " + AcknowledgedLoss(durability));
   }
   lines.push_back("  durability: " + Grouped(durability.unacknowledgedBytes) +
                   " bytes after the last acknowledgment were in flight, " +

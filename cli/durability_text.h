@@ -11,4 +11,9 @@ namespace disktest::cli {
 
 std::vector<std::string> DurabilityText(const Durability& durability);
 
+// The bottom line where the medium lost acknowledged data: what the compare alone says ("no
+// damage" in what is left of a file the cut made shorter, or less data lost than the medium
+// lost) would tell the person something false.
+std::string AcknowledgedLossBottomLine(const Durability& durability);
+
 }  // namespace disktest::cli

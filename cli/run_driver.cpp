@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <limits>
 #include <mutex>
+#include <string_view>
 
 #include "cli/durability_text.h"
 #include "cli/ending_signals.h"
@@ -169,6 +170,10 @@ std::vector<std::string> VerdictOf(const RunReport& result) {
       VerdictText(result.outcome, result.totalSize,
                   MediumSizeOf(result.outcome, result.announcedBytes), result.settings.pattern);
   if (result.durability) {
+    constexpr std::string_view fake = "bottom line: the medium is fake";
+    if (!result.durability->FlushHonest() && !lines.empty() && !lines.front().starts_with(fake)) {
+      lines.front() = AcknowledgedLossBottomLine(*result.durability);
+    }
     const std::vector<std::string> durability = DurabilityText(*result.durability);
     lines.insert(lines.end(), durability.begin(), durability.end());
   }

@@ -15,6 +15,7 @@
 #include "background_process.h"
 #include "cli/witness_records.h"
 #include "cli_summary.h"
+#include "core/size_text.h"
 #include "file_contents.h"
 #include "poll_until.h"
 #include "process_runner.h"
@@ -117,6 +118,11 @@ TEST_F(WitnessAfterACut, OnlyLostAcknowledgedDataFailsTheVerify) {
     EXPECT_EQ(durability["unacknowledged_lost_bytes"], c.unacknowledgedLost);
     EXPECT_EQ(durability["flush_honest"], c.acknowledgedLost == 0);
     EXPECT_EQ(Has(result.process.err, "the medium lost data it had acknowledged as written"),
+              c.acknowledgedLost != 0)
+        << result.process.err;    // Never "no damage" in what a cut left of the file while acknowledged data is gone.
+    EXPECT_EQ(Has(result.process.err,
+                  "bottom line: the medium lost data it had acknowledged as written: " +
+                      Grouped(c.acknowledgedLost) + " of " + Grouped(a)),
               c.acknowledgedLost != 0)
         << result.process.err;
   }
