@@ -59,7 +59,10 @@ class StretchCheck {
   SavedBlocks Save(const Stretch& stretch);
   void WritePattern(const Stretch& stretch);
   void JudgeReadBack(const Stretch& stretch);
-  void Judge(std::int64_t offset, std::byte* block, const BlockRead& read, bool written);
+  void Judge(std::int64_t offset, std::byte* block, const std::byte* before, const BlockRead& read,
+             bool written);
+  // Keeps the block judged last where the next stretch's reads cannot overwrite it.
+  void KeepLast(const std::byte* block);
   bool PutBack(const Stretch& stretch);
   void NotPutBack(std::int64_t offset, const std::string& why,
                   const platform::SystemError& error = {});
@@ -73,7 +76,8 @@ class StretchCheck {
   std::int64_t blockSize_;
   AlignedBlock saved_;
   AlignedBlock work_;
-  // The block judged last, whose bytes stand in where a read fills a block only in part.
+  // The block judged last before this stretch, whose bytes stand in where the stretch's first
+  // read fills its block only in part.
   AlignedBlock last_;
   bool judgedAny_ = false;
 };
@@ -131,27 +135,34 @@ void StretchCheck::DropCache() {
   if (device_.DropCachedPages() == platform::CachedPages::Kept) report_.SetMayHaveReadCache(true);
 }
 
-void StretchCheck::Judge(std::int64_t offset, std::byte* block, const BlockRead& read,
-                         bool written) {
-  const auto blockBytes = static_cast<std::size_t>(blockSize_);
-  check_.Judge(offset, block, judgedAny_ ? last_.Data() : nullptr, read, written);
-  std::memcpy(last_.Data(), block, blockBytes);
-  judgedAny_ = true;
+void StretchCheck::Judge(std::int64_t offset, std::byte* block, const std::byte* before,
+                         const BlockRead& read, bool written) {
+  check_.Judge(offset, block, before, read, written);
   run_.AddBytes(blockSize_);
   run_.ReportProgress();
 }
 
-// Read back whole where it can be; where that fails, block by block, as the verify reads.
+void StretchCheck::KeepLast(const std::byte* block) {
+  std::memcpy(last_.Data(), block, static_cast<std::size_t>(blockSize_));
+  judgedAny_ = true;
+}
+
+// Read back whole where it can be; where that fails, block by block, as the verify reads. Each
+// block's stand-in bytes are those of the block before it in the stretch, as judged.
 void StretchCheck::JudgeReadBack(const Stretch& stretch) {
   const auto blockBytes = static_cast<std::size_t>(blockSize_);
   const auto read = device_.ReadAt(stretch.offset, Bytes(work_, stretch.blocks));
   const bool whole = read && static_cast<std::int64_t>(*read) == stretch.blocks * blockSize_;
+  const std::byte* before = judgedAny_ ? last_.Data() : nullptr;
   for (std::int64_t i = 0; i < stretch.blocks; ++i) {
     std::byte* const block = work_.Data() + i * blockSize_;
     const std::int64_t offset = stretch.offset + i * blockSize_;
-    Judge(offset, block, whole ? BlockRead(blockBytes) : device_.ReadAt(offset, {block, blockBytes}),
-          true);
+    Judge(offset, block, before,
+          whole ? BlockRead(blockBytes) : device_.ReadAt(offset, {block, blockBytes}), true);
+    before = block;
   }
+  // The put-back is read back into the same buffer.
+  KeepLast(before);
 }
 
 void StretchCheck::NotPutBack(std::int64_t offset, const std::string& why,
@@ -216,8 +227,10 @@ std::int64_t StretchCheck::Check(const Stretch& stretch) {
   }
   if (!saved.failed) return saved.blocks;
   // Never written: judged as the verify judges the read that failed.
-  Judge(stretch.offset + saved.blocks * blockSize_, saved_.Data() + saved.blocks * blockSize_,
+  std::byte* const unread = saved_.Data() + saved.blocks * blockSize_;
+  Judge(stretch.offset + saved.blocks * blockSize_, unread, judgedAny_ ? last_.Data() : nullptr,
         *saved.failed, false);
+  KeepLast(unread);
   return saved.blocks + 1;
 }
 
