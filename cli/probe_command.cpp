@@ -139,9 +139,7 @@ int RunProbeCommand(const CliOptions& options, platform::Host& host, std::ostrea
       options.destructive ? std::nullopt
                           : std::optional(options.undo.value_or(DefaultUndoFile(options.target)));
   if (undoPath && platform::FileExists(*undoPath)) {
-    err << "disktest-cli: an undo file is already at " << *undoPath
-        << ": put its blocks back with probe --restore " << *undoPath
-        << " (or remove it) first; nothing was written\n";
+    err << UndoFileAlreadyThere(*undoPath) << "\n";
     return 1;
   }
   // Ctrl-C, SIGTERM and SIGHUP wait until the probe's blocks are back: the probe stops before

@@ -29,4 +29,10 @@ std::string UndoFileName(const std::string& prefix, const std::string& target) {
   return prefix + (name.empty() ? std::string("target") : name) + ".bin";
 }
 
+std::string UndoFileAlreadyThere(const std::string& path) {
+  return "disktest-cli: an undo file is already at " + path +
+         ": put its blocks back with probe --restore " + path +
+         " (or remove it) first; nothing was written";
+}
+
 }  // namespace disktest::cli

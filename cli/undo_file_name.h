@@ -12,4 +12,8 @@ std::string LastingName(const std::string& name);
 // part with every character but letters, digits, '-' and '.' made '_', then ".bin".
 std::string UndoFileName(const std::string& prefix, const std::string& target);
 
+// Why nothing is written while an undo file stands at path: it may hold an interrupted run's
+// blocks, which only --restore may put back.
+std::string UndoFileAlreadyThere(const std::string& path);
+
 }  // namespace disktest::cli

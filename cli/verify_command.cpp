@@ -21,9 +21,7 @@ RunReport RunReadWrite(RunRecord& state, std::shared_ptr<TerminalEvents> events,
                        RunSettings settings) {
   const std::string undoPath = options.undo.value_or(ReadWriteUndoFile(options.target));
   if (platform::FileExists(undoPath)) {
-    output.Note("disktest-cli: an undo file is already at " + undoPath +
-                ": put its blocks back with probe --restore " + undoPath +
-                " (or remove it) first; nothing was written");
+    output.Note(UndoFileAlreadyThere(undoPath));
     return {};
   }
   settings.Undo =
