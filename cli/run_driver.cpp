@@ -140,13 +140,15 @@ RunReport RunTest(RunRecord& state, std::shared_ptr<TerminalEvents> events,
   result.elapsedMs = completion->elapsedMs;
   lock.unlock();
   if ((result.signal = EndingSignal()) != 0) result.stopped = true;
-  if (result.outcome.damage) {
-    if (const auto space = settings.Host->SpaceOf("")) {
-      result.announcedBytes = static_cast<std::int64_t>(
-          std::min<std::uint64_t>(space->total, std::numeric_limits<std::int64_t>::max()));
-    }
-  }
+  if (result.outcome.damage) result.announcedBytes = AnnouncedBytesOf(*settings.Host, "");
   return result;
+}
+
+std::optional<std::int64_t> AnnouncedBytesOf(platform::Host& host, const std::string& folder) {
+  const auto space = host.SpaceOf(folder);
+  if (!space) return std::nullopt;
+  return static_cast<std::int64_t>(
+      std::min<std::uint64_t>(space->total, std::numeric_limits<std::int64_t>::max()));
 }
 
 void PutWriteBefore(RunReport& verify, const RunReport& write) {

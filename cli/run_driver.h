@@ -43,6 +43,10 @@ int ExitStatusOf(const RunReport& result);
 // verify's.
 void PutWriteBefore(RunReport& verify, const RunReport& write);
 
+// The size the file system holding folder ("": the current one) announces, as the capacity
+// verdict takes it; none where it cannot be read.
+std::optional<std::int64_t> AnnouncedBytesOf(platform::Host& host, const std::string& folder);
+
 // The verdict's lines for a result whose outcome has a damage report, else none.
 std::vector<std::string> VerdictOf(const RunReport& result);
 

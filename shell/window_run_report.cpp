@@ -1,7 +1,6 @@
 #include "shell/window_run_report.h"
 
-#include <algorithm>
-#include <limits>
+#include "cli/run_driver.h"
 
 namespace disktest::shell {
 
@@ -22,10 +21,7 @@ RunReport WindowRunReport(const RunContext& run, std::string command, SettingsAs
   report.elapsedMs = run.ElapsedMs();
   report.shown = shown.Shown(state);
   if (report.outcome.damage) {
-    if (const auto space = run.Host().SpaceOf(run.CheckFolder())) {
-      report.announcedBytes = static_cast<std::int64_t>(
-          std::min<std::uint64_t>(space->total, std::numeric_limits<std::int64_t>::max()));
-    }
+    report.announcedBytes = cli::AnnouncedBytesOf(run.Host(), run.CheckFolder());
   }
   return report;
 }
