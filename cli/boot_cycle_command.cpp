@@ -143,7 +143,12 @@ std::string MountPointHere(const std::string& folder) {
 // the other system's paths, compared where they are found under it.
 std::optional<std::string> WitnessProblem(const CliOptions& options, const std::string& folder,
                                           const std::string& witness) {
-  if (const auto problem = FolderProblem(witness)) return "--witness: " + *problem + ": " + witness;
+  if (auto problem = FolderProblem(witness)) {
+    // The same rules as the folder's, said of the witness.
+    constexpr std::string_view folderWords = "the folder";
+    if (problem->starts_with(folderWords)) problem->replace(0, folderWords.size(), "the witness");
+    return "--witness: " + *problem + ": " + witness;
+  }
   const fs::path path(witness);
   if (!path.has_filename()) return "--witness needs the path of a file, not " + witness;
   const fs::path root = options.root.value_or("/");
