@@ -310,6 +310,11 @@ int RunBootCycleCommand(const CliOptions& options, std::ostream& out, std::ostre
            "g or t, not 0\n";
     return 2;
   }
+  if (options.flushEvery && !IsBootSize(*options.flushEvery)) {
+    err << "disktest-cli: boot-cycle needs --flush-every with digits and an optional unit letter "
+           "k, m, g or t, not 0\n";
+    return 2;
+  }
   if (options.window) return files.SetUpAutostart(*options.size, out, err);
   std::optional<PowerCutArguments> powerCut;
   if (options.powerCut) {
