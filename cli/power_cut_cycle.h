@@ -15,8 +15,8 @@
 
 namespace disktest::cli {
 
-// The flush interval without --flush-every: on a medium of 100 MB/s about one flush and one
-// witness record a second, so a cut finds the last acknowledgment a second behind the writes,
+// The flush interval without --flush-every: on a medium of 100 MB/s about two flushes and two
+// witness records a second, so a cut finds the last acknowledgment under a second behind,
 // at a cost the flush bench measures.
 inline constexpr std::int64_t PowerCutFlushEveryDefault = std::int64_t{64} << 20;
 
