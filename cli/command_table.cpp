@@ -58,7 +58,10 @@ constexpr CommandEntry entries[] = {
      nullptr, RunCycle, nullptr, true, true},
     {"drives", "the device names and drive letters that the platform layer knows, with sizes",
      nullptr, nullptr, Drives},
-    {"boot-cycle", "set a folder up (or --remove it) to run the cycle at every boot", nullptr,
+    {"boot-cycle",
+     "set a folder up (or --remove it) to run the cycle at every boot (--power-cut: the power-cut "
+     "cycle, its --witness on another file system)",
+     nullptr,
      nullptr, BootCycle, false},
     {"report", "draws RUN.json [RUN2.json ...] (from --json) into the picture --out, SVG or PNG",
      nullptr, nullptr, Report},
