@@ -243,7 +243,9 @@ std::string BootUnitText(std::string_view program, std::string_view size, std::s
   text += "ExecStart=" + QuoteUnitWord(program) + " cycle --size " + QuoteUnitWord(size);
   if (powerCut) {
     text += " --power-cut";
-    if (!powerCut->flushEvery.empty()) text += " --flush-every " + QuoteUnitWord(powerCut->flushEvery);
+    if (!powerCut->flushEvery.empty()) {
+      text += " --flush-every " + QuoteUnitWord(powerCut->flushEvery);
+    }
     if (!powerCut->witness.empty()) text += " --witness " + QuoteUnitWord(powerCut->witness);
   }
   text += " -C " + QuoteUnitWord(folder) + "\n";

@@ -198,8 +198,8 @@ ParsedOptions ParseOptions(int argc, const char* const* argv) {
                  "the size in bytes of the blocks that --bad-blocks counts, default 4096")
       ->check(CLI::Range(std::int64_t{1}, std::int64_t{1} << 30));
   app.add_option("--flush-every", options.flushEvery,
-                 "write, cycle --power-cut: flush the data to the medium after every SIZE bytes (and "
-                 "at the end); each flush that returns acknowledges everything before it")
+                 "write, cycle --power-cut: flush the data to the medium after every SIZE bytes "
+                 "(and at the end); each flush that returns acknowledges everything before it")
       ->type_name("SIZE");
   app.add_option("--witness", options.witness,
                  "write: record each acknowledgment in a new journal at PATH, on another medium; "

@@ -166,7 +166,9 @@ TEST_P(CliPowerCutCycleStart, VerifiesTheCheckFileItFindsAndGoesOnOrStops) {
   c.change(CheckFile(), Journal());
   const std::string before = testing::FileContents(CheckFile());
   std::vector<std::string> extra{"--size", "1M"};
-  for (const std::string& arg : c.args) extra.push_back(arg == "JOURNAL" ? Journal().string() : arg);
+  for (const std::string& arg : c.args) {
+    extra.push_back(arg == "JOURNAL" ? Journal().string() : arg);
+  }
   // Where it goes on, the signal ends it; where it stops, it ends by itself.
   const auto [status, log] =
       c.writesOn

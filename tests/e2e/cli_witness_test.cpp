@@ -258,7 +258,8 @@ INSTANTIATE_TEST_SUITE_P(
               "--power-cut belongs to cycle and boot-cycle"},
         Usage{"PowerCutCycleWithoutSize", {"cycle", "--power-cut"},
               "cycle needs --size"},
-        Usage{"PowerCutFlushEveryZero", {"cycle", "--size", "1M", "--power-cut", "--flush-every", "0"},
+        Usage{"PowerCutFlushEveryZero",
+              {"cycle", "--size", "1M", "--power-cut", "--flush-every", "0"},
               "is no size above 0"}),
     [](const auto& info) { return info.param.name; });
 
