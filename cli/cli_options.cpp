@@ -108,14 +108,26 @@ std::optional<std::string> CheckQueueDepth(const CliOptions& options) {
   return std::nullopt;
 }
 
-// The flushes and their witness belong to the write; the verify reads the witness back.
+// The flushes and their witness belong to the write and to the power-cut cycle's writes; the
+// verify reads the witness back.
 std::optional<std::string> CheckWitnessOptions(const CliOptions& options) {
-  if (options.flushEvery && options.command != "write") return "--flush-every belongs to write";
+  const bool cycle = options.command == "cycle" || options.command == "boot-cycle";
+  if (options.powerCut && !cycle) return "--power-cut belongs to cycle and boot-cycle";
+  if (options.powerCut && options.window) {
+    return "--power-cut belongs to the boot unit, not to --window: the window's cycle ends each "
+           "verify with a restart";
+  }
+  if (cycle && !options.powerCut && (options.flushEvery || options.witness)) {
+    return "--flush-every and --witness on " + options.command + " belong to --power-cut";
+  }
+  if (options.flushEvery && options.command != "write" && !cycle) {
+    return "--flush-every belongs to write and cycle --power-cut";
+  }
   if (options.flushEvery && ParseSizeText(*options.flushEvery) <= 0) {
     return "--flush-every \"" + *options.flushEvery + "\" is no size above 0";
   }
-  if (options.witness && options.command != "write" && options.command != "verify") {
-    return "--witness belongs to write and verify";
+  if (options.witness && options.command != "write" && options.command != "verify" && !cycle) {
+    return "--witness belongs to write and verify (and cycle --power-cut)";
   }
   if (options.witness && options.command == "verify" && options.readWrite) {
     return "--witness belongs to a verify that only reads";
@@ -186,13 +198,18 @@ ParsedOptions ParseOptions(int argc, const char* const* argv) {
                  "the size in bytes of the blocks that --bad-blocks counts, default 4096")
       ->check(CLI::Range(std::int64_t{1}, std::int64_t{1} << 30));
   app.add_option("--flush-every", options.flushEvery,
-                 "write: flush the data to the medium after every SIZE bytes (and at the end); "
-                 "each flush that returns acknowledges everything before it")
+                 "write, cycle --power-cut: flush the data to the medium after every SIZE bytes "
+                 "(and at the end); each flush that returns acknowledges everything before it")
       ->type_name("SIZE");
   app.add_option("--witness", options.witness,
                  "write: record each acknowledgment in a new journal at PATH, on another medium; "
-                 "verify: tell the data lost before the last acknowledgment from that in flight")
+                 "verify: tell the data lost before the last acknowledgment from that in flight; "
+                 "cycle --power-cut: both")
       ->type_name("PATH");
+  app.add_flag("--power-cut", options.powerCut,
+               "cycle, boot-cycle: verify the check file left by the last boot, then write it with "
+               "flushes (default every 64M) again and again until the power is cut; never "
+               "restarts");
   app.add_flag("--remove", options.remove, "boot-cycle: take the setup of the folder away again");
   app.add_flag("--window", options.window,
                "boot-cycle: start the window program at login instead of the cycle at boot");

@@ -41,7 +41,10 @@ struct CliOptions {
   std::optional<std::string> badBlocks;       // probe, verify: the list of bad blocks to write
   std::int64_t badBlockSize = 4096;           // the unit of its numbers, in bytes
   std::optional<std::string> flushEvery;      // write: flush after every so many bytes
-  std::optional<std::string> witness;         // write, verify: the witness journal
+  std::optional<std::string> witness;         // write, verify, cycle --power-cut: the witness
+                                              // journal
+  bool powerCut = false;                      // cycle, boot-cycle: write with flushes until the
+                                              // power is cut, never restart
 };
 
 struct ParsedOptions {

@@ -52,11 +52,16 @@ constexpr CommandEntry entries[] = {
      TraceReplayWorker},
     {"cycle",
      "the unattended cycle as the window program runs it with a size (--size needed): write if "
-     "there is no check file, verify (unbuffered after a write), restart step",
+     "there is no check file, verify (unbuffered after a write), restart step (--power-cut: "
+     "verify what the last boot left, then write with flushes until the power is cut, never "
+     "restart)",
      nullptr, RunCycle, nullptr, true, true},
     {"drives", "the device names and drive letters that the platform layer knows, with sizes",
      nullptr, nullptr, Drives},
-    {"boot-cycle", "set a folder up (or --remove it) to run the cycle at every boot", nullptr,
+    {"boot-cycle",
+     "set a folder up (or --remove it) to run the cycle at every boot (--power-cut: the power-cut "
+     "cycle, its --witness on another file system)",
+     nullptr,
      nullptr, BootCycle, false},
     {"report", "draws RUN.json [RUN2.json ...] (from --json) into the picture --out, SVG or PNG",
      nullptr, nullptr, Report},

@@ -8,7 +8,7 @@ _disktest_cli() {
   local options="--block --increment --request --target --size --unbuffered --write-through
     --random-access --seconds --queue-depth --no-restart --json --report --picture-size --out
     -C --remove --window --root --destructive --read-write --undo --restore --bad-blocks
-    --bad-block-size --flush-every --witness --help --version"
+    --bad-block-size --flush-every --witness --power-cut --help --version"
 
   case $prev in
     -C | --root)

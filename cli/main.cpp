@@ -82,7 +82,9 @@ int main(int argc, char** argv) {
           : RunTest(state, events, *output, settings, command.worker, options.seconds.value_or(0));
   report.command = options.command;
   report.settings = SettingsAsGivenOf(options);
-  if (command.restartStepCanFollow) restartStep.NoteHeldBack(cycle, report, *output);
+  if (command.restartStepCanFollow && !options.powerCut) {
+    restartStep.NoteHeldBack(cycle, report, *output);
+  }
   const int exitStatus = ExitStatusOf(report);
   for (const std::string& line : VerdictOf(report)) output->Note(line);
   if (const std::string figures = disktest::report::FiguresText(FiguresOf(report));

@@ -60,11 +60,20 @@ RunReport RunWitnessedVerify(RunRecord& state, std::shared_ptr<TerminalEvents> e
     output.Note("disktest-cli: " + *problem + "; nothing was verified");
     return {};
   }
+  return RunVerifyAgainst(state, std::move(events), output, settings, journal,
+                          options.seconds.value_or(0));
+}
+
+}  // namespace
+
+RunReport RunVerifyAgainst(RunRecord& state, std::shared_ptr<TerminalEvents> events,
+                           TerminalOutput& output, const RunSettings& settings,
+                           const WitnessJournal& journal, unsigned stopAfterSeconds) {
   if (journal.tornLast) {
     output.Note("disktest-cli: the witness journal's last record was torn and is left out");
   }
-  RunReport report = RunTest(state, std::move(events), output, settings, VerifyWorker,
-                             options.seconds.value_or(0));
+  RunReport report =
+      RunTest(state, std::move(events), output, settings, VerifyWorker, stopAfterSeconds);
   if (report.outcome.damage && report.totalSize) {
     const std::int64_t block = report.outcome.damage->BlockSize();
     report.durability = DurabilityOf(*report.outcome.damage, *report.totalSize / block * block,
@@ -72,8 +81,6 @@ RunReport RunWitnessedVerify(RunRecord& state, std::shared_ptr<TerminalEvents> e
   }
   return report;
 }
-
-}  // namespace
 
 std::string ReadWriteUndoFile(const std::string& target) {
   return UndoFileName("verify-undo-", target);

@@ -249,7 +249,18 @@ INSTANTIATE_TEST_SUITE_P(
               "--witness belongs to write and verify"},
         Usage{"WitnessOnReadWrite",
               {"verify", "--target", "/dev/null", "--read-write", "--witness", "j.wit"},
-              "--witness belongs to a verify that only reads"}),
+              "--witness belongs to a verify that only reads"},
+        Usage{"FlushesOnTheCycleThatRestarts", {"cycle", "--size", "1M", "--flush-every", "1M"},
+              "--flush-every and --witness on cycle belong to --power-cut"},
+        Usage{"WitnessOnTheCycleThatRestarts", {"cycle", "--size", "1M", "--witness", "j.wit"},
+              "--flush-every and --witness on cycle belong to --power-cut"},
+        Usage{"PowerCutOnWrite", {"write", "--power-cut"},
+              "--power-cut belongs to cycle and boot-cycle"},
+        Usage{"PowerCutCycleWithoutSize", {"cycle", "--power-cut"},
+              "cycle needs --size"},
+        Usage{"PowerCutFlushEveryZero",
+              {"cycle", "--size", "1M", "--power-cut", "--flush-every", "0"},
+              "is no size above 0"}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace
