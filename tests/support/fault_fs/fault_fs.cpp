@@ -212,14 +212,15 @@ int Hang() {
   return -EIO;
 }
 
-// Reads length bytes of the file at offset from the image, as the medium keeps them.
-bool ReadMedium(std::uint64_t offset, char* data, std::uint64_t length) {
+// Reads length bytes of the file at offset from the image, as the medium keeps them: 0, or the
+// image's -errno.
+int ReadMedium(std::uint64_t offset, char* data, std::uint64_t length) {
   for (std::uint64_t done = 0; done < length;) {
     const std::uint64_t run = RunLength(medium.others + offset + done, length - done);
     std::uint64_t where = 0;
     if (StoredAt(medium.others + offset + done, where)) {
       const ssize_t got = ::pread(medium.image, data + done, run, static_cast<off_t>(where));
-      if (got < 0) return false;
+      if (got < 0) return -errno;
       // A hole at the image's end reads as zeros.
       std::memset(data + done + got, 0, run - static_cast<std::uint64_t>(got));
     } else {
@@ -227,22 +228,23 @@ bool ReadMedium(std::uint64_t offset, char* data, std::uint64_t length) {
     }
     done += run;
   }
-  return true;
+  return 0;
 }
 
-// Writes length bytes of the file at offset onto the image, where the medium keeps them.
-bool WriteMedium(std::uint64_t offset, const char* data, std::uint64_t length) {
+// Writes length bytes of the file at offset onto the image, where the medium keeps them: 0, or
+// the image's -errno (-EIO for a short write).
+int WriteMedium(std::uint64_t offset, const char* data, std::uint64_t length) {
   for (std::uint64_t done = 0; done < length;) {
     const std::uint64_t run = RunLength(medium.others + offset + done, length - done);
     std::uint64_t where = 0;
     if (StoredAt(medium.others + offset + done, where)) {
       const ssize_t put = ::pwrite(medium.image, data + done, run, static_cast<off_t>(where));
-      if (put != static_cast<ssize_t>(run)) return false;
+      if (put != static_cast<ssize_t>(run)) return put < 0 ? -errno : -EIO;
     }
     done += run;
   }
   medium.stableLength = std::max(medium.stableLength, offset + length);
-  return true;
+  return 0;
 }
 
 // The power goes: the cache loses what was not stable, the file is as long as what was, and
@@ -275,7 +277,7 @@ int Read(const char* path, char* data, size_t size, off_t offsetIn, fuse_file_in
   const std::uint64_t length = std::min<std::uint64_t>(size, medium.length - offset);
   if (Touched(medium.hangs, offset, length)) return Hang();
   if (Touched(medium.readErrors, offset, length)) return -EIO;
-  if (!ReadMedium(offset, data, length)) return -EIO;
+  if (const int failed = ReadMedium(offset, data, length); failed != 0) return failed;
   if (cache) cache->Overlay(offset, data, length);
   ForEachByteIn(medium.flips, offset, data, length, [](char& byte) { byte ^= 1; });
   ForEachByteIn(medium.zeros, offset, data, length, [](char& byte) { byte = 0; });
@@ -300,9 +302,11 @@ int Write(const char* path, const char* data, size_t size, off_t offsetIn, fuse_
   const std::uint64_t length = std::min<std::uint64_t>(size, room - offset);
   if (Touched(medium.writeErrors, offset, length)) return -EIO;
   if (Touched(medium.noSpace, offset, length)) return -ENOSPC;
-  const bool written = cache ? cache->Write(offset, data, length, medium.length)
-                             : WriteMedium(offset, data, length);
-  if (!written) return -EIO;
+  if (!cache) {
+    if (const int failed = WriteMedium(offset, data, length); failed != 0) return failed;
+  } else if (!cache->Write(offset, data, length, medium.length)) {
+    return -EIO;
+  }
   medium.length = std::max(medium.length, offset + length);
   return static_cast<int>(length);
 }
@@ -449,7 +453,16 @@ int main(int argc, char** argv) {
   ::fstat(medium.image, &st);
   if (!lengthGiven) medium.length = std::min<std::uint64_t>(st.st_size, medium.capacity);
   medium.stableLength = medium.length;
-  if (cached) cache.emplace(cacheShape, ReadMedium, WriteMedium);
+  if (cached) {
+    cache.emplace(
+        cacheShape,
+        [](std::uint64_t offset, char* data, std::uint64_t length) {
+          return ReadMedium(offset, data, length) == 0;
+        },
+        [](std::uint64_t offset, const char* data, std::uint64_t length) {
+          return WriteMedium(offset, data, length) == 0;
+        });
+  }
 
   fuse_operations operations{};
   operations.getattr = GetAttr;
