@@ -109,6 +109,8 @@ class PowerCut : public ::testing::TestWithParam<CacheCase> {
 
 TEST_P(PowerCut, VerifyAgainstTheWitnessBlamesExactlyTheAcknowledgedBytesTheCutDropped) {
   const CacheCase& c = GetParam();
+  // Over all the cuts: bytes in flight that the medium kept, as the verify counted them.
+  std::int64_t inFlightCounted = 0;
   for (std::uint64_t seed = c.firstSeed; seed < c.firstSeed + Cuts; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937_64 random(seed);
@@ -168,7 +170,12 @@ TEST_P(PowerCut, VerifyAgainstTheWitnessBlamesExactlyTheAcknowledgedBytesTheCutD
     if (mode != "reorder") {
       EXPECT_EQ(cut.inFlightKept, 0);
     }
+    inFlightCounted += durability["unacknowledged_bytes"].get<std::int64_t>();
     mount_.reset();
+  }
+  // The seeds reach cuts where part of what was in flight survived.
+  if (std::string(c.mode) != "liar") {
+    EXPECT_GT(inFlightCounted, 0);
   }
 }
 
