@@ -22,6 +22,7 @@
 #include "core/size_text.h"
 #include "fault_mount.h"
 #include "file_contents.h"
+#include "platform/linux/unique_fd.h"
 #include "poll_until.h"
 #include "process_runner.h"
 #include "scratch_dir.h"
@@ -149,7 +150,8 @@ TEST_P(PowerCut, VerifyAgainstTheWitnessBlamesExactlyTheAcknowledgedBytesTheCutD
     const auto& durability = verify.json["durability"];
     EXPECT_EQ(durability["acknowledged_bytes"], acknowledged);
     EXPECT_EQ(durability["acknowledged_lost_bytes"], cut.acknowledgedDropped);
-    EXPECT_EQ(durability["unacknowledged_bytes"], std::max<std::int64_t>(cut.length - acknowledged, 0));
+    EXPECT_EQ(durability["unacknowledged_bytes"],
+              std::max<std::int64_t>(cut.length - acknowledged, 0));
     EXPECT_EQ(durability["unacknowledged_lost_bytes"], cut.inFlightDroppedInFile);
     EXPECT_EQ(verify.process.exitCode, cut.acknowledgedDropped > 0 ? 1 : 0) << verify.process.err;
     EXPECT_EQ(Has(verify.process.err,
@@ -187,14 +189,15 @@ TEST_P(PowerCut, TheControlFileCutsAndARemountShowsOnlyWhatWasStable) {
                  std::to_string(c.firstSeed), "--cut-log", cutLog_.string()});
   const fs::path file = mountFolder_ / CheckFile;
   std::string written;
-  for (int piece = 0; piece < 5; ++piece) written += std::string(Piece, static_cast<char>('a' + piece));
+  for (int piece = 0; piece < 5; ++piece) {
+    written += std::string(Piece, static_cast<char>('a' + piece));
+  }
   {
-    const int fd = ::open(file.c_str(), O_WRONLY | O_CLOEXEC);
-    ASSERT_GE(fd, 0);
-    EXPECT_EQ(::pwrite(fd, written.data(), 3 * Piece, 0), 3 * Piece);
-    EXPECT_EQ(::fdatasync(fd), 0);
-    EXPECT_EQ(::pwrite(fd, written.data() + 3 * Piece, 2 * Piece, 3 * Piece), 2 * Piece);
-    ::close(fd);
+    const linux_host::UniqueFd fd(::open(file.c_str(), O_WRONLY | O_CLOEXEC));
+    ASSERT_TRUE(fd.Valid());
+    EXPECT_EQ(::pwrite(fd.Get(), written.data(), 3 * Piece, 0), 3 * Piece);
+    EXPECT_EQ(::fdatasync(fd.Get()), 0);
+    EXPECT_EQ(::pwrite(fd.Get(), written.data() + 3 * Piece, 2 * Piece, 3 * Piece), 2 * Piece);
   }
   EXPECT_TRUE(FileContents(file) == written);
   std::ofstream(mountFolder_ / ".fault_fs_cut") << "cut";
@@ -202,11 +205,10 @@ TEST_P(PowerCut, TheControlFileCutsAndARemountShowsOnlyWhatWasStable) {
   const std::string log = FileContents(cutLog_);
   EXPECT_TRUE(Has(log, "cut by the control file")) << log;
   {
-    const int fd = ::open(file.c_str(), O_WRONLY | O_CLOEXEC);
-    ASSERT_GE(fd, 0);
-    EXPECT_EQ(::pwrite(fd, written.data(), 1, 0), -1);
+    const linux_host::UniqueFd fd(::open(file.c_str(), O_WRONLY | O_CLOEXEC));
+    ASSERT_TRUE(fd.Valid());
+    EXPECT_EQ(::pwrite(fd.Get(), written.data(), 1, 0), -1);
     EXPECT_EQ(errno, EIO);
-    ::close(fd);
   }
   mount_.reset();
   MOUNT_OR_SKIP({});

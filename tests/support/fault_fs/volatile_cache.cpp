@@ -52,7 +52,8 @@ void VolatileCache::Overlay(std::uint64_t offset, char* data, std::uint64_t leng
     const std::uint64_t start = piece->first * grain;
     const std::uint64_t from = std::max(offset, start);
     const std::uint64_t to = std::min(offset + length, start + piece->second.valid);
-    if (from < to) std::memcpy(data + (from - offset), piece->second.bytes.data() + (from - start), to - from);
+    if (from >= to) continue;
+    std::memcpy(data + (from - offset), piece->second.bytes.data() + (from - start), to - from);
   }
 }
 
@@ -88,8 +89,8 @@ std::vector<std::string> VolatileCache::Cut() {
     if (!piece.dirty) continue;
     const bool keep = shape_.mode == CacheMode::Reorder && (random_() & 1) != 0;
     const bool kept = keep && Store(index, piece);
-    lines.push_back(std::string(kept ? "kept " : "dropped ") + std::to_string(index * shape_.grain) +
-                    " " + std::to_string(piece.valid) +
+    lines.push_back(std::string(kept ? "kept " : "dropped ") +
+                    std::to_string(index * shape_.grain) + " " + std::to_string(piece.valid) +
                     (piece.flushedSince ? " acknowledged" : " in-flight"));
   }
   pieces_.clear();
