@@ -21,25 +21,19 @@
 #include "process_runner.h"
 #include "scratch_dir.h"
 #include "strace_injection.h"
+#include "witness_journal_file.h"
 
 namespace disktest {
 namespace {
 
 namespace fs = std::filesystem;
 using testing::Has;
+using testing::JournalAt;
 using testing::RunCliWithJson;
 using testing::RunProcess;
 using testing::ScratchDir;
 
 constexpr std::int64_t block = 65536;
-
-std::optional<cli::WitnessJournal> JournalAt(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  auto parsed = cli::ParseWitnessJournal(bytes);
-  if (auto* journal = std::get_if<cli::WitnessJournal>(&parsed)) return *journal;
-  return std::nullopt;
-}
 
 void Zero(const fs::path& file, std::int64_t offset, std::int64_t bytes) {
   std::fstream out(file, std::ios::binary | std::ios::in | std::ios::out);
