@@ -42,6 +42,8 @@ struct CliOptions {
   std::int64_t badBlockSize = 4096;           // the unit of its numbers, in bytes
   std::optional<std::string> flushEvery;      // write: flush after every so many bytes
   std::optional<std::string> witness;         // write, verify: the witness journal
+  std::optional<std::string> listen;          // witness: [ADDR:]PORT to listen at
+  std::optional<std::string> journal;         // witness: the folder of the journals kept
 };
 
 struct ParsedOptions {

@@ -51,6 +51,16 @@ std::optional<FileReplacementFailure> HeldFolder::Replace(const std::string& nam
   return ReplaceFileAt(fd_, name, bytes, mode);
 }
 
+std::variant<std::unique_ptr<AppendedFile>, FileReplacementFailure> HeldFolder::CreateAppended(
+    const std::string& name, std::string_view first) const {
+  return CreateAppendedFileAt(fd_, name, first);
+}
+
+platform::Result<std::string> HeldFolder::ReadBounded(const std::string& name,
+                                                      std::int64_t maxBytes) const {
+  return ReadBoundedFileAt(fd_, name, maxBytes);
+}
+
 std::variant<EntryKind, int> HeldFolder::Entry(const std::string& name) const {
   struct stat info {};
   if (::fstatat(fd_, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {

@@ -1,0 +1,256 @@
+#include "cli/witness_service.h"
+
+#include <algorithm>
+#include <system_error>
+#include <variant>
+
+#include "cli/witness_records.h"
+#include "cli/witness_wire.h"
+
+namespace disktest::cli {
+namespace {
+
+using linux_host::WitnessConnection;
+
+constexpr std::string_view journalSuffix = ".witness";
+constexpr int sendMs = 10'000;
+// How often the accept loop looks whether it is stopped.
+constexpr int acceptSliceMs = 200;
+
+std::string JournalName(const WitnessIdentity& identity) {
+  return RunIdText(identity.runId) + std::string(journalSuffix);
+}
+
+// Only names this listener makes: 32 hex digits and the suffix.
+bool IsJournalName(const std::string& name) {
+  constexpr std::size_t digits = 32;
+  return name.size() == digits + journalSuffix.size() && name.ends_with(journalSuffix) &&
+         std::all_of(name.begin(), name.begin() + digits,
+                     [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+// The identity in a journal's header, even where a later record is damaged.
+std::optional<WitnessIdentity> HeaderIdentity(std::string_view bytes) {
+  const auto payload = AnnouncedPayload(bytes.substr(0, WitnessRecordHeadBytes),
+                                        WitnessHeaderPayloadMax);
+  if (!payload) return std::nullopt;
+  const std::size_t length = WitnessRecordHeadBytes + *payload + WitnessRecordCrcBytes;
+  if (bytes.size() < length) return std::nullopt;
+  const auto record = ReadWitnessRecord(bytes.substr(0, length), WitnessHeaderPayloadMax);
+  if (!record || record->kind != WitnessHeaderKind) return std::nullopt;
+  return IdentityOfHeaderPayload(record->payload);
+}
+
+bool SameRunPlace(const WitnessIdentity& journal, const WitnessIdentity& asked) {
+  return journal.place == asked.place && journal.blockSize == asked.blockSize &&
+         journal.increment == asked.increment;
+}
+
+void Answer(WitnessConnection& connection, WitnessAnswer answer, std::int64_t acknowledged) {
+  // A peer that does not take the answer is let go all the same.
+  (void)connection.Send(AnswerRecord(answer, acknowledged), sendMs);
+}
+
+}  // namespace
+
+WitnessService::WitnessService(linux_host::HeldFolder folder, std::filesystem::path folderName,
+                               WitnessLimits limits, WitnessLog log)
+    : folder_(std::move(folder)),
+      folderName_(std::move(folderName)),
+      limits_(limits),
+      log_(std::move(log)) {}
+
+WitnessService::~WitnessService() {
+  stop_.store(true);
+  JoinFinished(true);
+}
+
+bool WitnessService::Serve(linux_host::WitnessListener& listener,
+                           const std::function<bool()>& stopped) {
+  bool listening = true;
+  while (!stopped()) {
+    auto accepted = listener.Accept(acceptSliceMs);
+    JoinFinished(false);
+    if (!accepted) {
+      log_("the listener failed: " + linux_host::DescribeLinkError(accepted.Error()));
+      listening = false;
+      break;
+    }
+    if (!accepted->has_value()) continue;
+    WitnessConnection connection = std::move(**accepted);
+    if (served_.size() >= static_cast<std::size_t>(limits_.connectionsMax)) {
+      log_("a connection refused: " + std::to_string(limits_.connectionsMax) +
+           " are served already");
+      Answer(connection, WitnessAnswer::Busy, 0);
+      continue;
+    }
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    std::thread thread([this, done, taken = std::move(connection)]() mutable {
+      ServeOne(std::move(taken));
+      done->store(true);
+    });
+    served_.push_back({std::move(thread), std::move(done)});
+  }
+  stop_.store(true);
+  JoinFinished(true);
+  return listening;
+}
+
+void WitnessService::JoinFinished(bool all) {
+  for (auto it = served_.begin(); it != served_.end();) {
+    if (all || it->done->load()) {
+      it->thread.join();
+      it = served_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+bool WitnessService::ClaimRun(const std::string& name) {
+  const std::lock_guard lock(runsMutex_);
+  if (liveRuns_.count(name) != 0) return false;
+  const auto entry = folder_.Entry(name);
+  if (!std::holds_alternative<linux_host::EntryKind>(entry) ||
+      std::get<linux_host::EntryKind>(entry) != linux_host::EntryKind::Nothing) {
+    return false;
+  }
+  liveRuns_.insert(name);
+  return true;
+}
+
+void WitnessService::ReleaseRun(const std::string& name) {
+  const std::lock_guard lock(runsMutex_);
+  liveRuns_.erase(name);
+}
+
+void WitnessService::ServeOne(WitnessConnection connection) {
+  auto first = ReceiveRecord(connection, WitnessHeaderPayloadMax, limits_.firstRecordMs,
+                             limits_.recordMs, &stop_);
+  if (const auto* failure = std::get_if<ReceiveFailure>(&first)) {
+    if (!failure->link) {
+      log_("a connection refused: its first record is garbled");
+      Answer(connection, WitnessAnswer::Garbled, 0);
+    } else if (failure->link->kind != linux_host::LinkError::Kind::Stopped) {
+      log_("a connection let go: " + linux_host::DescribeLinkError(*failure->link));
+    }
+    return;
+  }
+  const auto& record = std::get<ReceivedRecord>(first);
+  if (record.kind == WitnessHeaderKind) {
+    ServeWriter(connection, record.payload);
+  } else if (record.kind == WitnessJournalRequestKind) {
+    ServeJournalRequest(connection, record.payload);
+  } else {
+    log_("a connection refused: its first record is of kind " + std::to_string(record.kind));
+    Answer(connection, WitnessAnswer::Garbled, 0);
+  }
+}
+
+void WitnessService::ServeWriter(WitnessConnection& connection, const std::string& payload) {
+  const auto identity = IdentityOfHeaderPayload(payload);
+  if (!identity) {
+    log_("a connection refused: its header is garbled");
+    Answer(connection, WitnessAnswer::Garbled, 0);
+    return;
+  }
+  const std::string name = JournalName(*identity);
+  const std::string run = "run " + RunIdText(identity->runId);
+  if (!ClaimRun(name)) {
+    log_(run + " refused: it has a journal already");
+    Answer(connection, WitnessAnswer::RunTaken, 0);
+    return;
+  }
+  struct Release {
+    WitnessService* service;
+    const std::string& name;
+    ~Release() { service->ReleaseRun(name); }
+  } release{this, name};
+  auto created = folder_.CreateAppended(name, WitnessHeaderRecord(*identity));
+  if (auto* failure = std::get_if<linux_host::FileReplacementFailure>(&created)) {
+    log_(run + " refused: its journal could not be made: " +
+         linux_host::DescribeFailure(*failure));
+    Answer(connection, WitnessAnswer::NotStable, 0);
+    return;
+  }
+  auto& journal = *std::get<std::unique_ptr<linux_host::AppendedFile>>(created);
+  log_(run + ": journal " + (folderName_ / name).string());
+  Answer(connection, WitnessAnswer::Stable, 0);
+  std::int64_t acknowledged = 0;
+  std::int64_t records = 0;
+  for (;;) {
+    auto next = ReceiveRecord(connection, WitnessAcknowledgedPayload, limits_.idleMs,
+                              limits_.recordMs, &stop_);
+    if (const auto* failure = std::get_if<ReceiveFailure>(&next)) {
+      if (failure->link) {
+        log_(run + ": " + std::to_string(records) + " acknowledgments, the last at byte " +
+             std::to_string(acknowledged) + "; " + linux_host::DescribeLinkError(*failure->link));
+        return;
+      }
+      log_(run + ": a garbled record refused, the connection let go");
+      Answer(connection, WitnessAnswer::Garbled, acknowledged);
+      return;
+    }
+    const auto& ack = std::get<ReceivedRecord>(next);
+    if (ack.kind != WitnessAcknowledgedKind || ack.payload.size() != WitnessAcknowledgedPayload) {
+      log_(run + ": a record of kind " + std::to_string(ack.kind) + " refused");
+      Answer(connection, WitnessAnswer::Garbled, acknowledged);
+      return;
+    }
+    const auto bytes = static_cast<std::int64_t>(GetLittle(ack.payload, 0, 8));
+    if (bytes < acknowledged) {
+      log_(run + ": an acknowledgment of byte " + std::to_string(bytes) +
+           " after byte " + std::to_string(acknowledged) + " refused");
+      Answer(connection, WitnessAnswer::Backwards, bytes);
+      return;
+    }
+    if (auto appended = journal.Append(AcknowledgedRecord(bytes)); !appended) {
+      log_(run + ": the acknowledgment of byte " + std::to_string(bytes) +
+           " could not be made stable: " +
+           std::error_code(appended.Error().errnoValue, std::generic_category()).message());
+      Answer(connection, WitnessAnswer::NotStable, bytes);
+      return;
+    }
+    acknowledged = bytes;
+    ++records;
+    Answer(connection, WitnessAnswer::Stable, bytes);
+  }
+}
+
+void WitnessService::ServeJournalRequest(WitnessConnection& connection,
+                                         const std::string& payload) {
+  const auto asked = IdentityOfHeaderPayload(payload);
+  if (!asked) {
+    log_("a journal request refused: it is garbled");
+    Answer(connection, WitnessAnswer::Garbled, 0);
+    return;
+  }
+  WitnessJournalFound found = WitnessJournalFound::None;
+  WitnessJournal newest;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(folderName_, error)) {
+    const std::string name = entry.path().filename().string();
+    if (!IsJournalName(name)) continue;
+    const auto bytes = folder_.ReadBounded(name, WitnessJournalBytesMax);
+    if (!bytes) continue;
+    const auto identity = HeaderIdentity(*bytes);
+    if (!identity || !SameRunPlace(*identity, *asked)) continue;
+    if (found != WitnessJournalFound::None && identity->startedAt <= newest.identity.startedAt) {
+      continue;
+    }
+    auto parsed = ParseWitnessJournal(*bytes);
+    if (auto* journal = std::get_if<WitnessJournal>(&parsed)) {
+      found = WitnessJournalFound::Found;
+      newest = *journal;
+    } else {
+      found = WitnessJournalFound::Damaged;
+      newest = WitnessJournal{*identity};
+    }
+  }
+  log_("a journal request for " + std::to_string(asked->blockSize) + "-byte blocks: " +
+       (found == WitnessJournalFound::None ? std::string("none kept")
+                                           : "run " + RunIdText(newest.identity.runId)));
+  (void)connection.Send(JournalReplyRecord(found, newest), sendMs);
+}
+
+}  // namespace disktest::cli
