@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <system_error>
+#include <utility>
 #include <variant>
 
 #include "cli/witness_records.h"
@@ -227,6 +228,8 @@ void WitnessService::ServeJournalRequest(WitnessConnection& connection,
   }
   WitnessJournalFound found = WitnessJournalFound::None;
   WitnessJournal newest;
+  // Two runs started in one second: the journal written last is the newer.
+  std::int64_t newestModified = 0;
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator(folderName_, error)) {
     const std::string name = entry.path().filename().string();
@@ -235,9 +238,12 @@ void WitnessService::ServeJournalRequest(WitnessConnection& connection,
     if (!bytes) continue;
     const auto identity = HeaderIdentity(*bytes);
     if (!identity || !SameRunPlace(*identity, *asked)) continue;
-    if (found != WitnessJournalFound::None && identity->startedAt <= newest.identity.startedAt) {
+    const std::int64_t modified = folder_.ModifiedAt(name).value_or(0);
+    if (found != WitnessJournalFound::None &&
+        std::pair(identity->startedAt, modified) <= std::pair(newest.identity.startedAt, newestModified)) {
       continue;
     }
+    newestModified = modified;
     auto parsed = ParseWitnessJournal(*bytes);
     if (auto* journal = std::get_if<WitnessJournal>(&parsed)) {
       found = WitnessJournalFound::Found;

@@ -3,6 +3,7 @@
 // removes. For folders where other users may write, or that name another system's /etc.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -40,6 +41,9 @@ class HeldFolder {
   std::variant<std::unique_ptr<AppendedFile>, FileReplacementFailure> CreateAppended(
       const std::string& name, std::string_view first) const;
   platform::Result<std::string> ReadBounded(const std::string& name, std::int64_t maxBytes) const;
+  // When the file at name was last modified, in nanoseconds since 1970; none when it cannot be
+  // seen.
+  std::optional<std::int64_t> ModifiedAt(const std::string& name) const;
   // What stands at name; the errno when even that cannot be seen.
   std::variant<EntryKind, int> Entry(const std::string& name) const;
   // Removes name (a link itself, never what it names); 0 or the errno.

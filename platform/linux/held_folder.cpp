@@ -61,6 +61,12 @@ platform::Result<std::string> HeldFolder::ReadBounded(const std::string& name,
   return ReadBoundedFileAt(fd_, name, maxBytes);
 }
 
+std::optional<std::int64_t> HeldFolder::ModifiedAt(const std::string& name) const {
+  struct stat info {};
+  if (::fstatat(fd_, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
+  return std::int64_t{info.st_mtim.tv_sec} * 1'000'000'000 + info.st_mtim.tv_nsec;
+}
+
 std::variant<EntryKind, int> HeldFolder::Entry(const std::string& name) const {
   struct stat info {};
   if (::fstatat(fd_, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
