@@ -131,6 +131,10 @@ std::optional<std::string> CheckWitnessOptions(const CliOptions& options) {
   if (options.command == "witness" && (!options.listen || !options.journal)) {
     return "witness needs --listen [ADDR:]PORT and --journal DIR";
   }
+  if (options.token && options.command != "witness" &&
+      !(options.witness && IsTcpWitness(*options.witness))) {
+    return "--token belongs to witness, and to write and verify with --witness tcp:HOST:PORT";
+  }
   if (options.listen && !ListenAddress(*options.listen)) {
     return "--listen \"" + *options.listen +
            "\" is no [ADDR:]PORT (an IPv6 address in brackets, a port up to 65535)";
@@ -216,6 +220,11 @@ ParsedOptions ParseOptions(int argc, const char* const* argv) {
   app.add_option("--journal", options.journal,
                  "witness: keep a journal per writer's run in DIR, named RUNID.witness")
       ->type_name("DIR");
+  app.add_option("--token", options.token,
+                 "witness, and write and verify with --witness tcp:...: serve or talk to only a "
+                 "peer that proves it knows the token in FILE (a file of this user alone, "
+                 "mode 0600, 16 to 4096 bytes; it never crosses the network)")
+      ->type_name("FILE");
   app.add_flag("--remove", options.remove, "boot-cycle: take the setup of the folder away again");
   app.add_flag("--window", options.window,
                "boot-cycle: start the window program at login instead of the cycle at boot");

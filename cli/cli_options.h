@@ -44,6 +44,7 @@ struct CliOptions {
   std::optional<std::string> witness;         // write, verify: the witness journal
   std::optional<std::string> listen;          // witness: [ADDR:]PORT to listen at
   std::optional<std::string> journal;         // witness: the folder of the journals kept
+  std::optional<std::string> token;           // witness, and write and verify over TCP
 };
 
 struct ParsedOptions {

@@ -69,11 +69,17 @@ class TcpWitness final : public WriteWitness {
   WitnessTell tell_;
 };
 
-std::variant<WitnessConnection, std::string> Connect(const WitnessAddress& address) {
+std::variant<WitnessConnection, std::string> Connect(const WitnessAddress& address,
+                                                     const std::optional<WitnessToken>& token) {
   auto connected = linux_host::ConnectToWitness(address.host, address.port, connectMs);
   if (!connected) {
     return Where(address) +
            " could not be reached: " + linux_host::DescribeLinkError(connected.Error());
+  }
+  if (token) {
+    if (auto problem = ProveWitnessToken(*connected, *token, answerMs)) {
+      return Where(address) + " refused the token: " + *problem;
+    }
   }
   return std::move(*connected);
 }
@@ -81,8 +87,9 @@ std::variant<WitnessConnection, std::string> Connect(const WitnessAddress& addre
 }  // namespace
 
 std::variant<std::shared_ptr<WriteWitness>, std::string> StartTcpWitness(
-    const WitnessAddress& address, const WitnessIdentity& identity, WitnessTell tell) {
-  auto connected = Connect(address);
+    const WitnessAddress& address, const std::optional<WitnessToken>& token,
+    const WitnessIdentity& identity, WitnessTell tell) {
+  auto connected = Connect(address, token);
   if (auto* problem = std::get_if<std::string>(&connected)) return *problem;
   auto& connection = std::get<WitnessConnection>(connected);
   if (const auto problem = Exchange(connection, WitnessHeaderRecord(identity), 0)) {
@@ -92,8 +99,9 @@ std::variant<std::shared_ptr<WriteWitness>, std::string> StartTcpWitness(
 }
 
 std::variant<WitnessJournal, std::string> ReadTcpWitness(const WitnessAddress& address,
+                                                        const std::optional<WitnessToken>& token,
                                                         const WitnessIdentity& expected) {
-  auto connected = Connect(address);
+  auto connected = Connect(address, token);
   if (auto* problem = std::get_if<std::string>(&connected)) return *problem;
   auto& connection = std::get<WitnessConnection>(connected);
   if (auto sent = connection.Send(JournalRequestRecord(expected), sendMs); !sent) {

@@ -50,7 +50,7 @@ RunReport RunReadWrite(RunRecord& state, std::shared_ptr<TerminalEvents> events,
 RunReport RunWitnessedVerify(RunRecord& state, std::shared_ptr<TerminalEvents> events,
                              TerminalOutput& output, const CliOptions& options,
                              const RunSettings& settings) {
-  const auto read = ReadWitness(*options.witness, settings);
+  const auto read = ReadWitness(*options.witness, options.token, settings);
   if (const auto* problem = std::get_if<std::string>(&read)) {
     output.Note("disktest-cli: " + *problem + "; nothing was verified");
     return {};

@@ -10,6 +10,14 @@ std::string OnThisHost(const std::string& place) {
   return linux_host::MachineHostName() + ":" + place;
 }
 
+std::variant<std::optional<WitnessToken>, std::string> TokenOf(
+    const std::optional<std::string>& tokenFile) {
+  if (!tokenFile) return std::optional<WitnessToken>();
+  auto read = ReadWitnessToken(*tokenFile);
+  if (auto* problem = std::get_if<std::string>(&read)) return *problem;
+  return std::optional<WitnessToken>(std::get<WitnessToken>(std::move(read)));
+}
+
 }  // namespace
 
 std::optional<std::string> WitnessTextProblem(const std::string& witness) {
@@ -19,22 +27,30 @@ std::optional<std::string> WitnessTextProblem(const std::string& witness) {
   return std::nullopt;
 }
 
-std::variant<std::shared_ptr<WriteWitness>, std::string> StartWitness(const std::string& witness,
-                                                                      const RunSettings& settings,
-                                                                      WitnessTell tell) {
+std::variant<std::shared_ptr<WriteWitness>, std::string> StartWitness(
+    const std::string& witness, const std::optional<std::string>& tokenFile,
+    const RunSettings& settings, WitnessTell tell) {
   WitnessIdentity identity = IdentityOfRun(settings);
   const auto address = TcpWitnessAddress(witness);
   if (!address) return StartWitnessJournal(witness, identity);
+  const auto token = TokenOf(tokenFile);
+  if (const auto* problem = std::get_if<std::string>(&token)) return *problem;
   identity.place = OnThisHost(identity.place);
-  return StartTcpWitness(*address, identity, std::move(tell));
+  return StartTcpWitness(*address, std::get<std::optional<WitnessToken>>(token), identity,
+                         std::move(tell));
 }
 
 std::variant<WitnessJournal, std::string> ReadWitness(const std::string& witness,
+                                                      const std::optional<std::string>& tokenFile,
                                                       const RunSettings& settings) {
   WitnessIdentity expected = IdentityOfRun(settings);
   const auto address = TcpWitnessAddress(witness);
   if (address) expected.place = OnThisHost(expected.place);
-  auto read = address ? ReadTcpWitness(*address, expected) : ReadWitnessJournal(witness);
+  const auto token = TokenOf(address ? tokenFile : std::nullopt);
+  if (const auto* problem = std::get_if<std::string>(&token)) return *problem;
+  auto read = address ? ReadTcpWitness(*address, std::get<std::optional<WitnessToken>>(token),
+                                       expected)
+                      : ReadWitnessJournal(witness);
   const auto* journal = std::get_if<WitnessJournal>(&read);
   if (journal == nullptr) return read;
   // A journal that a listener kept for this machine, read here as a file.

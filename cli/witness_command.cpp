@@ -8,6 +8,7 @@
 #include "cli/ending_signals.h"
 #include "cli/witness_address.h"
 #include "cli/witness_service.h"
+#include "cli/witness_token.h"
 
 namespace disktest::cli {
 
@@ -20,6 +21,15 @@ int RunWitnessCommand(const CliOptions& options, std::ostream& out, std::ostream
     err << "disktest-cli: the journal folder " << folderName
         << " cannot be opened: " << std::strerror(*error) << "\n";
     return 1;
+  }
+  std::optional<WitnessToken> token;
+  if (options.token) {
+    auto read = ReadWitnessToken(*options.token);
+    if (const auto* problem = std::get_if<std::string>(&read)) {
+      err << "disktest-cli: " << *problem << "\n";
+      return 1;
+    }
+    token = std::get<WitnessToken>(std::move(read));
   }
   InstallEndingSignalHandlers();
   auto listener = linux_host::WitnessListener::Listen(address.host, address.port);
@@ -34,9 +44,10 @@ int RunWitnessCommand(const CliOptions& options, std::ostream& out, std::ostream
     out << "disktest-cli witness: " << line << std::endl;
   };
   log("listening on " + (address.host.empty() ? std::string("every address") : address.host) +
-      " port " + std::to_string(listener->Port()) + ", journals in " + folderName);
+      " port " + std::to_string(listener->Port()) + ", journals in " + folderName +
+      (token ? ", peers proving the token only" : ""));
   WitnessService service(std::move(std::get<linux_host::HeldFolder>(folder)), folderName,
-                         WitnessLimits{}, log);
+                         WitnessLimits{}, std::move(token), log);
   const bool listened = service.Serve(*listener, [] { return EndingSignal() != 0; });
   if (!listened) return 1;
   log("stopped by " + SignalName(EndingSignal()));

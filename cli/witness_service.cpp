@@ -55,10 +55,12 @@ void Answer(WitnessConnection& connection, WitnessAnswer answer, std::int64_t ac
 }  // namespace
 
 WitnessService::WitnessService(linux_host::HeldFolder folder, std::filesystem::path folderName,
-                               WitnessLimits limits, WitnessLog log)
+                               WitnessLimits limits, std::optional<WitnessToken> token,
+                               WitnessLog log)
     : folder_(std::move(folder)),
       folderName_(std::move(folderName)),
       limits_(limits),
+      token_(std::move(token)),
       log_(std::move(log)) {}
 
 WitnessService::~WitnessService() {
@@ -125,7 +127,7 @@ void WitnessService::ReleaseRun(const std::string& name) {
   liveRuns_.erase(name);
 }
 
-void WitnessService::ServeOne(WitnessConnection connection) {
+std::optional<ReceivedRecord> WitnessService::FirstRecord(WitnessConnection& connection) {
   auto first = ReceiveRecord(connection, WitnessHeaderPayloadMax, limits_.firstRecordMs,
                              limits_.recordMs, &stop_);
   if (const auto* failure = std::get_if<ReceiveFailure>(&first)) {
@@ -135,15 +137,37 @@ void WitnessService::ServeOne(WitnessConnection connection) {
     } else if (failure->link->kind != linux_host::LinkError::Kind::Stopped) {
       log_("a connection let go: " + linux_host::DescribeLinkError(*failure->link));
     }
+    return std::nullopt;
+  }
+  return std::get<ReceivedRecord>(std::move(first));
+}
+
+void WitnessService::ServeOne(WitnessConnection connection) {
+  auto record = FirstRecord(connection);
+  if (!record) return;
+  if (record->kind == WitnessHelloKind) {
+    if (!token_) {
+      log_("a connection refused: it offers a token, and this listener has none");
+      Answer(connection, WitnessAnswer::TokenUnknown, 0);
+      return;
+    }
+    if (!PeerProvedToken(connection, *token_, record->payload, limits_.recordMs, &stop_)) {
+      log_("a connection refused: it did not prove the token");
+      return;
+    }
+    record = FirstRecord(connection);
+    if (!record) return;
+  } else if (token_) {
+    log_("a connection refused: it did not prove the token");
+    Answer(connection, WitnessAnswer::NoToken, 0);
     return;
   }
-  const auto& record = std::get<ReceivedRecord>(first);
-  if (record.kind == WitnessHeaderKind) {
-    ServeWriter(connection, record.payload);
-  } else if (record.kind == WitnessJournalRequestKind) {
-    ServeJournalRequest(connection, record.payload);
+  if (record->kind == WitnessHeaderKind) {
+    ServeWriter(connection, record->payload);
+  } else if (record->kind == WitnessJournalRequestKind) {
+    ServeJournalRequest(connection, record->payload);
   } else {
-    log_("a connection refused: its first record is of kind " + std::to_string(record.kind));
+    log_("a connection refused: its first record is of kind " + std::to_string(record->kind));
     Answer(connection, WitnessAnswer::Garbled, 0);
   }
 }

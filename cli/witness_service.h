@@ -12,10 +12,13 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
 
+#include "cli/witness_token.h"
+#include "cli/witness_wire.h"
 #include "platform/host/held_folder.h"
 #include "platform/host/witness_link.h"
 
@@ -36,9 +39,10 @@ using WitnessLog = std::function<void(const std::string&)>;
 
 class WitnessService {
  public:
-  // Keeps the journals in folder (held open; named for the notes as folderName).
+  // Keeps the journals in folder (held open; named for the notes as folderName); with a token,
+  // serves only peers that prove it.
   WitnessService(linux_host::HeldFolder folder, std::filesystem::path folderName,
-                 WitnessLimits limits, WitnessLog log);
+                 WitnessLimits limits, std::optional<WitnessToken> token, WitnessLog log);
   ~WitnessService();
   WitnessService(const WitnessService&) = delete;
   WitnessService& operator=(const WitnessService&) = delete;
@@ -53,6 +57,7 @@ class WitnessService {
     std::shared_ptr<std::atomic<bool>> done;
   };
   void ServeOne(linux_host::WitnessConnection connection);
+  std::optional<ReceivedRecord> FirstRecord(linux_host::WitnessConnection& connection);
   void ServeWriter(linux_host::WitnessConnection& connection, const std::string& payload);
   void ServeJournalRequest(linux_host::WitnessConnection& connection, const std::string& payload);
   void JoinFinished(bool all);
@@ -62,6 +67,7 @@ class WitnessService {
   linux_host::HeldFolder folder_;
   std::filesystem::path folderName_;
   WitnessLimits limits_;
+  std::optional<WitnessToken> token_;
   WitnessLog log_;
   std::atomic<bool> stop_{false};
   std::list<Served> served_;

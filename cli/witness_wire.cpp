@@ -21,6 +21,10 @@ std::string DescribeAnswer(WitnessAnswer answer) {
       return "it could not make the record stable in its journal";
     case WitnessAnswer::Busy:
       return "it serves as many connections as it takes";
+    case WitnessAnswer::NoToken:
+      return "it serves only peers that prove its token (--token), and this one did not";
+    case WitnessAnswer::TokenUnknown:
+      return "it takes no token";
   }
   return "it gave an answer of its own";
 }
@@ -35,7 +39,7 @@ std::string AnswerRecord(WitnessAnswer answer, std::int64_t acknowledgedBytes) {
 std::optional<WitnessAnswerRead> ParseAnswer(std::uint8_t kind, std::string_view payload) {
   if (kind != WitnessAnswerKind || payload.size() != answerPayload) return std::nullopt;
   const auto answer = static_cast<std::uint8_t>(payload[0]);
-  if (answer > static_cast<std::uint8_t>(WitnessAnswer::Busy)) return std::nullopt;
+  if (answer > static_cast<std::uint8_t>(WitnessAnswer::TokenUnknown)) return std::nullopt;
   return WitnessAnswerRead{static_cast<WitnessAnswer>(answer),
                            static_cast<std::int64_t>(GetLittle(payload, 1, 8))};
 }

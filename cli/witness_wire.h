@@ -28,6 +28,8 @@ enum class WitnessAnswer : std::uint8_t {
   Backwards = 3,   // an acknowledgment below the one before it
   NotStable = 4,   // the journal could not be made or synced
   Busy = 5,        // the listener serves as many connections as it takes
+  NoToken = 6,     // the listener serves only peers that prove its token, and this one did not
+  TokenUnknown = 7,  // the peer offers a token to a listener that has none
 };
 
 // The answer in words, such as "it refused the record: ...".

@@ -10,7 +10,7 @@ RunReport RunWrite(RunRecord& state, std::shared_ptr<TerminalEvents> events,
                    TerminalOutput& output, const CliOptions& options, const RunSettings& settings) {
   RunSettings witnessed = settings;
   if (options.witness) {
-    auto started = StartWitness(*options.witness, settings,
+    auto started = StartWitness(*options.witness, options.token, settings,
                                 [&output](const std::string& why) { output.Note("disktest-cli: " + why); });
     if (const auto* problem = std::get_if<std::string>(&started)) {
       output.Note("disktest-cli: " + *problem + "; nothing was written");

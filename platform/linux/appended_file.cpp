@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "platform/linux/unique_fd.h"
+#include "platform/linux/whole_file.h"
 
 namespace linux_host {
 namespace {
@@ -90,17 +91,7 @@ platform::Result<std::string> ReadBoundedFileAt(int folderFd, const std::string&
   auto fd = OpenRegular(folderFd, name, O_RDONLY, info);
   if (!fd) return fd.Error();
   if (info.st_size > maxBytes) return platform::ErrorOfErrno(EFBIG);
-  std::string bytes(static_cast<std::size_t>(info.st_size), '\0');
-  std::size_t got = 0;
-  while (got < bytes.size()) {
-    const ssize_t read = ::read(fd->Get(), bytes.data() + got, bytes.size() - got);
-    if (read < 0 && errno == EINTR) continue;
-    if (read < 0) return platform::ErrorOfErrno(errno);
-    if (read == 0) break;
-    got += static_cast<std::size_t>(read);
-  }
-  bytes.resize(got);
-  return bytes;
+  return ReadToEnd(fd->Get(), static_cast<std::size_t>(info.st_size));
 }
 
 platform::Result<std::string> ReadBoundedFile(const std::filesystem::path& path,

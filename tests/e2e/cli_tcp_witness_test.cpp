@@ -54,14 +54,19 @@ fs::path NewFolder(const fs::path& path) {
   return path;
 }
 
+std::vector<std::string> ListenArgs(const fs::path& journals, const std::vector<std::string>& extra) {
+  std::vector<std::string> args = {DISKTEST_CLI, "witness", "--listen", "127.0.0.1:0",
+                                   "--journal", journals.string()};
+  args.insert(args.end(), extra.begin(), extra.end());
+  return args;
+}
+
 // disktest-cli witness on a port of the system's choosing, its journals in a folder of its own.
 class Listener {
  public:
-  explicit Listener(const fs::path& dir)
+  explicit Listener(const fs::path& dir, const std::vector<std::string>& extra = {})
       : journals_(NewFolder(dir / "journals")),
-        process_({DISKTEST_CLI, "witness", "--listen", "127.0.0.1:0", "--journal",
-                  journals_.string()},
-                 dir, dir / "witness.log") {
+        process_(ListenArgs(journals_, extra), dir, dir / "witness.log") {
     const std::regex listening("port ([0-9]+),");
     std::smatch found;
     EXPECT_TRUE(testing::PollUntil([&] {
@@ -354,6 +359,60 @@ TEST(CliTcpWitness, ConnectionsBeyondTheCapAreTurnedAway) {
   EXPECT_TRUE(beyond.ClosedByPeer(letGoMs));
 }
 
+fs::path TokenFile(const fs::path& path, const std::string& secret, fs::perms perms) {
+  std::ofstream(path) << secret << "\n";
+  fs::permissions(path, perms);
+  return path;
+}
+
+// The token keeps out whoever does not know it, on either side, and never shows.
+TEST(CliTcpWitness, AListenerWithATokenServesOnlyPeersThatProveIt) {
+  ScratchDir dir;
+  constexpr fs::perms ownerOnly = fs::perms::owner_read | fs::perms::owner_write;
+  const std::string secret = "a shared secret of the lab";
+  const fs::path token = TokenFile(dir.Path() / "token", secret, ownerOnly);
+  const fs::path other = TokenFile(dir.Path() / "other", "another secret, not the lab's", ownerOnly);
+  const fs::path open = TokenFile(dir.Path() / "open", secret, ownerOnly | fs::perms::group_read);
+  const fs::path guarded = NewFolder(dir.Path() / "guarded");
+  const fs::path plain = NewFolder(dir.Path() / "plain");
+  Listener withToken(guarded, {"--token", token.string()});
+  Listener without(plain);
+  const struct {
+    const char* name;
+    const Listener& listener;
+    std::vector<std::string> token;
+    int exitStatus;
+    const char* said;
+  } cases[] = {
+      {"TheSameToken", withToken, {"--token", token.string()}, 0, "Disk Write Test: END"},
+      {"NoToken", withToken, {}, 1, "serves only peers that prove its token"},
+      {"AnotherToken", withToken, {"--token", other.string()}, 1, "it does not know the token"},
+      {"ATokenToAListenerWithout", without, {"--token", token.string()}, 1, "it takes no token"},
+      {"ATokenFileOthersMayRead", withToken, {"--token", open.string()}, 1, "chmod 600"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ScratchDir folder;
+    std::vector<std::string> args = WriteArgs(c.listener.Witness(), "1M");
+    args.insert(args.end(), c.token.begin(), c.token.end());
+    const auto result = RunProcess(args, folder.Path());
+    EXPECT_EQ(result.exitCode, c.exitStatus) << result.err;
+    EXPECT_TRUE(Has(result.out + result.err, c.said)) << result.out << result.err;
+    EXPECT_EQ(fs::exists(folder.Path() / "Chkfl.txt"), c.exitStatus == 0);
+    if (c.exitStatus == 0) {
+      std::vector<std::string> verify = {DISKTEST_CLI, "verify", "--witness",
+                                         c.listener.Witness()};
+      verify.insert(verify.end(), c.token.begin(), c.token.end());
+      const auto verified = RunCliWithJson(verify, folder.Path());
+      EXPECT_EQ(verified.process.exitCode, 0) << verified.process.err;
+      EXPECT_EQ(verified.json["durability"]["acknowledged_bytes"], 1 << 20);
+    }
+  }
+  EXPECT_EQ(JournalsIn(withToken.Journals()).size(), 1u);
+  EXPECT_TRUE(JournalsIn(without.Journals()).empty());
+  EXPECT_FALSE(Has(withToken.Process().Log(), secret));
+}
+
 struct Usage {
   const char* name;
   std::vector<std::string> args;
@@ -383,7 +442,9 @@ INSTANTIATE_TEST_SUITE_P(
         Usage{"ListenBareIpv6", {"witness", "--listen", "::1:7000", "--journal", "."},
               "is no [ADDR:]PORT"},
         Usage{"TcpWithoutPort", {"write", "--witness", "tcp:localhost"}, "is no tcp:HOST:PORT"},
-        Usage{"TcpPortZero", {"verify", "--witness", "tcp:localhost:0"}, "is no tcp:HOST:PORT"}),
+        Usage{"TcpPortZero", {"verify", "--witness", "tcp:localhost:0"}, "is no tcp:HOST:PORT"},
+        Usage{"TokenWithALocalJournal", {"write", "--witness", "j.wit", "--token", "t"},
+              "--token belongs to witness"}),
     [](const auto& info) { return info.param.name; });
 
 TEST(CliTcpWitness, AJournalFolderThatIsNoFolderIsRefused) {
