@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <regex>
 #include <string>
 #include <variant>
 #include <vector>
@@ -67,13 +66,14 @@ class Listener {
   explicit Listener(const fs::path& dir, const std::vector<std::string>& extra = {})
       : journals_(NewFolder(dir / "journals")),
         process_(ListenArgs(journals_, extra), dir, dir / "witness.log") {
-    const std::regex listening("port ([0-9]+),");
-    std::smatch found;
     EXPECT_TRUE(testing::PollUntil([&] {
-      log_ = process_.Log();
-      return std::regex_search(log_, found, listening);
+      const std::string log = process_.Log();
+      const std::size_t at = log.find(" port ");
+      const std::size_t end = log.find(',', at);
+      if (at == std::string::npos || end == std::string::npos) return false;
+      port_ = log.substr(at + 6, end - at - 6);
+      return true;
     })) << process_.Log();
-    port_ = found.empty() ? "0" : found[1].str();
   }
   std::string Witness() const { return "tcp:127.0.0.1:" + port_; }
   const std::string& Port() const { return port_; }
@@ -83,8 +83,7 @@ class Listener {
  private:
   fs::path journals_;
   testing::BackgroundProcess process_;
-  std::string log_;
-  std::string port_;
+  std::string port_ = "0";
 };
 
 WitnessConnection Connect(const Listener& listener) {
