@@ -1,10 +1,9 @@
 #include "cli/witness_service.h"
 
-#include <algorithm>
 #include <system_error>
-#include <utility>
 #include <variant>
 
+#include "cli/witness_folder.h"
 #include "cli/witness_records.h"
 #include "cli/witness_wire.h"
 
@@ -13,39 +12,9 @@ namespace {
 
 using linux_host::WitnessConnection;
 
-constexpr std::string_view journalSuffix = ".witness";
 constexpr int sendMs = 10'000;
 // How often the accept loop looks whether it is stopped.
 constexpr int acceptSliceMs = 200;
-
-std::string JournalName(const WitnessIdentity& identity) {
-  return RunIdText(identity.runId) + std::string(journalSuffix);
-}
-
-// Only names this listener makes: 32 hex digits and the suffix.
-bool IsJournalName(const std::string& name) {
-  constexpr std::size_t digits = 32;
-  return name.size() == digits + journalSuffix.size() && name.ends_with(journalSuffix) &&
-         std::all_of(name.begin(), name.begin() + digits,
-                     [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
-}
-
-// The identity in a journal's header, even where a later record is damaged.
-std::optional<WitnessIdentity> HeaderIdentity(std::string_view bytes) {
-  const auto payload = AnnouncedPayload(bytes.substr(0, WitnessRecordHeadBytes),
-                                        WitnessHeaderPayloadMax);
-  if (!payload) return std::nullopt;
-  const std::size_t length = WitnessRecordHeadBytes + *payload + WitnessRecordCrcBytes;
-  if (bytes.size() < length) return std::nullopt;
-  const auto record = ReadWitnessRecord(bytes.substr(0, length), WitnessHeaderPayloadMax);
-  if (!record || record->kind != WitnessHeaderKind) return std::nullopt;
-  return IdentityOfHeaderPayload(record->payload);
-}
-
-bool SameRunPlace(const WitnessIdentity& journal, const WitnessIdentity& asked) {
-  return journal.place == asked.place && journal.blockSize == asked.blockSize &&
-         journal.increment == asked.increment;
-}
 
 void Answer(WitnessConnection& connection, WitnessAnswer answer, std::int64_t acknowledged) {
   // A peer that does not take the answer is let go all the same.
@@ -203,6 +172,8 @@ void WitnessService::ServeWriter(WitnessConnection& connection, const std::strin
   Answer(connection, WitnessAnswer::Stable, 0);
   std::int64_t acknowledged = 0;
   std::int64_t records = 0;
+  const std::int64_t recordBytes = static_cast<std::int64_t>(AcknowledgedRecord(0).size());
+  std::int64_t journalBytes = static_cast<std::int64_t>(WitnessHeaderRecord(*identity).size());
   for (;;) {
     auto next = ReceiveRecord(connection, WitnessAcknowledgedPayload, limits_.idleMs,
                               limits_.recordMs, &stop_);
@@ -229,6 +200,13 @@ void WitnessService::ServeWriter(WitnessConnection& connection, const std::strin
       Answer(connection, WitnessAnswer::Backwards, bytes);
       return;
     }
+    // A journal stays one that a verify reads, and a peer cannot fill the disk through one.
+    if (journalBytes + recordBytes > WitnessJournalBytesMax) {
+      log_(run + ": the journal is full, the acknowledgment of byte " + std::to_string(bytes) +
+           " refused");
+      Answer(connection, WitnessAnswer::NotStable, bytes);
+      return;
+    }
     if (auto appended = journal.Append(AcknowledgedRecord(bytes)); !appended) {
       log_(run + ": the acknowledgment of byte " + std::to_string(bytes) +
            " could not be made stable: " +
@@ -238,6 +216,7 @@ void WitnessService::ServeWriter(WitnessConnection& connection, const std::strin
     }
     acknowledged = bytes;
     ++records;
+    journalBytes += recordBytes;
     Answer(connection, WitnessAnswer::Stable, bytes);
   }
 }
@@ -250,37 +229,12 @@ void WitnessService::ServeJournalRequest(WitnessConnection& connection,
     Answer(connection, WitnessAnswer::Garbled, 0);
     return;
   }
-  WitnessJournalFound found = WitnessJournalFound::None;
-  WitnessJournal newest;
-  // Two runs started in one second: the journal written last is the newer.
-  std::int64_t newestModified = 0;
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(folderName_, error)) {
-    const std::string name = entry.path().filename().string();
-    if (!IsJournalName(name)) continue;
-    const auto bytes = folder_.ReadBounded(name, WitnessJournalBytesMax);
-    if (!bytes) continue;
-    const auto identity = HeaderIdentity(*bytes);
-    if (!identity || !SameRunPlace(*identity, *asked)) continue;
-    const std::int64_t modified = folder_.ModifiedAt(name).value_or(0);
-    if (found != WitnessJournalFound::None &&
-        std::pair(identity->startedAt, modified) <= std::pair(newest.identity.startedAt, newestModified)) {
-      continue;
-    }
-    newestModified = modified;
-    auto parsed = ParseWitnessJournal(*bytes);
-    if (auto* journal = std::get_if<WitnessJournal>(&parsed)) {
-      found = WitnessJournalFound::Found;
-      newest = *journal;
-    } else {
-      found = WitnessJournalFound::Damaged;
-      newest = WitnessJournal{*identity};
-    }
-  }
+  const WitnessJournalReply newest = NewestJournal(folder_, *asked);
   log_("a journal request for " + std::to_string(asked->blockSize) + "-byte blocks: " +
-       (found == WitnessJournalFound::None ? std::string("none kept")
-                                           : "run " + RunIdText(newest.identity.runId)));
-  (void)connection.Send(JournalReplyRecord(found, newest), sendMs);
+       (newest.found == WitnessJournalFound::None
+            ? std::string("none kept")
+            : "run " + RunIdText(newest.journal.identity.runId)));
+  (void)connection.Send(JournalReplyRecord(newest.found, newest.journal), sendMs);
 }
 
 }  // namespace disktest::cli

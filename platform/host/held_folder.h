@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "platform/host/appended_file.h"
 #include "platform/host/file_replacement.h"
@@ -44,6 +45,8 @@ class HeldFolder {
   // When the file at name was last modified, in nanoseconds since 1970; none when it cannot be
   // seen.
   std::optional<std::int64_t> ModifiedAt(const std::string& name) const;
+  // The names of what the folder holds but "." and ".."; none when it cannot be read.
+  std::vector<std::string> Names() const;
   // What stands at name; the errno when even that cannot be seen.
   std::variant<EntryKind, int> Entry(const std::string& name) const;
   // Removes name (a link itself, never what it names); 0 or the errno.
