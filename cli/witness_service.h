@@ -30,7 +30,7 @@ namespace disktest::cli {
 struct WitnessLimits {
   int connectionsMax = 64;
   int firstRecordMs = 5'000;
-  int idleMs = 3'600'000;
+  int idleMs = 86'400'000;
   int recordMs = 10'000;
 };
 
