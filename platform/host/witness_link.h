@@ -17,7 +17,7 @@ namespace linux_host {
 struct LinkError {
   enum class Kind {
     NoSuchHost,  // the name or address does not resolve
-    Refused,     // nobody listens there, or it cannot be reached
+    Refused,     // nobody listens there, or it cannot be reached (errnoValue says which)
     Closed,      // the peer closed the connection (or reset it)
     TimedOut,    // nothing (or not all) came within the time-out
     Stopped,     // the stop flag was raised while waiting
@@ -42,8 +42,6 @@ class WitnessConnection {
   // given) holds true. Bytes that came before a failure are lost with it.
   LinkResult<std::string> Receive(std::size_t count, int timeoutMs,
                                   const std::atomic<bool>* stop = nullptr);
-  // Whether the peer closes its end (or resets it) within timeoutMs, sending nothing more.
-  bool ClosedByPeer(int timeoutMs);
 
   WitnessConnection(WitnessConnection&& other) noexcept;
   WitnessConnection& operator=(WitnessConnection&& other) noexcept;

@@ -40,8 +40,8 @@ int MsLeft(Clock::time_point deadline) {
   return static_cast<int>(std::clamp<std::int64_t>(left.count(), 0, INT_MAX));
 }
 
-// Waits until fd is ready for events, the deadline passes or stop holds: 0 when ready, else the
-// error.
+// Waits until fd is ready for events, the deadline passes or stop holds: none when ready, else
+// why not.
 std::optional<LinkError> WaitFor(int fd, short events, Clock::time_point deadline,
                                  const std::atomic<bool>* stop) {
   for (;;) {
@@ -96,14 +96,13 @@ std::string DescribeLinkError(const LinkError& error) {
   switch (error.kind) {
     case Kind::NoSuchHost:
       return "the host is not known";
-    case Kind::Refused:
-      return "it cannot be reached (" + std::string(std::strerror(error.errnoValue)) + ")";
     case Kind::Closed:
       return "the connection was closed";
     case Kind::TimedOut:
       return "no answer came in time";
     case Kind::Stopped:
       return "stopped";
+    case Kind::Refused:
     case Kind::System:
       break;
   }
@@ -142,19 +141,6 @@ LinkResult<std::string> WitnessConnection::Receive(std::size_t count, int timeou
     if (auto failed = WaitFor(fd_, POLLIN, deadline, stop)) return *failed;
   }
   return bytes;
-}
-
-bool WitnessConnection::ClosedByPeer(int timeoutMs) {
-  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-  for (;;) {
-    char byte = 0;
-    const ssize_t read = ::recv(fd_, &byte, 1, 0);
-    if (read == 0 || (read < 0 && errno == ECONNRESET)) return true;
-    if (read > 0) return false;
-    if (errno == EINTR) continue;
-    if (errno != EAGAIN && errno != EWOULDBLOCK) return false;
-    if (WaitFor(fd_, POLLIN, deadline, nullptr)) return false;
-  }
 }
 
 WitnessConnection::WitnessConnection(WitnessConnection&& other) noexcept

@@ -101,6 +101,12 @@ std::optional<cli::WitnessAnswerRead> AnswerOn(WitnessConnection& connection) {
   return cli::ParseAnswer(record->kind, record->payload);
 }
 
+// Whether the listener closes the connection, sending nothing more.
+bool LetGo(WitnessConnection& connection) {
+  const auto more = connection.Receive(1, letGoMs);
+  return !more && more.Error().kind == linux_host::LinkError::Kind::Closed;
+}
+
 cli::WitnessIdentity SomeRun(std::uint8_t id) {
   cli::WitnessIdentity identity;
   identity.runId.fill(id);
@@ -326,7 +332,7 @@ TEST(CliTcpWitness, HostilePeersAreRefusedWhileOthersAreServed) {
       ASSERT_TRUE(answer);
       EXPECT_EQ(answer->answer, *peers[i].last);
     }
-    EXPECT_TRUE(connections[i].ClosedByPeer(letGoMs));
+    EXPECT_TRUE(LetGo(connections[i]));
   }
   // The writer's run and the two well-begun ones; nothing of the peers refused.
   EXPECT_EQ(JournalsIn(listener.Journals()).size(), 3u);
@@ -355,7 +361,7 @@ TEST(CliTcpWitness, ConnectionsBeyondTheCapAreTurnedAway) {
   const auto answer = AnswerOn(beyond);
   ASSERT_TRUE(answer);
   EXPECT_EQ(answer->answer, cli::WitnessAnswer::Busy);
-  EXPECT_TRUE(beyond.ClosedByPeer(letGoMs));
+  EXPECT_TRUE(LetGo(beyond));
 }
 
 fs::path TokenFile(const fs::path& path, const std::string& secret, fs::perms perms) {
