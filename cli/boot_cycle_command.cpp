@@ -1,5 +1,6 @@
 #include "cli/boot_cycle_command.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include <variant>
 
 #include "cli/boot_files.h"
+#include "cli/witness_address.h"
 #include "platform/host/file_system_of.h"
 #include "platform/host/held_folder.h"
 #include "platform/host/program_run.h"
@@ -139,16 +141,30 @@ std::string MountPointHere(const std::string& folder) {
   return MountPointOf(folder, mountInfo);
 }
 
+// Why path, given as option, cannot stand in a unit: the folder's rules, said of what it names.
+std::optional<std::string> FilePathProblem(const std::string& option, const std::string& what,
+                                           const std::string& path) {
+  auto problem = FolderProblem(path);
+  if (!problem) return std::nullopt;
+  constexpr std::string_view folderWords = "the folder";
+  if (problem->starts_with(folderWords)) problem->replace(0, folderWords.size(), what);
+  return option + ": " + *problem + ": " + path;
+}
+
 // Why witness cannot stand beside folder in the power-cut unit, or none. Under a root both are
 // the other system's paths, compared where they are found under it.
 std::optional<std::string> WitnessProblem(const CliOptions& options, const std::string& folder,
                                           const std::string& witness) {
-  if (auto problem = FolderProblem(witness)) {
-    // The same rules as the folder's, said of the witness.
-    constexpr std::string_view folderWords = "the folder";
-    if (problem->starts_with(folderWords)) problem->replace(0, folderWords.size(), "the witness");
-    return "--witness: " + *problem + ": " + witness;
+  if (IsTcpWitness(witness)) {
+    // Another machine's: its address stays one word of the unit's line, as any text does; only
+    // what the unit file reader would cut is refused.
+    if (std::any_of(witness.begin(), witness.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; })) {
+      return "--witness " + witness + " holds a control character";
+    }
+    return std::nullopt;
   }
+  if (auto problem = FilePathProblem("--witness", "the witness", witness)) return problem;
   const fs::path path(witness);
   if (!path.has_filename()) return "--witness needs the path of a file, not " + witness;
   const fs::path root = options.root.value_or("/");
@@ -318,9 +334,16 @@ int RunBootCycleCommand(const CliOptions& options, std::ostream& out, std::ostre
   if (options.window) return files.SetUpAutostart(*options.size, out, err);
   std::optional<PowerCutArguments> powerCut;
   if (options.powerCut) {
-    powerCut = PowerCutArguments{options.flushEvery.value_or(""), options.witness.value_or("")};
+    powerCut = PowerCutArguments{options.flushEvery.value_or(""), options.witness.value_or(""),
+                                 options.token.value_or("")};
     if (options.witness) {
       if (const auto problem = WitnessProblem(options, *usage.folder, *options.witness)) {
+        err << "disktest-cli: " << *problem << "\n";
+        return 2;
+      }
+    }
+    if (options.token) {
+      if (const auto problem = FilePathProblem("--token", "the token", *options.token)) {
         err << "disktest-cli: " << *problem << "\n";
         return 2;
       }

@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdint>
 
+#include "cli/witness_address.h"
+
 namespace disktest::cli {
 namespace {
 
@@ -230,8 +232,14 @@ std::string BootUnitText(std::string_view program, std::string_view size, std::s
           UnitDescriptionText(folder) + ", size " + std::string(size) + "\n";
   text += "Documentation=man:disktest-cli(1)\n";
   text += "RequiresMountsFor=" + QuoteForUnit(folder, false) + "\n";
-  if (powerCut && !powerCut->witness.empty()) {
+  if (powerCut && IsTcpWitness(powerCut->witness)) {
+    text += "Wants=network-online.target\n";
+    text += "After=network-online.target\n";
+  } else if (powerCut && !powerCut->witness.empty()) {
     text += "RequiresMountsFor=" + QuoteForUnit(powerCut->witness, false) + "\n";
+  }
+  if (powerCut && !powerCut->token.empty()) {
+    text += "RequiresMountsFor=" + QuoteForUnit(powerCut->token, false) + "\n";
   }
   // Conditions take the path as it stands, without quotes.
   if (mountPoint != "/") {
@@ -247,6 +255,7 @@ std::string BootUnitText(std::string_view program, std::string_view size, std::s
       text += " --flush-every " + QuoteUnitWord(powerCut->flushEvery);
     }
     if (!powerCut->witness.empty()) text += " --witness " + QuoteUnitWord(powerCut->witness);
+    if (!powerCut->token.empty()) text += " --token " + QuoteUnitWord(powerCut->token);
   }
   text += " -C " + QuoteUnitWord(folder) + "\n";
   // The cycle leaves with 128 + 15 when a shutdown stops it: only a failed verify or write fails

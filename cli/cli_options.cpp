@@ -8,6 +8,8 @@
 
 #include "cli/command_table.h"
 #include "cli/report_command.h"
+#include "cli/witness_address.h"
+#include "cli/witness_choice.h"
 #include "core/command_line_size.h"
 #include "core/program_version.h"
 #include "core/queue_depth.h"
@@ -132,6 +134,23 @@ std::optional<std::string> CheckWitnessOptions(const CliOptions& options) {
   if (options.witness && options.command == "verify" && options.readWrite) {
     return "--witness belongs to a verify that only reads";
   }
+  if (options.witness) {
+    if (auto problem = WitnessTextProblem(*options.witness)) return problem;
+  }
+  if ((options.listen || options.journal) && options.command != "witness") {
+    return "--listen and --journal belong to witness";
+  }
+  if (options.command == "witness" && (!options.listen || !options.journal)) {
+    return "witness needs --listen [ADDR:]PORT and --journal DIR";
+  }
+  if (options.token && options.command != "witness" &&
+      !(options.witness && IsTcpWitness(*options.witness))) {
+    return "--token belongs to witness, and to write and verify with --witness tcp:HOST:PORT";
+  }
+  if (options.listen && !ListenAddress(*options.listen)) {
+    return "--listen \"" + *options.listen +
+           "\" is no [ADDR:]PORT (an IPv6 address in brackets, a port up to 65535)";
+  }
   return std::nullopt;
 }
 
@@ -202,14 +221,27 @@ ParsedOptions ParseOptions(int argc, const char* const* argv) {
                  "(and at the end); each flush that returns acknowledges everything before it")
       ->type_name("SIZE");
   app.add_option("--witness", options.witness,
-                 "write: record each acknowledgment in a new journal at PATH, on another medium; "
-                 "verify: tell the data lost before the last acknowledgment from that in flight; "
+                 "write: record each acknowledgment in a new journal at PATH, on another medium, "
+                 "or at disktest-cli witness on another machine (tcp:HOST:PORT); verify: tell "
+                 "the data lost before the last acknowledgment from that in flight; "
                  "cycle --power-cut: both")
-      ->type_name("PATH");
+      ->type_name("PATH|tcp:HOST:PORT");
   app.add_flag("--power-cut", options.powerCut,
                "cycle, boot-cycle: verify the check file left by the last boot, then write it with "
                "flushes (default every 64M) again and again until the power is cut; never "
                "restarts");
+  app.add_option("--listen", options.listen,
+                 "witness: listen for writers and verifies at ADDR (default: every address) "
+                 "and PORT")
+      ->type_name("[ADDR:]PORT");
+  app.add_option("--journal", options.journal,
+                 "witness: keep a journal per writer's run in DIR, named RUNID.witness")
+      ->type_name("DIR");
+  app.add_option("--token", options.token,
+                 "witness, and write and verify with --witness tcp:...: serve or talk to only a "
+                 "peer that proves it knows the token in FILE (a file of this user alone, "
+                 "mode 0600, 16 to 4096 bytes; it never crosses the network)")
+      ->type_name("FILE");
   app.add_flag("--remove", options.remove, "boot-cycle: take the setup of the folder away again");
   app.add_flag("--window", options.window,
                "boot-cycle: start the window program at login instead of the cycle at boot");

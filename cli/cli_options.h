@@ -42,9 +42,12 @@ struct CliOptions {
   std::int64_t badBlockSize = 4096;           // the unit of its numbers, in bytes
   std::optional<std::string> flushEvery;      // write: flush after every so many bytes
   std::optional<std::string> witness;         // write, verify, cycle --power-cut: the witness
-                                              // journal
+                                              // journal, or tcp:HOST:PORT
   bool powerCut = false;                      // cycle, boot-cycle: write with flushes until the
                                               // power is cut, never restart
+  std::optional<std::string> listen;          // witness: [ADDR:]PORT to listen at
+  std::optional<std::string> journal;         // witness: the folder of the journals kept
+  std::optional<std::string> token;           // witness, and write and verify over TCP
 };
 
 struct ParsedOptions {

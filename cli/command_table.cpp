@@ -10,6 +10,7 @@
 #include "platform/host/device_listing.h"
 #include "cli/report_command.h"
 #include "cli/verify_command.h"
+#include "cli/witness_command.h"
 #include "cli/write_command.h"
 #include "platform/host/machine_host.h"
 #include "workers/random_read_worker.h"
@@ -29,6 +30,8 @@ int Drives(const CliOptions& options) {
 
 int Report(const CliOptions& options) { return RunReportCommand(options, std::cerr); }
 
+int Witness(const CliOptions& options) { return RunWitnessCommand(options, std::cout, std::cerr); }
+
 int Probe(const CliOptions& options) {
   return RunProbeCommand(options, *platform::MachineHost(), std::cout, std::cerr);
 }
@@ -40,7 +43,7 @@ constexpr CommandEntry entries[] = {
      nullptr, RunCheck},
     {"write",
      "the sequential write test in the current directory (--flush-every: with flushes, "
-     "--witness: each recorded in a journal on another medium)",
+     "--witness: each recorded in a journal on another medium or over TCP)",
      nullptr, RunWrite},
     {"verify",
      "the verify test of the check file in the current directory (--target: of a device; "
@@ -70,6 +73,10 @@ constexpr CommandEntry entries[] = {
      "and putting it back at the end (--destructive: without saving; --restore PATH: put back "
      "an interrupted probe's blocks)",
      nullptr, nullptr, Probe},
+    {"witness",
+     "keeps the journals of writers that record their flushes over TCP (--listen [ADDR:]PORT "
+     "--journal DIR) until SIGINT or SIGTERM",
+     nullptr, nullptr, Witness},
 };
 
 }  // namespace

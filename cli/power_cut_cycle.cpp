@@ -5,8 +5,7 @@
 
 #include "cli/run_driver.h"
 #include "cli/verify_command.h"
-#include "cli/witness_journal.h"
-#include "cli/witness_place.h"
+#include "cli/witness_choice.h"
 #include "core/size_text.h"
 #include "platform/current_folder.h"
 #include "workers/block_pattern.h"
@@ -18,18 +17,13 @@ namespace {
 
 // The journal of the run that wrote the check file, or none, said on output, when the witness
 // holds no such journal.
-std::optional<WitnessJournal> JournalOfTheCheckFile(WitnessPlace& witness,
+std::optional<WitnessJournal> JournalOfTheCheckFile(const CliOptions& options,
                                                     const RunSettings& settings,
                                                     TerminalOutput& output) {
-  auto read = witness.Read();
-  std::optional<std::string> problem;
-  if (const auto* unread = std::get_if<std::string>(&read)) problem = *unread;
-  if (!problem) {
-    problem = OtherRunProblem(std::get<WitnessJournal>(read).identity, IdentityOfRun(settings));
-  }
-  if (!problem) return std::get<WitnessJournal>(std::move(read));
-  output.Note("cycle: no witness journal of the check file's run (" + *problem +
-              "); verifying without it");
+  auto read = ReadWitness(*options.witness, options.token, settings);
+  if (auto* journal = std::get_if<WitnessJournal>(&read)) return std::move(*journal);
+  output.Note("cycle: no witness journal of the check file's run (" +
+              std::get<std::string>(read) + "); verifying without it");
   return std::nullopt;
 }
 
@@ -40,15 +34,14 @@ std::pair<RunReport, bool> VerifyTheLastBootsFile(RunRecord& state,
                                                   std::shared_ptr<TerminalEvents> events,
                                                   TerminalOutput& output,
                                                   const CliOptions& options,
-                                                  const RunSettings& settings,
-                                                  WitnessPlace* witness) {
+                                                  const RunSettings& settings) {
   const unsigned stopAfter = options.seconds.value_or(0);
   const std::optional<WitnessJournal> journal =
-      witness != nullptr ? JournalOfTheCheckFile(*witness, settings, output) : std::nullopt;
+      options.witness ? JournalOfTheCheckFile(options, settings, output) : std::nullopt;
   RunReport report;
   if (journal) {
     output.Note("cycle: verifying the check file against the witness journal " +
-                witness->Name());
+                *options.witness);
     report = RunVerifyAgainst(state, std::move(events), output, settings, *journal, stopAfter);
   } else {
     output.Note("cycle: verifying the check file without a witness: data lost to the cut "
@@ -68,12 +61,11 @@ std::pair<RunReport, bool> VerifyTheLastBootsFile(RunRecord& state,
 }
 
 std::string WriteNote(std::int64_t round, const RunSettings& settings,
-                      const WitnessPlace* witness) {
+                      const std::optional<std::string>& witness) {
   std::string note = "cycle: write " + Grouped(round) +
                      " since this start: the check file as a new run, flushed every " +
                      Grouped(settings.FlushEvery) + " bytes";
-  note += witness != nullptr ? ", each flush recorded in the witness " + witness->Name()
-                             : ", with no witness";
+  note += witness ? ", each flush recorded in the witness " + *witness : ", with no witness";
   return note + ", until the power is cut";
 }
 
@@ -86,11 +78,9 @@ RunReport RunPowerCutCycle(RunRecord& state, std::shared_ptr<TerminalEvents> eve
   settings.Ended = nullptr;
   settings.Cycle.Restart.requestRestart = false;
   if (!options.flushEvery) settings.FlushEvery = PowerCutFlushEveryDefault;
-  const std::unique_ptr<WitnessPlace> witness =
-      options.witness ? WitnessNamed(*options.witness) : nullptr;
   if (platform::FileExists(CheckFileName)) {
     auto [verify, goesOn] =
-        VerifyTheLastBootsFile(state, events, output, options, settings, witness.get());
+        VerifyTheLastBootsFile(state, events, output, options, settings);
     if (!goesOn) return verify;
     for (const std::string& line : VerdictOf(verify)) output.Note(line);
   }
@@ -99,15 +89,17 @@ RunReport RunPowerCutCycle(RunRecord& state, std::shared_ptr<TerminalEvents> eve
     // The new journal replaces the last one before the write empties the check file: a cut in
     // between finds a journal with nothing acknowledged, never an old one claiming a full file.
     RunSettings run = settings;
-    if (witness) {
-      auto started = witness->Start(IdentityOfRun(run));
+    if (options.witness) {
+      auto started =
+          StartWitness(*options.witness, options.token, run,
+                       [&output](const std::string& why) { output.Note("cycle: " + why); });
       if (const auto* problem = std::get_if<std::string>(&started)) {
         output.Note("cycle: " + *problem + "; nothing was written");
         return {};
       }
       run.Witness = std::get<std::shared_ptr<WriteWitness>>(std::move(started));
     }
-    output.Note(WriteNote(round, run, witness.get()));
+    output.Note(WriteNote(round, run, options.witness));
     RunReport write = RunTest(state, events, output, run, SequentialWriteWorker, stopAfter);
     if (!write.started || write.stopped) return write;
     if (ExitStatusOf(write) != 0) {

@@ -196,7 +196,7 @@ TEST(BootUnitText, RunsOnlyWhileTheFoldersFileSystemIsMounted) {
 
 TEST(BootUnitText, RunsThePowerCutCycleWithItsArgumentsAndNeedsTheWitnessMounted) {
   EXPECT_EQ(BootUnitText("/usr/bin/disktest-cli", "4G", "/media/usb", "/media/usb",
-                         PowerCutArguments{"64M", "/srv/witness/usb.wit"}),
+                         PowerCutArguments{"64M", "/srv/witness/usb.wit", ""}),
             "[Unit]\n"
             "Description=disktest power-cut cycle in /media/usb, size 4G\n"
             "Documentation=man:disktest-cli(1)\n"
@@ -236,14 +236,23 @@ TEST_P(PowerCutUnitWords, StayOneQuotedWordEach) {
 INSTANTIATE_TEST_SUITE_P(
     Table, PowerCutUnitWords,
     ::testing::Values(
-        PowerCutWordsCase{{"", ""}, " --power-cut", ""},
-        PowerCutWordsCase{{"1M", ""}, " --power-cut --flush-every 1M", ""},
-        PowerCutWordsCase{{"", "/w/$X %h;\"q\"\\"},
+        PowerCutWordsCase{{"", "", ""}, " --power-cut", ""},
+        PowerCutWordsCase{{"1M", "", ""}, " --power-cut --flush-every 1M", ""},
+        PowerCutWordsCase{{"", "/w/$X %h;\"q\"\\", ""},
                           " --power-cut --witness \"/w/$$X %%h;\\\"q\\\"\\\\\"",
                           "RequiresMountsFor=\"/w/$X %%h;\\\"q\\\"\\\\\"\n"},
-        PowerCutWordsCase{{"64M -C /etc", "/w a"}, " --power-cut --flush-every \"64M -C /etc\" "
+        PowerCutWordsCase{{"64M -C /etc", "/w a", ""}, " --power-cut --flush-every \"64M -C /etc\" "
                           "--witness \"/w a\"",
-                          "RequiresMountsFor=\"/w a\"\n"}));
+                          "RequiresMountsFor=\"/w a\"\n"},
+        // Another machine's witness needs the network, not a mount; its token file a mount.
+        PowerCutWordsCase{{"", "tcp:witness.lab:7000", "/etc/disktest/w token"},
+                          " --power-cut --witness tcp:witness.lab:7000 --token "
+                          "\"/etc/disktest/w token\"",
+                          "Wants=network-online.target\nAfter=network-online.target\n"
+                          "RequiresMountsFor=\"/etc/disktest/w token\"\n"},
+        PowerCutWordsCase{{"", "tcp:[::1]:7000 -C /etc", ""},
+                          " --power-cut --witness \"tcp:[::1]:7000 -C /etc\"",
+                          "Wants=network-online.target\nAfter=network-online.target\n"}));
 
 TEST(AutostartEntryText, StartsTheWindowWithTheSizeInTheFolder) {
   EXPECT_EQ(AutostartEntryText("/usr/bin/disktest", "4G", "/media/a\\b"),
