@@ -18,26 +18,21 @@
 #include "file_contents.h"
 #include "poll_until.h"
 #include "process_runner.h"
+#include "witness_journal_file.h"
+#include "witness_listener.h"
 
 namespace disktest {
 namespace {
 
 namespace fs = std::filesystem;
 using testing::Has;
+using testing::JournalAt;
 
 constexpr std::int64_t block = 65536;
 constexpr const char* againstTheWitness =
     "cycle: verifying the check file against the witness journal";
 constexpr const char* firstWrite = "cycle: write 1 since this start";
 constexpr const char* lostAcknowledged = "the medium lost data it had acknowledged as written";
-
-std::optional<cli::WitnessJournal> JournalAt(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  auto parsed = cli::ParseWitnessJournal(bytes);
-  if (auto* journal = std::get_if<cli::WitnessJournal>(&parsed)) return *journal;
-  return std::nullopt;
-}
 
 class CliPowerCutCycle : public testing::CycleTest {
  protected:
@@ -134,6 +129,32 @@ TEST_F(CliPowerCutCycle, AfterAKillItVerifiesAgainstTheWitnessFirstThenWritesOn)
   const auto [status, log] =
       RunUntil(Witnessed("64M"), [](const std::string& seen) { return Has(seen, firstWrite); },
                SIGINT);
+  EXPECT_EQ(status, 130) << log;
+  const auto verified = log.find(againstTheWitness);
+  ASSERT_NE(verified, std::string::npos) << log;
+  EXPECT_LT(verified, log.find(firstWrite)) << log;
+  EXPECT_TRUE(Has(log, " bytes the medium acknowledged as written came back")) << log;
+  EXPECT_FALSE(fs::exists(record_)) << "a restart was requested\n" << log;
+}
+
+// The same with the witness on another machine: the listener's journal of the killed run is the
+// one the next start verifies against.
+TEST_F(CliPowerCutCycle, OverTcpAKilledCycleIsVerifiedAgainstTheListenersJournal) {
+  testing::Listener listener(DISKTEST_CLI, witnessFolder_);
+  const auto args = Args({"--size", "64M", "--witness", listener.Witness()});
+  const auto recorded = [&] {
+    for (const auto& entry : fs::directory_iterator(listener.Journals())) {
+      if (const auto journal = JournalAt(entry.path()); journal && journal->records >= 4) {
+        return true;
+      }
+    }
+    return false;
+  };
+  const auto [killedStatus, killedLog] =
+      RunUntil(args, [&](const std::string&) { return recorded(); }, SIGKILL);
+  ASSERT_EQ(killedStatus, -1) << killedLog;
+  const auto [status, log] =
+      RunUntil(args, [](const std::string& seen) { return Has(seen, firstWrite); }, SIGINT);
   EXPECT_EQ(status, 130) << log;
   const auto verified = log.find(againstTheWitness);
   ASSERT_NE(verified, std::string::npos) << log;

@@ -18,7 +18,9 @@
 #include "platform/host/witness_link.h"
 #include "poll_until.h"
 #include "process_runner.h"
+#include "witness_journal_file.h"
 #include "scratch_dir.h"
+#include "witness_listener.h"
 
 namespace disktest {
 namespace {
@@ -26,6 +28,8 @@ namespace {
 namespace fs = std::filesystem;
 using linux_host::WitnessConnection;
 using testing::Has;
+using testing::JournalAt;
+using testing::Listener;
 using testing::RunCliWithJson;
 using testing::RunProcess;
 using testing::ScratchDir;
@@ -40,51 +44,10 @@ std::vector<fs::path> JournalsIn(const fs::path& folder) {
   return journals;
 }
 
-std::optional<cli::WitnessJournal> JournalAt(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  auto parsed = cli::ParseWitnessJournal(bytes);
-  if (auto* journal = std::get_if<cli::WitnessJournal>(&parsed)) return *journal;
-  return std::nullopt;
-}
-
 fs::path NewFolder(const fs::path& path) {
   fs::create_directory(path);
   return path;
 }
-
-std::vector<std::string> ListenArgs(const fs::path& journals, const std::vector<std::string>& extra) {
-  std::vector<std::string> args = {DISKTEST_CLI, "witness", "--listen", "127.0.0.1:0",
-                                   "--journal", journals.string()};
-  args.insert(args.end(), extra.begin(), extra.end());
-  return args;
-}
-
-// disktest-cli witness on a port of the system's choosing, its journals in a folder of its own.
-class Listener {
- public:
-  explicit Listener(const fs::path& dir, const std::vector<std::string>& extra = {})
-      : journals_(NewFolder(dir / "journals")),
-        process_(ListenArgs(journals_, extra), dir, dir / "witness.log") {
-    EXPECT_TRUE(testing::PollUntil([&] {
-      const std::string log = process_.Log();
-      const std::size_t at = log.find(" port ");
-      const std::size_t end = log.find(',', at);
-      if (at == std::string::npos || end == std::string::npos) return false;
-      port_ = log.substr(at + 6, end - at - 6);
-      return true;
-    })) << process_.Log();
-  }
-  std::string Witness() const { return "tcp:127.0.0.1:" + port_; }
-  const std::string& Port() const { return port_; }
-  const fs::path& Journals() const { return journals_; }
-  testing::BackgroundProcess& Process() { return process_; }
-
- private:
-  fs::path journals_;
-  testing::BackgroundProcess process_;
-  std::string port_ = "0";
-};
 
 WitnessConnection Connect(const Listener& listener) {
   auto connected = linux_host::ConnectToWitness("127.0.0.1", listener.Port(), 10'000);
@@ -127,7 +90,7 @@ class TcpWitnessAfterACut : public ::testing::Test {
   static void SetUpTestSuite() {
     dir_ = std::make_unique<ScratchDir>();
     fs::create_directory(Checked());
-    listener_ = std::make_unique<Listener>(dir_->Path());
+    listener_ = std::make_unique<Listener>(DISKTEST_CLI, dir_->Path());
     testing::BackgroundProcess writer(WriteArgs(listener_->Witness(), "1G"), Checked(),
                                       dir_->Path() / "write.log");
     ASSERT_TRUE(testing::PollUntil([] {
@@ -213,7 +176,7 @@ TEST_F(TcpWitnessAfterACut, ARunOfAnotherBlockSizeOrPlaceHasNoJournalThere) {
 // whose journal is the one a verify gets from then on.
 TEST(CliTcpWitness, WritersAtOnceKeepARunEachAndTheNewestIsTheOneVerified) {
   ScratchDir dir;
-  Listener listener(dir.Path());
+  Listener listener(DISKTEST_CLI, dir.Path());
   const fs::path first = dir.Path() / "first";
   const fs::path second = dir.Path() / "second";
   fs::create_directory(first);
@@ -238,7 +201,7 @@ TEST(CliTcpWitness, WritersAtOnceKeepARunEachAndTheNewestIsTheOneVerified) {
 
 TEST(CliTcpWitness, AListenerKilledMidWriteStopsTheWriter) {
   ScratchDir dir;
-  Listener listener(dir.Path());
+  Listener listener(DISKTEST_CLI, dir.Path());
   testing::BackgroundProcess writer(WriteArgs(listener.Witness(), "1G"), dir.Path(),
                                     dir.Path() / "write.log");
   ASSERT_TRUE(testing::PollUntil([&] {
@@ -258,7 +221,7 @@ TEST(CliTcpWitness, AWriterWhoseWitnessCannotBeReachedWritesNothing) {
   // A port nobody listens on: the one a listener had until it was stopped.
   std::string witness;
   {
-    Listener listener(dir.Path());
+    Listener listener(DISKTEST_CLI, dir.Path());
     witness = listener.Witness();
     listener.Process().Signal(SIGTERM);
     EXPECT_EQ(listener.Process().WaitForExit(), 0) << listener.Process().Log();
@@ -287,7 +250,7 @@ std::string Head(std::uint8_t kind, std::uint32_t length) {
 
 TEST(CliTcpWitness, HostilePeersAreRefusedWhileOthersAreServed) {
   ScratchDir dir;
-  Listener listener(dir.Path());
+  Listener listener(DISKTEST_CLI, dir.Path());
   const std::string header = cli::WitnessHeaderRecord(SomeRun(7));
   cli::WitnessIdentity otherIdentity = SomeRun(7);
   otherIdentity.blockSize = 4096;
@@ -345,7 +308,7 @@ TEST(CliTcpWitness, HostilePeersAreRefusedWhileOthersAreServed) {
 
 TEST(CliTcpWitness, ConnectionsBeyondTheCapAreTurnedAway) {
   ScratchDir dir;
-  Listener listener(dir.Path());
+  Listener listener(DISKTEST_CLI, dir.Path());
   constexpr int cap = 64;
   std::vector<WitnessConnection> held;
   // Each begun run holds its connection until the writer goes.
@@ -380,8 +343,8 @@ TEST(CliTcpWitness, AListenerWithATokenServesOnlyPeersThatProveIt) {
   const fs::path open = TokenFile(dir.Path() / "open", secret, ownerOnly | fs::perms::group_read);
   const fs::path guarded = NewFolder(dir.Path() / "guarded");
   const fs::path plain = NewFolder(dir.Path() / "plain");
-  Listener withToken(guarded, {"--token", token.string()});
-  Listener without(plain);
+  Listener withToken(DISKTEST_CLI, guarded, {"--token", token.string()});
+  Listener without(DISKTEST_CLI, plain);
   const struct {
     const char* name;
     const Listener& listener;
