@@ -1,0 +1,191 @@
+#include "cli/target_runs.h"
+
+#include <filesystem>
+#include <sstream>
+#include <ctime>
+#include <thread>
+
+#include "cli/cli_restart_step.h"
+#include "cli/cli_settings.h"
+#include "cli/ending_signals.h"
+#include "cli/json_summary.h"
+#include "cli/live_table.h"
+#include "cli/report_command.h"
+#include "cli/run_driver.h"
+#include "cli/run_settings_json.h"
+#include "cli/shown_texts.h"
+#include "cli/table_events.h"
+#include "cli/target_file_name.h"
+#include "core/command_line_size.h"
+#include "core/cycle_plan.h"
+#include "core/random_sequence.h"
+#include "platform/host/file_replacement.h"
+
+namespace disktest::cli {
+namespace {
+
+// Worse comes first: a signal's status over bad usage over a failure or damage over none.
+int Badness(int status) {
+  if (status >= 128) return 3;
+  if (status == 2) return 2;
+  return status == 0 ? 0 : 1;
+}
+
+// options for target alone: the folder its check file is in, or the device the test runs on.
+CliOptions NarrowedTo(const CliOptions& options, const Target& target) {
+  CliOptions narrowed = options;
+  if (target.folder) {
+    narrowed.directory = target.name;
+    narrowed.directories = {target.name};
+    narrowed.targets.clear();
+    narrowed.targetGiven = false;
+    narrowed.target = CliOptions{}.target;
+  } else {
+    narrowed.target = target.name;
+    narrowed.targets = {target.name};
+    narrowed.targetGiven = true;
+  }
+  return narrowed;
+}
+
+// The summary of a run through the tool's safe file replacement; says why not on output.
+bool WriteSummaryFile(const std::filesystem::path& path, const nlohmann::json& summary,
+                      TerminalOutput& output) {
+  const std::string text =
+      summary.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+  if (const auto failure = linux_host::ReplaceFile(path, text)) {
+    output.Note("disktest-cli: the JSON summary could not be written to " + path.string() + ": " +
+                linux_host::DescribeFailure(*failure));
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+TargetOutcome RunCommandOnce(const CommandEntry& command, const CliOptions& options,
+                             RunRecord& state, std::shared_ptr<TerminalEvents> events,
+                             TerminalOutput& output, std::shared_ptr<platform::Host> host,
+                             const RestartPolicy& restart, const std::string& checkFolder,
+                             std::uint32_t seed) {
+  CycleSettings cycle{0, restart, {}};
+  const CliRestartStep restartStep(cycle);
+  if (options.size) cycle.SizeLimit = CommandLineSizeArgument(options.size->c_str());
+  // Every test of the program runs in its cycle's plan, which takes the restart step.
+  const CyclePlan plan(cycle);
+  RunSettings settings = plan.Planned(SettingsOf(options));
+  settings.Host = std::move(host);
+  settings.CheckFolder = checkFolder;
+  settings.Random = std::make_shared<RandomSequence>(seed);
+
+  TargetOutcome outcome;
+  RunReport& report = outcome.report;
+  report = command.procedure != nullptr
+               ? command.procedure(state, events, output, options, settings)
+               : RunTest(state, events, output, settings, command.worker,
+                         options.seconds.value_or(0));
+  report.command = options.command;
+  report.settings = SettingsAsGivenOf(options);
+  if (command.restartStepCanFollow) restartStep.NoteHeldBack(cycle, report, output);
+  outcome.exitStatus = ExitStatusOf(report);
+  for (const std::string& line : VerdictOf(report)) output.Note(line);
+  if (const std::string figures = disktest::report::FiguresText(FiguresOf(report));
+      !figures.empty()) {
+    output.Note(figures);
+  }
+  return outcome;
+}
+
+int WorstExitStatus(const std::vector<TargetOutcome>& outcomes) {
+  int worst = 0;
+  for (const TargetOutcome& outcome : outcomes) {
+    if (Badness(outcome.exitStatus) > Badness(worst)) worst = outcome.exitStatus;
+  }
+  return worst;
+}
+
+TargetRuns::TargetRuns(const CommandEntry& command, const CliOptions& options,
+                       std::shared_ptr<platform::Host> host, RestartPolicy restart,
+                       std::shared_ptr<LiveTable> table)
+    : command_(command),
+      options_(options),
+      host_(std::move(host)),
+      restart_(std::move(restart)),
+      table_(std::move(table)),
+      // As the window seeds its own at its creation: from the calendar time; one each.
+      seed_(static_cast<std::uint32_t>(std::time(nullptr))) {}
+
+std::string TargetRuns::FileNameFor(const std::string& target) {
+  return UniqueTargetFileName(target, fileNames_);
+}
+
+TargetOutcome TargetRuns::Run(const Target& target) {
+  return RunInRow(target, table_->Add(target.name, options_.command));
+}
+
+TargetOutcome TargetRuns::RunInRow(const Target& target, std::size_t row) {
+  const CliOptions options = NarrowedTo(options_, target);
+  std::string fileName;
+  RunRecord* state = nullptr;
+  std::uint32_t seed = 0;
+  {
+    std::lock_guard lock(mutex_);
+    fileName = FileNameFor(target.name);
+    state = &records_.emplace_back();
+    seed = seed_++;
+  }
+  auto output = std::make_shared<TerminalOutput>(target.name, table_);
+  auto events =
+      std::make_shared<TableEvents>(output, table_, row, SettingsOf(options).BlockSize);
+  TargetOutcome outcome = RunCommandOnce(command_, options, *state, events, *output, host_,
+                                         restart_, target.folder ? target.name : "", seed);
+  outcome.name = target.name;
+  RunReport& report = outcome.report;
+  bool written = true;
+  if (options.jsonDir || options.reportDir) {
+    report.shown = ShownTextsOf(*state, *events, *output);
+    if (options.jsonDir) {
+      written = WriteSummaryFile(std::filesystem::path(*options.jsonDir) / (fileName + ".json"),
+                                 JsonSummary(report, outcome.exitStatus), *output);
+    }
+    if (options.reportDir) {
+      CliOptions picture = options;
+      picture.report = (std::filesystem::path(*options.reportDir) / (fileName + ".svg")).string();
+      std::ostringstream why;
+      if (!WriteRunPicture(report, picture, why)) {
+        written = false;
+        output->Note(why.str().substr(0, why.str().find_last_not_of('\n') + 1));
+      }
+    }
+  }
+  // A summary or picture asked for and not made is a failed test; a signal's own status stands.
+  if (!written && report.signal == 0) outcome.exitStatus = 1;
+  table_->Ended(row, report.bytesMoved, TableVerdict(VerdictOf(report), outcome.exitStatus),
+                outcome.exitStatus);
+  return outcome;
+}
+
+std::vector<TargetOutcome> TargetRuns::RunSideBySide(const std::vector<Target>& targets) {
+  std::vector<TargetOutcome> outcomes(targets.size());
+  std::vector<std::jthread> threads;
+  // The rows in the order given, whichever starts first.
+  std::vector<std::size_t> rows;
+  for (const Target& target : targets) rows.push_back(table_->Add(target.name, options_.command));
+  {
+    // The threads are born with the signals held back; the main thread, waiting, takes them.
+    const EndingSignalsHeldBack heldBack;
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+      threads.emplace_back(
+          [this, &outcomes, &targets, &rows, i] { outcomes[i] = RunInRow(targets[i], rows[i]); });
+    }
+  }
+  for (std::jthread& thread : threads) thread.join();
+  return outcomes;
+}
+
+void TargetRuns::EndProgram(int status) {
+  std::lock_guard lock(mutex_);
+  for (RunRecord& record : records_) record.Threads.EndProgram(status);
+}
+
+}  // namespace disktest::cli

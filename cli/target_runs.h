@@ -1,0 +1,91 @@
+// Several targets tested side by side in one process, each with its own settings copy, record,
+// report, verdict, JSON, picture and exit status; and the one run of a command that the program
+// makes for a single target as well. A face that tests targets as they come (a station) makes
+// one TargetRuns and calls Run on a thread of its own for each.
+#pragma once
+
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "cli/cli_options.h"
+#include "cli/command_table.h"
+#include "cli/live_table.h"
+#include "cli/terminal_events.h"
+#include "cli/terminal_output.h"
+#include "core/restart_step.h"
+#include "core/run_record.h"
+#include "core/run_report.h"
+#include "platform/host.h"
+
+namespace disktest::cli {
+
+// One target: a folder whose check file is tested (-C DIR), or a device (--target).
+struct Target {
+  std::string name;  // as given
+  bool folder = false;
+};
+
+// How a target's test ended.
+struct TargetOutcome {
+  std::string name;
+  RunReport report;
+  int exitStatus = 0;
+};
+
+// A command's test as the program runs it: in its cycle's plan with the restart step, with the
+// settings of options (the check file in checkFolder: "" for the current folder) and a sequence
+// seeded with seed; then the report's command and settings as given, and the verdict's lines
+// and figures on output. The exit status does not yet count the summary or picture.
+TargetOutcome RunCommandOnce(const CommandEntry& command, const CliOptions& options,
+                             RunRecord& state, std::shared_ptr<TerminalEvents> events,
+                             TerminalOutput& output, std::shared_ptr<platform::Host> host,
+                             const RestartPolicy& restart, const std::string& checkFolder,
+                             std::uint32_t seed);
+
+// The worst of the targets' exit statuses: a signal's (128 + n) over bad usage (2) over a
+// failure or damage (1) over 0.
+int WorstExitStatus(const std::vector<TargetOutcome>& outcomes);
+
+class TargetRuns {
+ public:
+  // command and options as parsed (every target's options are a copy, narrowed to it); host:
+  // the machine; restart: the process's one instance's policy; rows go into table.
+  TargetRuns(const CommandEntry& command, const CliOptions& options,
+             std::shared_ptr<platform::Host> host, RestartPolicy restart,
+             std::shared_ptr<LiveTable> table);
+  TargetRuns(const TargetRuns&) = delete;
+  TargetRuns& operator=(const TargetRuns&) = delete;
+
+  // Tests target on the calling thread: a row in the table, the lines prefixed by the target,
+  // at the end its JSON into options.jsonDir and its picture into options.reportDir (named after
+  // the target, unique among this object's targets) and its verdict in its row. An ending signal
+  // stops it. Safe from several threads at once; each must hold the ending signals back
+  // (EndingSignalsHeldBack) so that they reach the main thread.
+  TargetOutcome Run(const Target& target);
+  // Runs every target on a thread of its own; returns once all have ended, in the order given.
+  std::vector<TargetOutcome> RunSideBySide(const std::vector<Target>& targets);
+  // The program's end: returns when no worker of a run is left behind, else ends the process at
+  // once with status, nothing a worker may touch destroyed.
+  void EndProgram(int status);
+
+ private:
+  std::string FileNameFor(const std::string& target);
+  TargetOutcome RunInRow(const Target& target, std::size_t row);
+
+  const CommandEntry& command_;
+  CliOptions options_;
+  std::shared_ptr<platform::Host> host_;
+  RestartPolicy restart_;
+  std::shared_ptr<LiveTable> table_;
+  std::mutex mutex_;
+  std::set<std::string> fileNames_;
+  std::list<RunRecord> records_;
+  std::uint32_t seed_;
+};
+
+}  // namespace disktest::cli
