@@ -32,13 +32,14 @@ std::string TimeText(std::int64_t seconds) {
 
 std::string TableVerdict(const std::vector<std::string>& verdictLines, int exitStatus) {
   if (exitStatus >= 128) return "stopped";
+  std::string verdict = exitStatus == 0 ? "OK" : "failed";
   if (!verdictLines.empty() && verdictLines.front().starts_with(BottomLine)) {
     const std::string words = verdictLines.front().substr(BottomLine.size());
-    std::string verdict = words.substr(0, words.find(':'));
-    if (verdict == "no damage") verdict = "OK";
-    return exitStatus == 0 ? verdict : verdict + ", failed";
+    const std::string said = words.substr(0, words.find(':'));
+    if (said == "the medium is fake") return "fake";
+    if (said != "no damage") return said;
   }
-  return exitStatus == 0 ? "OK" : "failed";
+  return verdict;
 }
 
 LiveTable::LiveTable(bool drawn) : drawn_(drawn) {}
@@ -96,10 +97,10 @@ void LiveTable::Close() {
   rowsOnScreen_ = 0;
 }
 
-std::size_t LiveTable::NameWidth() const {
+std::size_t LiveTable::NameWidth(std::size_t most) const {
   std::size_t width = 6;
   for (const Row& row : rows_) width = std::max(width, row.target.size());
-  return std::min(width, NameWidthMax);
+  return std::min(width, most);
 }
 
 std::string LiveTable::RowText(std::size_t row) const {
@@ -109,7 +110,7 @@ std::string LiveTable::RowText(std::size_t row) const {
 
 std::string LiveTable::RowTextLocked(std::size_t index) const {
   const Row& row = rows_.at(index);
-  std::string text = Padded(row.target, NameWidth()) + "  " + Padded(row.test, 6) + "  " +
+  std::string text = Padded(row.target, NameWidth(NameWidthMax)) + "  " + Padded(row.test, 6) + "  " +
                      Leftward(Grouped(row.bytes), 17) + "  " +
                      Leftward(Grouped(row.speed) + " B/s", 15) + "  ";
   if (row.size && *row.size > 0) {
@@ -129,7 +130,8 @@ std::string LiveTable::RowTextLocked(std::size_t index) const {
 
 std::vector<std::string> LiveTable::Verdicts() const {
   std::lock_guard lock(mutex_);
-  const std::size_t width = NameWidth();
+  // Whole names: the table of verdicts is what stays.
+  const std::size_t width = NameWidth(std::string::npos);
   std::vector<std::string> lines{Padded("target", width) + "  " + Padded("test", 6) + "  " +
                                  Leftward("bytes", 17) + "  exit  verdict"};
   for (const Row& row : rows_) {

@@ -56,7 +56,8 @@ class LiveTable {
     int exitStatus = 0;
   };
   std::string RowTextLocked(std::size_t row) const;
-  std::size_t NameWidth() const;
+  // The width of the names' column, at most most.
+  std::size_t NameWidth(std::size_t most) const;
   void Erase();
   void Draw();
   void DrawSoon();
@@ -69,8 +70,9 @@ class LiveTable {
   std::chrono::steady_clock::time_point lastDraw_;
 };
 
-// What the table shows of a verdict: the bottom line's own words (no damage, data lost, the
-// medium is fake, ...), else OK or failed by the exit status.
+// What the table shows of a verdict: "fake", or the bottom line's words where it found damage
+// ("data lost", "nothing compared", ...), else OK or failed by the exit status; "stopped" after
+// a signal.
 std::string TableVerdict(const std::vector<std::string>& verdictLines, int exitStatus);
 
 }  // namespace disktest::cli

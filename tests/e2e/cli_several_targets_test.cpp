@@ -1,0 +1,209 @@
+// disktest-cli with several targets side by side: scratch folders and loop devices over sparse
+// images that each test makes (and checks to be its own); the device cases are skipped where the
+// machine allows no loop devices.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "background_process.h"
+#include "device_guard.h"
+#include "loop_device.h"
+#include "poll_until.h"
+#include "process_runner.h"
+#include "scratch_dir.h"
+#include "target_files.h"
+
+namespace disktest {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::Has;
+using testing::LoopDevice;
+using testing::RunProcess;
+using testing::ScratchDir;
+
+constexpr std::int64_t KiB = 1024;
+constexpr std::int64_t deviceBytes = 512 * KiB;
+
+// The JSON summaries in folder, by file name.
+std::map<std::string, nlohmann::json> SummariesIn(const fs::path& folder) {
+  std::map<std::string, nlohmann::json> summaries;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    std::ifstream in(entry.path());
+    summaries[entry.path().filename().string()] = nlohmann::json::parse(in);
+  }
+  return summaries;
+}
+
+// The line of the table of verdicts that names target: the last, after the live rows.
+std::string VerdictLine(const std::string& out, const std::string& target) {
+  std::istringstream lines(out);
+  std::string found;
+  for (std::string line; std::getline(lines, line);) {
+    // A terminal ends its lines with a carriage return too.
+    if (line.ends_with('\r')) line.pop_back();
+    if (line.starts_with(target + " ")) found = line;
+  }
+  return found;
+}
+
+// Overwrites bytes of path at offset with 0x55, as a medium that lost them would give them back.
+void Spoil(const fs::path& path, std::int64_t offset, std::int64_t bytes) {
+  std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+  file.seekp(offset);
+  const std::string spoiled(static_cast<std::size_t>(bytes), '\x55');
+  file.write(spoiled.data(), bytes);
+  ASSERT_TRUE(file.good()) << path;
+}
+
+class CliSeveralTargets : public ::testing::Test {
+ protected:
+  // count folders, and count loop devices when devices.
+  void Make(int count, bool devices) {
+    for (int i = 0; i < count; ++i) {
+      folders_.push_back(dir_.Path() / ("folder" + std::to_string(i)));
+      fs::create_directory(folders_.back());
+      if (!devices) continue;
+      images_.push_back(dir_.Path() / ("device" + std::to_string(i) + ".img"));
+      testing::MakeSparseImage(images_.back(), deviceBytes);
+      loops_.push_back(std::make_unique<LoopDevice>(images_.back()));
+      if (!loops_.back()->Attached() && loops_.back()->LoopMissing()) {
+        GTEST_SKIP() << loops_.back()->Problem();
+      }
+      ASSERT_TRUE(testing::MadeByTheTest(*loops_.back(), images_.back()))
+          << loops_.back()->Problem();
+    }
+  }
+
+  std::vector<std::string> Targets(bool withFolders = true) const {
+    std::vector<std::string> args;
+    if (withFolders) {
+      for (const fs::path& folder : folders_) args.insert(args.end(), {"-C", folder.string()});
+    }
+    for (const auto& loop : loops_) args.insert(args.end(), {"--target", loop->Path()});
+    return args;
+  }
+
+  testing::ProcessResult Run(std::vector<std::string> args, const std::vector<std::string>& more) {
+    args.insert(args.begin(), DISKTEST_CLI);
+    args.insert(args.end(), more.begin(), more.end());
+    return RunProcess(testing::WithTestQueueDepth(args), dir_.Path());
+  }
+
+  ScratchDir dir_;
+  std::vector<fs::path> folders_;
+  std::vector<fs::path> images_;
+  std::vector<std::unique_ptr<LoopDevice>> loops_;
+};
+
+// The write and the verify of three folders and three devices: a verdict, a summary and an exit
+// status each, the program's the worst; the two spoiled between them are named in the table.
+TEST_F(CliSeveralTargets, ThreeFoldersAndThreeDevicesGiveSixVerdicts) {
+  Make(3, true);
+  if (IsSkipped()) return;
+  const fs::path written = dir_.Path() / "written";
+  const fs::path verified = dir_.Path() / "verified";
+  fs::create_directory(written);
+  fs::create_directory(verified);
+  const auto write = Run({"write", "--destructive", "--size", "512K", "--json-dir",
+                          written.string()},
+                         Targets());
+  ASSERT_EQ(write.exitCode, 0) << write.err;
+  EXPECT_EQ(SummariesIn(written).size(), 6u);
+
+  Spoil(folders_[1] / "Chkfl.txt", 128 * KiB, 100);
+  Spoil(images_[2], 256 * KiB, 4 * KiB);
+  const auto verify = Run({"verify", "--json-dir", verified.string()}, Targets());
+  EXPECT_EQ(verify.exitCode, 1) << verify.err;
+  const auto summaries = SummariesIn(verified);
+  ASSERT_EQ(summaries.size(), 6u);
+  int failed = 0;
+  for (const auto& [name, summary] : summaries) {
+    EXPECT_EQ(summary["command"], "verify") << name;
+    failed += summary["exit_status"] == 1 ? 1 : 0;
+  }
+  EXPECT_EQ(failed, 2);
+  for (const fs::path& folder : folders_) {
+    const std::string line = VerdictLine(verify.out, folder.string());
+    EXPECT_TRUE(line.ends_with(folder == folders_[1] ? "data lost" : "OK")) << verify.out;
+  }
+  for (const auto& loop : loops_) {
+    const std::string line = VerdictLine(verify.out, loop->Path());
+    EXPECT_TRUE(line.ends_with(loop == loops_[2] ? "data lost" : "OK")) << verify.out;
+  }
+  // Each run's lines name their target.
+  EXPECT_TRUE(Has(verify.out, "[" + folders_[1].string() + "] ")) << verify.out;
+  EXPECT_TRUE(Has(verify.err, "[" + loops_[2]->Path() + "] bottom line: data lost")) << verify.err;
+}
+
+// On a terminal the rows are redrawn in place, one per target; the lines come above them.
+TEST_F(CliSeveralTargets, OnATerminalTheTableIsRedrawnInPlace) {
+  Make(3, false);
+  std::string command = std::string(DISKTEST_CLI) + " check --size 256K";
+  for (const fs::path& folder : folders_) command += " -C " + folder.string();
+  const auto run = RunProcess({"/usr/bin/script", "-qefc", command, "/dev/null"}, dir_.Path());
+  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+  // Up over the three rows and clear below them, then the rows again.
+  EXPECT_TRUE(Has(run.out, "\033[3A\r\033[J")) << run.out;
+  EXPECT_TRUE(Has(run.out, "OK so far\033[K")) << run.out;
+  EXPECT_TRUE(Has(run.out, "[" + folders_[2].string() + "] Disk Read Test: END !")) << run.out;
+  for (const fs::path& folder : folders_) {
+    EXPECT_TRUE(VerdictLine(run.out, folder.string()).ends_with("OK")) << run.out;
+  }
+}
+
+// Ctrl-C stops every run, and each is told as stopped.
+TEST_F(CliSeveralTargets, CtrlCStopsEveryRun) {
+  Make(3, false);
+  std::vector<std::string> args{DISKTEST_CLI, "check", "--size", "100G", "--block", "4K",
+                                "--write-through", "--seconds", "100"};
+  for (const auto& arg : Targets()) args.push_back(arg);
+  testing::BackgroundProcess check(args, dir_.Path(), dir_.Path() / "check.log");
+  ASSERT_TRUE(testing::PollUntil([&] {
+    for (const fs::path& folder : folders_) {
+      std::error_code error;
+      if (fs::file_size(folder / "Chkfl.txt", error) < 4096 || error) return false;
+    }
+    return true;
+  })) << check.Log();
+  check.Signal(SIGINT);
+  EXPECT_EQ(check.WaitForExit(), 130) << check.Log();
+  for (const fs::path& folder : folders_) {
+    EXPECT_TRUE(VerdictLine(check.Log(), folder.string()).ends_with("stopped")) << check.Log();
+  }
+}
+
+// Sixty-four devices at once, each its own run; every device is detached on every path.
+TEST_F(CliSeveralTargets, SixtyFourDevicesAtOnce) {
+  constexpr int count = 64;
+  for (int i = 0; i < count; ++i) {
+    images_.push_back(dir_.Path() / ("device" + std::to_string(i) + ".img"));
+    testing::MakeSparseImage(images_.back(), 256 * KiB);
+    loops_.push_back(std::make_unique<LoopDevice>(images_.back()));
+    if (!loops_.back()->Attached() && loops_.back()->LoopMissing()) {
+      GTEST_SKIP() << loops_.back()->Problem();
+    }
+    ASSERT_TRUE(testing::MadeByTheTest(*loops_.back(), images_.back()))
+        << loops_.back()->Problem();
+  }
+  const fs::path summaries = dir_.Path() / "summaries";
+  fs::create_directory(summaries);
+  const auto write = Run({"write", "--destructive"}, Targets(false));
+  ASSERT_EQ(write.exitCode, 0) << write.err;
+  const auto verify = Run({"verify", "--json-dir", summaries.string()}, Targets(false));
+  EXPECT_EQ(verify.exitCode, 0) << verify.err;
+  EXPECT_EQ(SummariesIn(summaries).size(), static_cast<std::size_t>(count));
+  for (const auto& loop : loops_) {
+    EXPECT_TRUE(VerdictLine(verify.out, loop->Path()).ends_with("OK")) << verify.out;
+  }
+}
+
+}  // namespace
+}  // namespace disktest
