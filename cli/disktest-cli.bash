@@ -8,10 +8,10 @@ _disktest_cli() {
   local options="--block --increment --request --target --size --unbuffered --write-through
     --random-access --seconds --queue-depth --no-restart --json --report --picture-size --out
     -C --remove --window --root --destructive --read-write --undo --restore --bad-blocks
-    --bad-block-size --flush-every --witness --help --version"
+    --bad-block-size --flush-every --witness --json-dir --report-dir --help --version"
 
   case $prev in
-    -C | --root)
+    -C | --root | --json-dir | --report-dir)
       compopt -o filenames 2>/dev/null
       mapfile -t COMPREPLY < <(compgen -d -- "$cur")
       return

@@ -73,8 +73,8 @@ int main(int argc, char** argv) {
   }
   // As the window seeds its own at its creation: from the calendar time.
   TargetOutcome run =
-      RunCommandOnce(command, options, state, events, *output, host, instance.Restart(), "",
-                     static_cast<std::uint32_t>(std::time(nullptr)));
+      RunCommandOnce(command, options, state, events, *output, host, instance.Restart(),
+                     {"", static_cast<std::uint32_t>(std::time(nullptr))});
   disktest::RunReport& report = run.report;
   const int exitStatus = run.exitStatus;
   bool summaryWritten = true;

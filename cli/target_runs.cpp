@@ -1,5 +1,6 @@
 #include "cli/target_runs.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 #include <ctime>
@@ -18,6 +19,7 @@
 #include "cli/target_file_name.h"
 #include "core/command_line_size.h"
 #include "core/cycle_plan.h"
+#include "core/queue_depth.h"
 #include "core/random_sequence.h"
 #include "platform/host/file_replacement.h"
 
@@ -66,8 +68,7 @@ bool WriteSummaryFile(const std::filesystem::path& path, const nlohmann::json& s
 TargetOutcome RunCommandOnce(const CommandEntry& command, const CliOptions& options,
                              RunRecord& state, std::shared_ptr<TerminalEvents> events,
                              TerminalOutput& output, std::shared_ptr<platform::Host> host,
-                             const RestartPolicy& restart, const std::string& checkFolder,
-                             std::uint32_t seed) {
+                             const RestartPolicy& restart, const RunPlace& place) {
   CycleSettings cycle{0, restart, {}};
   const CliRestartStep restartStep(cycle);
   if (options.size) cycle.SizeLimit = CommandLineSizeArgument(options.size->c_str());
@@ -75,8 +76,9 @@ TargetOutcome RunCommandOnce(const CommandEntry& command, const CliOptions& opti
   const CyclePlan plan(cycle);
   RunSettings settings = plan.Planned(SettingsOf(options));
   settings.Host = std::move(host);
-  settings.CheckFolder = checkFolder;
-  settings.Random = std::make_shared<RandomSequence>(seed);
+  settings.CheckFolder = place.checkFolder;
+  settings.Random = std::make_shared<RandomSequence>(place.seed);
+  if (place.queueDepth != 0) settings.QueueDepth = place.queueDepth;
 
   TargetOutcome outcome;
   RunReport& report = outcome.report;
@@ -94,6 +96,17 @@ TargetOutcome RunCommandOnce(const CommandEntry& command, const CliOptions& opti
     output.Note(figures);
   }
   return outcome;
+}
+
+std::int32_t SideBySideQueueDepth(const CliOptions& options, std::size_t targets,
+                                  std::int32_t blockSize) {
+  const bool queued = options.command == "write" || options.command == "verify" ||
+                      options.command == "check";
+  if (options.queueDepth || !queued || targets == 0 || blockSize <= 0) return 0;
+  const std::int64_t share =
+      std::min(InFlightBytesMax, SideBySideInFlightBytes / static_cast<std::int64_t>(targets));
+  const std::int64_t depth = std::max<std::int64_t>(1, share / blockSize);
+  return depth < DefaultQueueDepth ? static_cast<std::int32_t>(depth) : 0;
 }
 
 int WorstExitStatus(const std::vector<TargetOutcome>& outcomes) {
@@ -134,11 +147,13 @@ TargetOutcome TargetRuns::RunInRow(const Target& target, std::size_t row) {
     state = &records_.emplace_back();
     seed = seed_++;
   }
+  const std::int32_t blockSize = SettingsOf(options).BlockSize;
   auto output = std::make_shared<TerminalOutput>(target.name, table_);
-  auto events =
-      std::make_shared<TableEvents>(output, table_, row, SettingsOf(options).BlockSize);
-  TargetOutcome outcome = RunCommandOnce(command_, options, *state, events, *output, host_,
-                                         restart_, target.folder ? target.name : "", seed);
+  auto events = std::make_shared<TableEvents>(output, table_, row, blockSize);
+  const RunPlace place{target.folder ? target.name : "", seed,
+                       SideBySideQueueDepth(options, atOnce_, blockSize)};
+  TargetOutcome outcome =
+      RunCommandOnce(command_, options, *state, events, *output, host_, restart_, place);
   outcome.name = target.name;
   RunReport& report = outcome.report;
   bool written = true;
@@ -166,6 +181,7 @@ TargetOutcome TargetRuns::RunInRow(const Target& target, std::size_t row) {
 }
 
 std::vector<TargetOutcome> TargetRuns::RunSideBySide(const std::vector<Target>& targets) {
+  atOnce_ = std::max<std::size_t>(1, targets.size());
   std::vector<TargetOutcome> outcomes(targets.size());
   std::vector<std::jthread> threads;
   // The rows in the order given, whichever starts first.

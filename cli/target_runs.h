@@ -37,15 +37,31 @@ struct TargetOutcome {
   int exitStatus = 0;
 };
 
+// What a run has of its own beside its options.
+struct RunPlace {
+  std::string checkFolder;     // the folder of the check file; "" for the current one
+  std::uint32_t seed = 0;      // of the random read's sequence
+  std::int32_t queueDepth = 0; // blocks in flight; 0: as the options say
+};
+
 // A command's test as the program runs it: in its cycle's plan with the restart step, with the
-// settings of options (the check file in checkFolder: "" for the current folder) and a sequence
-// seeded with seed; then the report's command and settings as given, and the verdict's lines
-// and figures on output. The exit status does not yet count the summary or picture.
+// settings of options in place; then the report's command and settings as given, and the
+// verdict's lines and figures on output. The exit status does not yet count the summary or
+// picture.
 TargetOutcome RunCommandOnce(const CommandEntry& command, const CliOptions& options,
                              RunRecord& state, std::shared_ptr<TerminalEvents> events,
                              TerminalOutput& output, std::shared_ptr<platform::Host> host,
-                             const RestartPolicy& restart, const std::string& checkFolder,
-                             std::uint32_t seed);
+                             const RestartPolicy& restart, const RunPlace& place);
+
+// Blocks in flight together for all the targets side by side of a write, verify or check not
+// told a --queue-depth: each target's default depth shrinks to its share, so 64 targets hold
+// at most this, and never more than one target alone would.
+inline constexpr std::int64_t SideBySideInFlightBytes = std::int64_t{256} << 20;
+
+// The queue depth of one of targets side by side with options, blockSize bytes a block; 0 where
+// the test's own default stands.
+std::int32_t SideBySideQueueDepth(const CliOptions& options, std::size_t targets,
+                                  std::int32_t blockSize);
 
 // The worst of the targets' exit statuses: a signal's (128 + n) over bad usage (2) over a
 // failure or damage (1) over 0.
@@ -67,7 +83,8 @@ class TargetRuns {
   // stops it. Safe from several threads at once; each must hold the ending signals back
   // (EndingSignalsHeldBack) so that they reach the main thread.
   TargetOutcome Run(const Target& target);
-  // Runs every target on a thread of its own; returns once all have ended, in the order given.
+  // Runs every target on a thread of its own, each queue's depth its share
+  // (SideBySideQueueDepth); returns once all have ended, in the order given.
   std::vector<TargetOutcome> RunSideBySide(const std::vector<Target>& targets);
   // The program's end: returns when no worker of a run is left behind, else ends the process at
   // once with status, nothing a worker may touch destroyed.
@@ -86,6 +103,7 @@ class TargetRuns {
   std::set<std::string> fileNames_;
   std::list<RunRecord> records_;
   std::uint32_t seed_;
+  std::size_t atOnce_ = 1;
 };
 
 }  // namespace disktest::cli

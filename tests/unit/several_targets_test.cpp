@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -96,6 +97,29 @@ TEST(LiveTable, ARowShowsProgressTimeLeftAndTheVerdictSoFar) {
   ASSERT_EQ(verdicts.size(), 2u);
   EXPECT_TRUE(verdicts[1].starts_with("/media/usb")) << verdicts[1];
   EXPECT_TRUE(verdicts[1].ends_with("1  data lost")) << verdicts[1];
+}
+
+// 64 targets in large blocks would each hold 16 MiB in flight: they share a budget instead.
+TEST(SideBySideQueueDepth, ManyTargetsShareTheBlocksInFlight) {
+  const struct {
+    std::string command;
+    std::optional<unsigned> queueDepth;
+    std::size_t targets;
+    std::int32_t blockSize;
+    std::int32_t depth;
+  } cases[] = {
+      {"write", std::nullopt, 64, 1 << 20, 4},   {"verify", std::nullopt, 64, 64 << 10, 0},
+      {"check", std::nullopt, 16, 4 << 20, 4},   {"write", std::nullopt, 1, 1 << 20, 16},
+      {"write", std::nullopt, 64, 64 << 20, 1},  {"write", 8u, 64, 1 << 20, 0},
+      {"random", std::nullopt, 64, 1 << 20, 0},
+  };
+  for (const auto& c : cases) {
+    CliOptions options;
+    options.command = c.command;
+    options.queueDepth = c.queueDepth;
+    EXPECT_EQ(SideBySideQueueDepth(options, c.targets, c.blockSize), c.depth)
+        << c.command << " " << c.targets << " x " << c.blockSize;
+  }
 }
 
 // Refused before anything runs, with bad usage's status.
