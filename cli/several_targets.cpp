@@ -26,7 +26,8 @@ bool TakesFolders(const CliOptions& options) {
 }
 
 std::optional<std::string> CommandProblem(const CliOptions& options) {
-  constexpr std::string_view sideBySide[] = {"write", "verify", "check", "random", "replay"};
+  constexpr std::string_view sideBySide[] = {"write", "verify", "check", "random", "replay",
+                                             "probe"};
   if (std::find(std::begin(sideBySide), std::end(sideBySide), options.command) ==
       std::end(sideBySide)) {
     return options.command + " tests one target at a time";

@@ -4,13 +4,16 @@
 #include <filesystem>
 #include <sstream>
 #include <ctime>
+#include <optional>
 #include <thread>
 
 #include "cli/cli_restart_step.h"
 #include "cli/cli_settings.h"
 #include "cli/ending_signals.h"
 #include "cli/json_summary.h"
+#include "cli/line_stream.h"
 #include "cli/live_table.h"
+#include "cli/probe_command.h"
 #include "cli/report_command.h"
 #include "cli/run_driver.h"
 #include "cli/run_settings_json.h"
@@ -61,6 +64,18 @@ bool WriteSummaryFile(const std::filesystem::path& path, const nlohmann::json& s
     return false;
   }
   return true;
+}
+
+// What the table shows of a probe: its kind as its summary names it, or its report's first line.
+std::string ProbeVerdict(const std::string& kindOrFirstLine, int exitStatus) {
+  if (exitStatus >= 128) return "stopped";
+  if (kindOrFirstLine == "real" || kindOrFirstLine.starts_with("The device holds")) return "OK";
+  if (kindOrFirstLine == "wraps" || kindOrFirstLine == "drops" ||
+      kindOrFirstLine.starts_with("A fake")) {
+    return "fake";
+  }
+  if (kindOrFirstLine == "damaged" || kindOrFirstLine.starts_with("Damaged")) return "damaged";
+  return exitStatus == 0 ? "OK" : "failed";
 }
 
 }  // namespace
@@ -136,6 +151,44 @@ TargetOutcome TargetRuns::Run(const Target& target) {
   return RunInRow(target, table_->Add(target.name, options_.command));
 }
 
+TargetOutcome TargetRuns::RunProbeInRow(const Target& target, std::size_t row,
+                                        const std::string& fileName) {
+  CliOptions options = NarrowedTo(options_, target);
+  auto output = std::make_shared<TerminalOutput>(target.name, table_);
+  options.json = options.jsonDir.has_value();
+  if (options.reportDir) {
+    options.report = (std::filesystem::path(*options.reportDir) / (fileName + ".svg")).string();
+  }
+  std::string said;
+  std::string summary;
+  int status = 1;
+  {
+    LineStream out([&](const std::string& line) {
+      if (options.json) {
+        summary += line + "\n";
+        return;
+      }
+      if (said.empty()) said = line;
+      output->Line(line);
+    });
+    LineStream err([&](const std::string& line) { output->Note(line); });
+    status = RunProbeCommand(options, *host_, out, err);
+  }
+  if (options.json && !summary.empty()) {
+    const nlohmann::json parsed = nlohmann::json::parse(summary, nullptr, false);
+    if (parsed.is_object() && parsed.contains("kind")) said = parsed["kind"].get<std::string>();
+    if (!WriteSummaryFile(std::filesystem::path(*options.jsonDir) / (fileName + ".json"), parsed,
+                          *output) &&
+        status < 128) {
+      status = 1;
+    }
+  }
+  TargetOutcome outcome{target.name, {}, status};
+  outcome.report.command = options.command;
+  table_->Ended(row, 0, ProbeVerdict(said, status), status);
+  return outcome;
+}
+
 TargetOutcome TargetRuns::RunInRow(const Target& target, std::size_t row) {
   const CliOptions options = NarrowedTo(options_, target);
   std::string fileName;
@@ -147,6 +200,7 @@ TargetOutcome TargetRuns::RunInRow(const Target& target, std::size_t row) {
     state = &records_.emplace_back();
     seed = seed_++;
   }
+  if (options.command == "probe") return RunProbeInRow(target, row, fileName);
   const std::int32_t blockSize = SettingsOf(options).BlockSize;
   auto output = std::make_shared<TerminalOutput>(target.name, table_);
   auto events = std::make_shared<TableEvents>(output, table_, row, blockSize);
@@ -187,14 +241,14 @@ std::vector<TargetOutcome> TargetRuns::RunSideBySide(const std::vector<Target>& 
   // The rows in the order given, whichever starts first.
   std::vector<std::size_t> rows;
   for (const Target& target : targets) rows.push_back(table_->Add(target.name, options_.command));
-  {
-    // The threads are born with the signals held back; the main thread, waiting, takes them.
-    const EndingSignalsHeldBack heldBack;
-    for (std::size_t i = 0; i < targets.size(); ++i) {
-      threads.emplace_back(
-          [this, &outcomes, &targets, &rows, i] { outcomes[i] = RunInRow(targets[i], rows[i]); });
-    }
+  // The threads are born with the signals held back; the main thread, waiting, takes them. A
+  // probe waits for them among the pending signals instead, so there they stay held back.
+  std::optional<EndingSignalsHeldBack> heldBack(std::in_place);
+  for (std::size_t i = 0; i < targets.size(); ++i) {
+    threads.emplace_back(
+        [this, &outcomes, &targets, &rows, i] { outcomes[i] = RunInRow(targets[i], rows[i]); });
   }
+  if (options_.command != "probe") heldBack.reset();
   for (std::jthread& thread : threads) thread.join();
   return outcomes;
 }

@@ -30,7 +30,8 @@ struct Target {
   bool folder = false;
 };
 
-// How a target's test ended.
+// How a target's test ended. A probe's findings are in its own summary: its report holds only
+// the command.
 struct TargetOutcome {
   std::string name;
   RunReport report;
@@ -93,6 +94,7 @@ class TargetRuns {
  private:
   std::string FileNameFor(const std::string& target);
   TargetOutcome RunInRow(const Target& target, std::size_t row);
+  TargetOutcome RunProbeInRow(const Target& target, std::size_t row, const std::string& fileName);
 
   const CommandEntry& command_;
   CliOptions options_;

@@ -14,6 +14,7 @@
 
 #include "background_process.h"
 #include "device_guard.h"
+#include "file_contents.h"
 #include "loop_device.h"
 #include "poll_until.h"
 #include "process_runner.h"
@@ -177,6 +178,33 @@ TEST_F(CliSeveralTargets, CtrlCStopsEveryRun) {
   EXPECT_EQ(check.WaitForExit(), 130) << check.Log();
   for (const fs::path& folder : folders_) {
     EXPECT_TRUE(VerdictLine(check.Log(), folder.string()).ends_with("stopped")) << check.Log();
+  }
+}
+
+// Probes side by side: a summary each, and every device holds what it held before.
+TEST_F(CliSeveralTargets, ProbesSideBySidePutEveryDeviceBack) {
+  for (int i = 0; i < 3; ++i) {
+    images_.push_back(dir_.Path() / ("device" + std::to_string(i) + ".img"));
+    testing::MakeImageOfNoise(images_.back(), 4 << 20, static_cast<std::uint32_t>(i + 1));
+    loops_.push_back(std::make_unique<LoopDevice>(images_.back()));
+    if (!loops_.back()->Attached() && loops_.back()->LoopMissing()) {
+      GTEST_SKIP() << loops_.back()->Problem();
+    }
+    ASSERT_TRUE(testing::MadeByTheTest(*loops_.back(), images_.back()))
+        << loops_.back()->Problem();
+  }
+  std::vector<std::vector<std::uint8_t>> before;
+  for (const fs::path& image : images_) before.push_back(testing::ReadBytes(image, 0, 4 << 20));
+  const fs::path summaries = dir_.Path() / "summaries";
+  fs::create_directory(summaries);
+  const auto probe = Run({"probe", "--json-dir", summaries.string()}, Targets(false));
+  EXPECT_EQ(probe.exitCode, 0) << probe.err;
+  const auto written = SummariesIn(summaries);
+  ASSERT_EQ(written.size(), 3u);
+  for (const auto& [name, summary] : written) EXPECT_EQ(summary["kind"], "real") << name;
+  for (std::size_t i = 0; i < images_.size(); ++i) {
+    EXPECT_TRUE(testing::ReadBytes(images_[i], 0, 4 << 20) == before[i]) << images_[i];
+    EXPECT_TRUE(VerdictLine(probe.out, loops_[i]->Path()).ends_with("OK")) << probe.out;
   }
 }
 

@@ -129,7 +129,8 @@ TEST(SeveralTargets, WhatTakesOneTargetIsRefused) {
     std::string said;
   } cases[] = {
       {{"cycle", "-C", "a", "-C", "b", "--size", "1M"}, "cycle tests one target at a time"},
-      {{"probe", "--target", "x", "--target", "y"}, "probe tests one target at a time"},
+      {{"probe", "-C", "a", "-C", "b", "--target", "x"}, "takes one -C"},
+      {{"probe", "--target", "x", "--target", "y", "--undo", "u"}, "take one target"},
       {{"check", "-C", "a", "-C", "b", "--json"}, "--json-dir"},
       {{"check", "-C", "a", "-C", "b", "--report", "p.svg"}, "--report-dir"},
       {{"verify", "-C", "a", "-C", "b", "--size", "1M"}, "restart step"},
