@@ -140,7 +140,8 @@ ParsedOptions ParseOptions(int argc, const char* const* argv) {
   app.add_option("--target", options.targets,
                  "target, default \\\\.\\PHYSICALDRIVE2; write and verify: the block device "
                  "the pattern goes over instead of the check file; given again, one more target "
-                 "tested side by side");
+                 "tested side by side")
+      ->allow_extra_args(false);
   app.add_flag("--destructive", options.destructive,
                "write: overwrite all of the --target device, destroying what it holds; probe: "
                "overwrite the blocks it tests without saving them first");
@@ -170,7 +171,8 @@ ParsedOptions ParseOptions(int argc, const char* const* argv) {
   app.add_option("-C", options.directories,
                  "run in DIR (where the check file and the trace log are); given again, write, "
                  "verify and check test each DIR side by side")
-      ->type_name("DIR");
+      ->type_name("DIR")
+      ->allow_extra_args(false);
   app.add_option("--json-dir", options.jsonDir,
                  "several targets: each target's JSON summary in DIR, named after the target")
       ->type_name("DIR");

@@ -191,16 +191,18 @@ TargetOutcome TargetRuns::RunProbeInRow(const Target& target, std::size_t row,
 
 TargetOutcome TargetRuns::RunInRow(const Target& target, std::size_t row) {
   const CliOptions options = NarrowedTo(options_, target);
+  const bool probe = options.command == "probe";
   std::string fileName;
   RunRecord* state = nullptr;
   std::uint32_t seed = 0;
   {
     std::lock_guard lock(mutex_);
     fileName = FileNameFor(target.name);
-    state = &records_.emplace_back();
+    // The probe keeps no record of the engine's.
+    if (!probe) state = &records_.emplace_back();
     seed = seed_++;
   }
-  if (options.command == "probe") return RunProbeInRow(target, row, fileName);
+  if (probe) return RunProbeInRow(target, row, fileName);
   const std::int32_t blockSize = SettingsOf(options).BlockSize;
   auto output = std::make_shared<TerminalOutput>(target.name, table_);
   auto events = std::make_shared<TableEvents>(output, table_, row, blockSize);

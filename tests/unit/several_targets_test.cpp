@@ -138,6 +138,7 @@ TEST(SeveralTargets, WhatTakesOneTargetIsRefused) {
       {{"random", "-C", "a", "-C", "b", "--target", "x"}, "takes one -C"},
       {{"verify", "-C", "a", "-C", "b", "--bad-blocks", "l"}, "take one target"},
       {{"check", "-C", "a", "-C", "a"}, "a is named twice"},
+      {{"check", "-C", "a", "b"}, "not expected: b"},
   };
   for (const auto& c : cases) {
     std::vector<const char*> argv{"disktest-cli"};
