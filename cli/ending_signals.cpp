@@ -69,7 +69,8 @@ int PendingEndingSignal() {
   for (const int signal : endingSignals) {
     if (sigismember(&pending, signal) == 1) return signal;
   }
-  return takenSignal.load();
+  const int taken = takenSignal.load();
+  return taken != 0 ? taken : firstSignal.load();
 }
 
 int TakePendingEndingSignal() {
@@ -78,7 +79,8 @@ int TakePendingEndingSignal() {
   const int signal = ::sigtimedwait(&set, nullptr, &now);
   int none = 0;
   if (signal > 0) takenSignal.compare_exchange_strong(none, signal);
-  return takenSignal.load();
+  const int taken = takenSignal.load();
+  return taken != 0 ? taken : firstSignal.load();
 }
 
 std::shared_ptr<const std::atomic<bool>> RestartWithdrawnBySignal() {

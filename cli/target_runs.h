@@ -82,7 +82,9 @@ class TargetRuns {
   // at the end its JSON into options.jsonDir and its picture into options.reportDir (named after
   // the target, unique among this object's targets) and its verdict in its row. An ending signal
   // stops it. Safe from several threads at once; each must hold the ending signals back
-  // (EndingSignalsHeldBack) so that they reach the main thread.
+  // (EndingSignalsHeldBack) so that they reach the main thread. While a probe runs, the main
+  // thread holds them back too: a second Ctrl-C must not end the process before its blocks are
+  // back.
   TargetOutcome Run(const Target& target);
   // Runs every target on a thread of its own, each queue's depth its share
   // (SideBySideQueueDepth); returns once all have ended, in the order given.
