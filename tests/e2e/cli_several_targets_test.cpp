@@ -16,6 +16,9 @@
 #include "device_guard.h"
 #include "file_contents.h"
 #include "loop_device.h"
+#include "observed_instance_count.h"
+#include "platform/instance_posts.h"
+#include "platform/linux/linux_host.h"
 #include "poll_until.h"
 #include "process_runner.h"
 #include "scratch_dir.h"
@@ -111,8 +114,8 @@ TEST_F(CliSeveralTargets, ThreeFoldersAndThreeDevicesGiveSixVerdicts) {
   if (IsSkipped()) return;
   const fs::path written = dir_.Path() / "written";
   const fs::path verified = dir_.Path() / "verified";
-  fs::create_directory(written);
-  fs::create_directory(verified);
+  const fs::path pictures = dir_.Path() / "pictures";
+  for (const fs::path& folder : {written, verified, pictures}) fs::create_directory(folder);
   const auto write = Run({"write", "--destructive", "--size", "512K", "--json-dir",
                           written.string()},
                          Targets());
@@ -121,8 +124,14 @@ TEST_F(CliSeveralTargets, ThreeFoldersAndThreeDevicesGiveSixVerdicts) {
 
   Spoil(folders_[1] / "Chkfl.txt", 128 * KiB, 100);
   Spoil(images_[2], 256 * KiB, 4 * KiB);
-  const auto verify = Run({"verify", "--json-dir", verified.string()}, Targets());
+  const auto verify = Run({"verify", "--json-dir", verified.string(), "--report-dir",
+                           pictures.string()},
+                          Targets());
   EXPECT_EQ(verify.exitCode, 1) << verify.err;
+  for (const auto& loop : loops_) {
+    EXPECT_TRUE(fs::is_regular_file(pictures / ("dev-" + loop->Name() + ".svg"))) << loop->Path();
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(pictures), fs::directory_iterator()), 6);
   const auto summaries = SummariesIn(verified);
   ASSERT_EQ(summaries.size(), 6u);
   int failed = 0;
@@ -160,13 +169,19 @@ TEST_F(CliSeveralTargets, OnATerminalTheTableIsRedrawnInPlace) {
   }
 }
 
-// Ctrl-C stops every run, and each is told as stopped.
-TEST_F(CliSeveralTargets, CtrlCStopsEveryRun) {
+// All three run, the process is counted once in the instance count, and Ctrl-C stops every run,
+// each told as stopped.
+TEST_F(CliSeveralTargets, OneInstanceForAllAndCtrlCStopsEveryRun) {
   Make(3, false);
+  const fs::path posts = dir_.Path() / "posts";
+  fs::create_directory(posts);
+  linux_host::LinuxHost host{platform::MachinePlaces{.postsFolders = {posts.string()}}};
   std::vector<std::string> args{DISKTEST_CLI, "check", "--size", "100G", "--block", "4K",
                                 "--write-through", "--seconds", "100"};
   for (const auto& arg : Targets()) args.push_back(arg);
-  testing::BackgroundProcess check(args, dir_.Path(), dir_.Path() / "check.log");
+  testing::BackgroundProcess check(
+      args, dir_.Path(), dir_.Path() / "check.log",
+      {std::string(platform::TestPostsFolderVariable) + "=" + posts.string()});
   ASSERT_TRUE(testing::PollUntil([&] {
     for (const fs::path& folder : folders_) {
       std::error_code error;
@@ -174,11 +189,13 @@ TEST_F(CliSeveralTargets, CtrlCStopsEveryRun) {
     }
     return true;
   })) << check.Log();
+  EXPECT_EQ(testing::ObservedInstanceCount(host), 1);
   check.Signal(SIGINT);
   EXPECT_EQ(check.WaitForExit(), 130) << check.Log();
   for (const fs::path& folder : folders_) {
     EXPECT_TRUE(VerdictLine(check.Log(), folder.string()).ends_with("stopped")) << check.Log();
   }
+  EXPECT_EQ(testing::ObservedInstanceCount(host), 0);
 }
 
 // Probes side by side: a summary each, and every device holds what it held before.
