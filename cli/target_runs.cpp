@@ -1,11 +1,13 @@
 #include "cli/target_runs.h"
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 #include <ctime>
 #include <optional>
 #include <thread>
+#include <variant>
 
 #include "cli/cli_restart_step.h"
 #include "cli/cli_settings.h"
@@ -25,6 +27,7 @@
 #include "core/queue_depth.h"
 #include "core/random_sequence.h"
 #include "platform/host/file_replacement.h"
+#include "platform/host/held_folder.h"
 
 namespace disktest::cli {
 namespace {
@@ -206,7 +209,19 @@ TargetOutcome TargetRuns::RunInRow(const Target& target, std::size_t row) {
   const std::int32_t blockSize = SettingsOf(options).BlockSize;
   auto output = std::make_shared<TerminalOutput>(target.name, table_);
   auto events = std::make_shared<TableEvents>(output, table_, row, blockSize);
-  const RunPlace place{target.folder ? target.name : "", seed,
+  // The folder is held for the run, as the one -C is the current folder: the verify reads the
+  // check file the write wrote, whatever becomes of the folder's name between them.
+  std::optional<linux_host::HeldFolder> folder;
+  if (target.folder) {
+    linux_host::FolderOpening opened = linux_host::HeldFolder::Open(target.name);
+    if (const int* error = std::get_if<int>(&opened)) {
+      output->Note("disktest-cli: cannot run in " + target.name + ": " + std::strerror(*error));
+      table_->Ended(row, 0, "failed", 2);
+      return {target.name, {}, 2};
+    }
+    folder.emplace(std::get<linux_host::HeldFolder>(std::move(opened)));
+  }
+  const RunPlace place{folder ? folder->HeldPath() : "", seed,
                        SideBySideQueueDepth(options, atOnce_, blockSize)};
   TargetOutcome outcome =
       RunCommandOnce(command_, options, *state, events, *output, host_, restart_, place);
@@ -228,6 +243,11 @@ TargetOutcome TargetRuns::RunInRow(const Target& target, std::size_t row) {
         output->Note(why.str().substr(0, why.str().find_last_not_of('\n') + 1));
       }
     }
+  }
+  if (report.leftBehind && folder) {
+    // Its worker may still reach the folder through it.
+    std::lock_guard lock(mutex_);
+    leftBehindFolders_.push_back(std::move(*folder));
   }
   // A summary or picture asked for and not made is a failed test; a signal's own status stands.
   if (!written && report.signal == 0) outcome.exitStatus = 1;

@@ -21,6 +21,7 @@
 #include "core/run_record.h"
 #include "core/run_report.h"
 #include "platform/host.h"
+#include "platform/host/held_folder.h"
 
 namespace disktest::cli {
 
@@ -106,6 +107,7 @@ class TargetRuns {
   std::mutex mutex_;
   std::set<std::string> fileNames_;
   std::list<RunRecord> records_;
+  std::list<linux_host::HeldFolder> leftBehindFolders_;
   std::uint32_t seed_;
   std::size_t atOnce_ = 1;
 };

@@ -198,6 +198,26 @@ TEST_F(CliSeveralTargets, OneInstanceForAllAndCtrlCStopsEveryRun) {
   EXPECT_EQ(testing::ObservedInstanceCount(host), 0);
 }
 
+// Each folder is held for its run: one renamed during the write, another folder put at its name,
+// is still the one verified.
+TEST_F(CliSeveralTargets, AFolderRenamedDuringTheRunIsStillTheOneVerified) {
+  Make(2, false);
+  std::vector<std::string> args{DISKTEST_CLI, "check", "--size", "16M", "--block", "4K",
+                                "--write-through"};
+  for (const auto& arg : Targets()) args.push_back(arg);
+  testing::BackgroundProcess check(args, dir_.Path(), dir_.Path() / "check.log");
+  ASSERT_TRUE(testing::PollUntil([&] {
+    std::error_code error;
+    return fs::file_size(folders_[0] / "Chkfl.txt", error) >= 4096 && !error;
+  })) << check.Log();
+  fs::rename(folders_[0], dir_.Path() / "moved");
+  fs::create_directory(folders_[0]);
+  EXPECT_EQ(check.WaitForExit(), 0) << check.Log();
+  EXPECT_TRUE(VerdictLine(check.Log(), folders_[0].string()).ends_with("OK")) << check.Log();
+  EXPECT_EQ(fs::file_size(dir_.Path() / "moved" / "Chkfl.txt"), 16u << 20);
+  EXPECT_FALSE(fs::exists(folders_[0] / "Chkfl.txt"));
+}
+
 // Probes side by side: a summary each, and every device holds what it held before.
 TEST_F(CliSeveralTargets, ProbesSideBySidePutEveryDeviceBack) {
   for (int i = 0; i < 3; ++i) {
