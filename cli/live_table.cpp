@@ -48,10 +48,21 @@ std::size_t LiveTable::Add(const std::string& target, const std::string& test) {
   std::lock_guard lock(mutex_);
   Row row;
   row.target = target;
+  row.command = test;
   row.test = test;
   rows_.push_back(std::move(row));
   Draw();
   return rows_.size() - 1;
+}
+
+void LiveTable::Began(std::size_t row, const std::string& test) {
+  std::lock_guard lock(mutex_);
+  Row& began = rows_.at(row);
+  began.test = test;
+  began.size.reset();
+  began.bytes = 0;
+  began.speed = 0;
+  Draw();
 }
 
 void LiveTable::Sized(std::size_t row, std::int64_t bytes) {
@@ -135,7 +146,7 @@ std::vector<std::string> LiveTable::Verdicts() const {
   std::vector<std::string> lines{Padded("target", width) + "  " + Padded("test", 6) + "  " +
                                  Leftward("bytes", 17) + "  exit  verdict"};
   for (const Row& row : rows_) {
-    lines.push_back(Padded(row.target, width) + "  " + Padded(row.test, 6) + "  " +
+    lines.push_back(Padded(row.target, width) + "  " + Padded(row.command, 6) + "  " +
                     Leftward(Grouped(row.bytes), 17) + "  " +
                     Leftward(std::to_string(row.exitStatus), 4) + "  " +
                     row.verdict.value_or("running"));

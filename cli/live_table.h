@@ -24,6 +24,8 @@ class LiveTable {
 
   // A new row for target, running test; its number for the calls below.
   std::size_t Add(const std::string& target, const std::string& test);
+  // The row's target begins test (a check's write, then its verify): its progress starts over.
+  void Began(std::size_t row, const std::string& test);
   // The size the test runs against, as its worker measured it.
   void Sized(std::size_t row, std::int64_t bytes);
   // The bytes moved so far by the row's test and its speed.
@@ -47,6 +49,7 @@ class LiveTable {
  private:
   struct Row {
     std::string target;
+    std::string command;
     std::string test;
     std::optional<std::int64_t> size;
     std::int64_t bytes = 0;

@@ -3,9 +3,19 @@
 namespace disktest::cli {
 
 TableEvents::TableEvents(std::shared_ptr<TerminalOutput> output, std::shared_ptr<LiveTable> table,
-                         std::size_t row, std::int32_t blockSize)
-    : TerminalEvents(std::move(output)), table_(std::move(table)), row_(row),
+                         std::size_t row, std::string command, std::int32_t blockSize)
+    : TerminalEvents(std::move(output)),
+      table_(std::move(table)),
+      row_(row),
+      command_(std::move(command)),
       blockSize_(blockSize) {}
+
+void TableEvents::Starting() {
+  TerminalEvents::Starting();
+  // Tests start one after another on the row's own thread.
+  if (command_ == "check") table_->Began(row_, begun_ ? "verify" : "write");
+  begun_ = true;
+}
 
 void TableEvents::SizeMeasured(std::int64_t bytes) {
   TerminalEvents::SizeMeasured(bytes);

@@ -208,7 +208,7 @@ TargetOutcome TargetRuns::RunInRow(const Target& target, std::size_t row) {
   if (probe) return RunProbeInRow(target, row, fileName);
   const std::int32_t blockSize = SettingsOf(options).BlockSize;
   auto output = std::make_shared<TerminalOutput>(target.name, table_);
-  auto events = std::make_shared<TableEvents>(output, table_, row, blockSize);
+  auto events = std::make_shared<TableEvents>(output, table_, row, options.command, blockSize);
   // The folder is held for the run, as the one -C is the current folder: the verify reads the
   // check file the write wrote, whatever becomes of the folder's name between them.
   std::optional<linux_host::HeldFolder> folder;

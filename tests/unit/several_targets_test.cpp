@@ -91,11 +91,15 @@ TEST(LiveTable, ARowShowsProgressTimeLeftAndTheVerdictSoFar) {
   EXPECT_NE(text.find("25%"), std::string::npos) << text;
   EXPECT_NE(text.find("0:00:15"), std::string::npos) << text;
   EXPECT_TRUE(text.ends_with("4,096 bytes damaged")) << text;
+  // A check's verify after its write starts its progress over.
+  table.Began(row, "verify");
+  EXPECT_NE(table.RowText(row).find("verify"), std::string::npos);
+  EXPECT_EQ(table.RowText(row).find("25%"), std::string::npos) << table.RowText(row);
   table.Ended(row, 1000, "data lost", 1);
   EXPECT_TRUE(table.RowText(row).ends_with("data lost"));
   const std::vector<std::string> verdicts = table.Verdicts();
   ASSERT_EQ(verdicts.size(), 2u);
-  EXPECT_TRUE(verdicts[1].starts_with("/media/usb")) << verdicts[1];
+  EXPECT_TRUE(verdicts[1].starts_with("/media/usb  check")) << verdicts[1];
   EXPECT_TRUE(verdicts[1].ends_with("1  data lost")) << verdicts[1];
 }
 
