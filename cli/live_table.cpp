@@ -98,7 +98,8 @@ void LiveTable::Print(std::FILE* stream, const std::string& line) {
   Erase();
   std::fprintf(stream, "%s\n", line.c_str());
   std::fflush(stream);
-  Draw();
+  // A storm of lines (a verify of a disk damaged everywhere) redraws the rows only now and then.
+  DrawSoon();
 }
 
 void LiveTable::Close() {
