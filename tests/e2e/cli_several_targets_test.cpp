@@ -245,6 +245,40 @@ TEST_F(CliSeveralTargets, ProbesSideBySidePutEveryDeviceBack) {
   }
 }
 
+// The commands that test devices each test every device, in the one -C: its trace log, and the
+// undo files of the check that puts back what it overwrites.
+TEST_F(CliSeveralTargets, EveryDeviceCommandTestsEachDevice) {
+  Make(2, true);
+  if (IsSkipped()) return;
+  testing::WriteTraceLog(folders_[0] / "KubDiskTest.Log", {{0, 4096}, {8, 512}});
+  const struct {
+    std::vector<std::string> args;
+    std::string command;
+  } cases[] = {
+      {{"random", "--request", "4K", "--seconds", "1"}, "random"},
+      {{"replay"}, "replay"},
+      {{"verify", "--read-write"}, "verify"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    const fs::path summaries = dir_.Path() / ("summaries-" + c.command);
+    fs::create_directory(summaries);
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"-C", folders_[0].string(), "--json-dir", summaries.string()});
+    const auto run = Run(args, Targets(false));
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const auto written = SummariesIn(summaries);
+    ASSERT_EQ(written.size(), 2u);
+    for (const auto& [name, summary] : written) {
+      EXPECT_EQ(summary["command"], c.command) << name;
+      EXPECT_GT(summary["bytes_moved"].get<std::int64_t>(), 0) << name;
+    }
+  }
+  for (const auto& entry : fs::directory_iterator(folders_[0])) {
+    EXPECT_FALSE(entry.path().filename().string().starts_with("verify-undo")) << entry.path();
+  }
+}
+
 // Sixty-four devices at once, each its own run; every device is detached on every path.
 TEST_F(CliSeveralTargets, SixtyFourDevicesAtOnce) {
   constexpr int count = 64;
