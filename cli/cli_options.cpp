@@ -8,6 +8,7 @@
 
 #include "cli/command_table.h"
 #include "cli/report_command.h"
+#include "cli/several_targets.h"
 #include "cli/witness_address.h"
 #include "cli/witness_choice.h"
 #include "core/command_line_size.h"
@@ -167,9 +168,11 @@ ParsedOptions ParseOptions(int argc, const char* const* argv) {
   app.add_option("--block", options.block, "block size, default 64K");
   app.add_option("--increment", options.increment, "value increment, default 1");
   app.add_option("--request", options.request, "random request size, default 8M");
-  app.add_option("--target", options.target,
+  app.add_option("--target", options.targets,
                  "target, default \\\\.\\PHYSICALDRIVE2; write and verify: the block device "
-                 "the pattern goes over instead of the check file");
+                 "the pattern goes over instead of the check file; given again, one more target "
+                 "tested side by side")
+      ->allow_extra_args(false);
   app.add_flag("--destructive", options.destructive,
                "write: overwrite all of the --target device, destroying what it holds; probe: "
                "overwrite the blocks it tests without saving them first");
@@ -196,7 +199,16 @@ ParsedOptions ParseOptions(int argc, const char* const* argv) {
                  "draw the run's picture (.svg or .png) at its end, as report does");
   app.add_option("--picture-size", options.pictureSize, "the picture's size, default 1200x750")
       ->type_name("WIDTHxHEIGHT");
-  app.add_option("-C", options.directory, "run in DIR (where the check file and the trace log are)")
+  app.add_option("-C", options.directories,
+                 "run in DIR (where the check file and the trace log are); given again, write, "
+                 "verify and check test each DIR side by side")
+      ->type_name("DIR")
+      ->allow_extra_args(false);
+  app.add_option("--json-dir", options.jsonDir,
+                 "several targets: each target's JSON summary in DIR, named after the target")
+      ->type_name("DIR");
+  app.add_option("--report-dir", options.reportDir,
+                 "several targets: each target's picture (.svg) in DIR, named after the target")
       ->type_name("DIR");
   app.add_flag("--read-write", options.readWrite,
                "verify --target: check the device without losing its data: stretch by stretch, "
@@ -258,7 +270,9 @@ ParsedOptions ParseOptions(int argc, const char* const* argv) {
     return {std::nullopt, status == 0 ? 0 : 2};
   }
   for (const CLI::App* sub : app.get_subcommands()) options.command = sub->get_name();
-  options.targetGiven = app.count("--target") != 0;
+  options.targetGiven = !options.targets.empty();
+  if (options.targetGiven) options.target = options.targets.front();
+  if (!options.directories.empty()) options.directory = options.directories.front();
   std::optional<std::string> problem = CheckBootCycleOptions(options);
   if (!problem) problem = CheckDeviceOptions(options);
   if (!problem) problem = CheckQueueDepth(options);
@@ -267,6 +281,7 @@ ParsedOptions ParseOptions(int argc, const char* const* argv) {
   if (!problem) problem = CheckWitnessOptions(options);
   if (!problem) problem = CheckSizes(options);
   if (!problem) problem = PictureOptionsProblem(options);
+  if (!problem) problem = SeveralTargetsProblem(options);
   if (problem) {
     std::cerr << "disktest-cli: " << *problem << "\n";
     return {std::nullopt, 2};

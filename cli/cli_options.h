@@ -26,7 +26,11 @@ struct CliOptions {
   std::optional<unsigned> queueDepth;    // blocks in flight of unbuffered I/O
   bool noRestart = false;
   bool json = false;
-  std::optional<std::string> directory;
+  std::optional<std::string> directory;  // the first -C
+  std::vector<std::string> directories;  // every -C, in order
+  std::vector<std::string> targets;      // every --target, in order
+  std::optional<std::string> jsonDir;    // several targets: one JSON summary each in DIR
+  std::optional<std::string> reportDir;  // several targets: one picture each in DIR
   bool remove = false;                   // boot-cycle: take the setup away again
   bool window = false;                   // boot-cycle: the window at login, not the unit at boot
   std::optional<std::string> root;       // boot-cycle: the folder that stands for /

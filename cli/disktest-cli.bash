@@ -8,11 +8,11 @@ _disktest_cli() {
   local options="--block --increment --request --target --size --unbuffered --write-through
     --random-access --seconds --queue-depth --no-restart --json --report --picture-size --out
     -C --remove --window --root --destructive --read-write --undo --restore --bad-blocks
-    --bad-block-size --flush-every --witness --power-cut --listen --journal --token --help
-    --version"
+    --bad-block-size --flush-every --witness --power-cut --listen --journal --token --json-dir
+    --report-dir --help --version"
 
   case $prev in
-    -C | --root | --journal)
+    -C | --root | --journal | --json-dir | --report-dir)
       compopt -o filenames 2>/dev/null
       mapfile -t COMPREPLY < <(compgen -d -- "$cur")
       return

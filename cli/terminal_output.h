@@ -3,11 +3,15 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 namespace disktest::cli {
+
+class LiveTable;
 
 struct ShownBox {
   std::string caption;  // empty for a box with no caption
@@ -29,6 +33,10 @@ inline constexpr std::size_t KeptLinesMaximum = 1000;
 class TerminalOutput {
  public:
   explicit TerminalOutput(bool quietStdout);
+  // One of several targets side by side: every line and box prefixed by "[target] " and printed
+  // through table, which shows the progress in the target's row when it is drawn; else the
+  // progress comes in prefixed lines.
+  TerminalOutput(const std::string& target, std::shared_ptr<LiveTable> table);
 
   // A line a test adds to the window's list: shown at once; the first KeptLinesMaximum kept.
   void Line(const std::string& line);
@@ -52,11 +60,14 @@ class TerminalOutput {
  private:
   void EndProgressLine();
   void Show(const std::string& line);
+  void Emit(std::FILE* stream, const std::string& line);
 
   mutable std::mutex mutex_;
   bool quietStdout_;
   bool progressOpen_ = false;
   bool stderrIsTerminal_;
+  std::string prefix_;
+  std::shared_ptr<LiveTable> table_;
   std::vector<std::string> lines_;
   std::uint64_t lineCount_ = 0;
   std::vector<ShownBox> boxes_;

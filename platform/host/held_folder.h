@@ -53,6 +53,9 @@ class HeldFolder {
   int Remove(const std::string& name) const;
   // Makes name a symbolic link to target; 0 or the errno.
   int MakeLink(const std::string& target, const std::string& name) const;
+  // A path that reaches this open folder while it is held, whatever becomes of its name (a
+  // rename, a link put in its place), for what opens its files by path.
+  std::string HeldPath() const;
 
   HeldFolder(HeldFolder&& other) noexcept;
   HeldFolder& operator=(HeldFolder&& other) noexcept;

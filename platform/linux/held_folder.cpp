@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 #include <utility>
 
 namespace linux_host {
@@ -22,6 +23,8 @@ FolderOpening HeldFolder::Open(const std::filesystem::path& path) {
   if (fd < 0) return errno;
   return HeldFolder(fd);
 }
+
+std::string HeldFolder::HeldPath() const { return "/proc/self/fd/" + std::to_string(fd_); }
 
 FolderOpening HeldFolder::Beneath(std::string_view relative, bool make) const {
   const int first = ::openat(fd_, ".", folderFlags);
