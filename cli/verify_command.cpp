@@ -68,8 +68,10 @@ RunReport RunVerifyAgainst(RunRecord& state, std::shared_ptr<TerminalEvents> eve
   if (journal.tornLast) {
     output.Note("disktest-cli: the witness journal's last record was torn and is left out");
   }
+  RunSettings split = settings;
+  split.AcknowledgedBytes = journal.acknowledgedBytes;
   RunReport report =
-      RunTest(state, std::move(events), output, settings, VerifyWorker, stopAfterSeconds);
+      RunTest(state, std::move(events), output, split, VerifyWorker, stopAfterSeconds);
   if (report.outcome.damage && report.totalSize) {
     const std::int64_t block = report.outcome.damage->BlockSize();
     report.durability = DurabilityOf(*report.outcome.damage, *report.totalSize / block * block,

@@ -152,6 +152,10 @@ mutant mounted-partition-of-a-whole-device-missed platform/linux/device_use.cpp 
   'if (k.device.partition && k.device.disk == named.name) held.push_back(&k);' \
   'if (false) held.push_back(&k);' \
   'disktest-cli-standin e2e_tests' 'CliPartition.AWholeDeviceWithAMountedPartition'
+mutant durability-split-from-the-listed-extents-only workers/verify_worker.cpp \
+  'if (const auto acknowledged = run.AcknowledgedBytes()) report.SplitAt(*acknowledged);' \
+  ';' \
+  'disktest-cli-standin e2e_tests' 'CliWitness.ScatteredLoss'
 mutant device-written-without-destructive cli/cli_options.cpp \
   'if (deviceWrite && !options.destructive) {' \
   'if (false) {' \

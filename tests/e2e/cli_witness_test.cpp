@@ -160,6 +160,29 @@ TEST_F(WitnessAfterACut, ATornLastRecordIsLeftOutAndGarbageRefused) {
   EXPECT_TRUE(Has(refused.err, "is no witness journal")) << refused.err;
 }
 
+// Acknowledged data lost in more stretches than the report lists (every other block zeroed):
+// the split still counts every one of them, not only those listed.
+TEST(CliWitness, ScatteredLossIsCountedWholeOnEachSideOfTheAcknowledgment) {
+  constexpr std::int64_t small = 4096;
+  constexpr std::int64_t blocks = 20480;
+  const ScratchDir dir;
+  const fs::path journal = dir.Path() / "journal.wit";
+  const auto written = RunProcess({DISKTEST_CLI, "write", "--size", std::to_string(blocks * small),
+                                   "--block", "4K", "--witness", journal.string()},
+                                  dir.Path());
+  ASSERT_EQ(written.exitCode, 0) << written.err;
+  for (std::int64_t k = 0; k < blocks; k += 2) Zero(dir.Path() / "Chkfl.txt", k * small, small);
+  const auto result =
+      RunCliWithJson({DISKTEST_CLI, "verify", "--block", "4K", "--witness", journal.string()},
+                     dir.Path());
+  EXPECT_EQ(result.process.exitCode, 1) << result.process.err;
+  ASSERT_GT(result.json["damage"]["extents_dropped"], 0) << result.process.err;
+  const auto& durability = result.json["durability"];
+  EXPECT_EQ(durability["acknowledged_bytes"], blocks * small);
+  EXPECT_EQ(durability["acknowledged_lost_bytes"], blocks / 2 * small);
+  EXPECT_EQ(durability["unacknowledged_lost_bytes"], 0);
+}
+
 TEST(CliWitness, ALinkPlantedAtTheJournalIsNotFollowed) {
   ScratchDir dir;
   const fs::path victim = dir.Path() / "victim";
