@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "cli/command_table.h"
+#include "cli/metrics_file.h"
 #include "cli/report_command.h"
 #include "core/command_line_size.h"
 #include "core/program_version.h"
@@ -123,6 +124,13 @@ std::optional<std::string> CheckWitnessOptions(const CliOptions& options) {
   return std::nullopt;
 }
 
+std::optional<std::string> CheckMetricsOptions(const CliOptions& options) {
+  if (options.metrics && (!TakesMetrics(options.command) || options.restore)) {
+    return "--metrics belongs to write, verify, check, random, replay, cycle and probe";
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 ParsedOptions ParseOptions(int argc, const char* const* argv) {
@@ -193,6 +201,10 @@ ParsedOptions ParseOptions(int argc, const char* const* argv) {
                  "write: record each acknowledgment in a new journal at PATH, on another medium; "
                  "verify: tell the data lost before the last acknowledgment from that in flight")
       ->type_name("PATH");
+  app.add_option("--metrics", options.metrics,
+                 "write the test's results at its end in the Prometheus text format, for "
+                 "node_exporter's textfile collector")
+      ->type_name("FILE");
   app.add_flag("--remove", options.remove, "boot-cycle: take the setup of the folder away again");
   app.add_flag("--window", options.window,
                "boot-cycle: start the window program at login instead of the cycle at boot");
@@ -216,6 +228,7 @@ ParsedOptions ParseOptions(int argc, const char* const* argv) {
   if (!problem) problem = CheckProbeOptions(options);
   if (!problem) problem = CheckReadWriteOptions(options);
   if (!problem) problem = CheckWitnessOptions(options);
+  if (!problem) problem = CheckMetricsOptions(options);
   if (!problem) problem = CheckSizes(options);
   if (!problem) problem = PictureOptionsProblem(options);
   if (problem) {

@@ -42,6 +42,7 @@ struct CliOptions {
   std::int64_t badBlockSize = 4096;           // the unit of its numbers, in bytes
   std::optional<std::string> flushEvery;      // write: flush after every so many bytes
   std::optional<std::string> witness;         // write, verify: the witness journal
+  std::optional<std::string> metrics;         // the test's results for Prometheus, at its end
 };
 
 struct ParsedOptions {
