@@ -167,8 +167,15 @@ ParsedOptions ParseOptions(int argc, const char* const* argv) {
   app.add_flag("--json", options.json, "a JSON summary on stdout at the end");
   CLI::App* report = app.get_subcommand("report");
   report->add_option("runs", options.runFiles, "the runs' JSON summaries")->required();
-  report->add_option("--out", options.out, "the picture: a name ending in .svg or .png")
-      ->required();
+  report->add_option("--out", options.out, "the picture: a name ending in .svg or .png");
+  report->add_option("--table", options.table,
+                     "a table of the runs, one line each: name, test, exit status, verdict and "
+                     "bytes checked and lost")
+      ->type_name("FILE");
+  report->add_option("--label", options.labels,
+                     "what the picture and the table call the next run, e.g. HOST:TARGET; once "
+                     "for every run or not at all")
+      ->type_name("TEXT");
   app.add_option("--report", options.report,
                  "draw the run's picture (.svg or .png) at its end, as report does");
   app.add_option("--picture-size", options.pictureSize, "the picture's size, default 1200x750")

@@ -58,7 +58,9 @@ constexpr CommandEntry entries[] = {
      nullptr, nullptr, Drives},
     {"boot-cycle", "set a folder up (or --remove it) to run the cycle at every boot", nullptr,
      nullptr, BootCycle, false},
-    {"report", "draws RUN.json [RUN2.json ...] (from --json) into the picture --out, SVG or PNG",
+    {"report",
+     "draws RUN.json [RUN2.json ...] (from --json) into the picture --out, SVG or PNG, and "
+     "lists them in the table --table",
      nullptr, nullptr, Report},
     {"probe",
      "finds whether --target holds what it announces by writing few blocks, saving each first "

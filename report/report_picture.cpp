@@ -52,11 +52,11 @@ void PaintTitle(QPainter& painter, const ReportLayout& layout, const std::vector
 
 QString LegendText(const RunSummary& run) {
   if (run.seconds.empty()) {
-    return QStringLiteral("%1: no per-second figures").arg(Text(run.command));
+    return QStringLiteral("%1: no per-second figures").arg(Text(RunName(run)));
   }
   const RunFigures figures = ComputeRunFigures(run.seconds, run.secondOffsets);
   return QStringLiteral("%1: average %2, %3")
-      .arg(Text(run.command), Text(ShortSpeed(AverageBytesPerSecond(run))),
+      .arg(Text(RunName(run)), Text(ShortSpeed(AverageBytesPerSecond(run))),
            Text(FiguresText(figures)));
 }
 

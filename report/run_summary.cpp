@@ -230,6 +230,9 @@ RunSummary ReadRun(const json& summary) {
   if (!summary.contains(key::ExitStatus) || !summary.at(key::ExitStatus).is_number_integer()) {
     throw Problem{"it has no \"exit_status\""};
   }
+  // An exit status is 0 to 255; a hostile one is kept in that range.
+  run.exitStatus = static_cast<int>(
+      std::clamp<std::int64_t>(summary.at(key::ExitStatus).get<std::int64_t>(), 0, 255));
   run.settings = SavedSettingsText(run.command, summary);
   if (const auto settings = summary.find(key::Settings);
       settings != summary.end() && settings->is_object()) {
@@ -314,6 +317,10 @@ SummaryReading ReadRunSummary(std::string_view text) {
   } catch (const Problem& problem) {
     return {std::nullopt, NotARunSummary(problem)};
   }
+}
+
+std::string RunName(const RunSummary& run) {
+  return run.label.empty() ? run.command : run.label + " " + run.command;
 }
 
 double AverageBytesPerSecond(const RunSummary& run) {

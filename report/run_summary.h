@@ -35,6 +35,8 @@ struct RunSummary {
   // What the medium holds, beside a capacity verdict, when known.
   std::optional<std::int64_t> mediumBytes;
   bool overDevice = false;  // the pattern went over a whole device, not a check file
+  int exitStatus = 0;       // as saved; 0 for a report read from memory
+  std::string label;        // what the picture and the table call the run; empty: nothing
 };
 
 struct SummaryReading {
@@ -48,6 +50,9 @@ SummaryReading ReadRunReport(const RunReport& report);
 
 // Reads a JSON text that disktest-cli --json printed.
 SummaryReading ReadRunSummary(std::string_view text);
+
+// What the picture calls the run: its label, where it has one, before its command.
+std::string RunName(const RunSummary& run);
 
 // The average speed: the summary's own when it has one, else the mean of its seconds, else 0.
 double AverageBytesPerSecond(const RunSummary& run);
