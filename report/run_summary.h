@@ -22,6 +22,13 @@ struct PartialSecond {
   std::optional<std::int64_t> offset;  // the offset reached at the run's end, along the file
 };
 
+// What a probe's summary says of the medium.
+struct ProbeVerdict {
+  std::string kind;  // "real", "wraps", "drops" or "damaged"
+  std::int64_t announcedBytes = 0;
+  std::int64_t usableBytes = 0;  // what a fake medium holds
+};
+
 struct RunSummary {
   std::string command;                    // write, verify, random, replay, cycle or check
   std::string settings;                   // the settings that matter for the command, as text
@@ -37,6 +44,7 @@ struct RunSummary {
   bool overDevice = false;  // the pattern went over a whole device, not a check file
   int exitStatus = 0;       // as saved; 0 for a report read from memory
   std::string label;        // what the picture and the table call the run; empty: nothing
+  std::optional<ProbeVerdict> probe;  // a probe's summary: its verdict; it has no seconds
 };
 
 struct SummaryReading {
@@ -48,7 +56,7 @@ struct SummaryReading {
 // refuses, a report refuses with the same problem.
 SummaryReading ReadRunReport(const RunReport& report);
 
-// Reads a JSON text that disktest-cli --json printed.
+// Reads a JSON text that disktest-cli --json printed: a test's summary or a probe's.
 SummaryReading ReadRunSummary(std::string_view text);
 
 // What the picture calls the run: its label, where it has one, before its command.

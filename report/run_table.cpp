@@ -27,6 +27,11 @@ std::string Count(const std::optional<std::int64_t>& count) {
 
 std::string RunVerdict(const RunSummary& run) {
   if (run.exitStatus >= firstSignalStatus) return "ended by a signal";
+  if (run.probe) {
+    if (run.probe->kind == "real") return run.exitStatus == 0 ? "holds what it announces" : "failed";
+    if (run.probe->kind == "damaged") return "damaged";
+    return "fake: holds " + HumanUnits(run.probe->usableBytes);
+  }
   if (run.damage) {
     if (const auto capacity = run.damage->Capacity()) {
       const std::int64_t holds = capacity->kind == CapacityVerdict::Kind::Wraps

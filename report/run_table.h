@@ -11,7 +11,8 @@
 namespace disktest::report {
 
 // The run's verdict in a few words: "no damage", "damaged: lost ...", "fake: holds ...",
-// "failed", "ended by a signal", or "ran" for a test that checks nothing.
+// "failed", "ended by a signal", "ran" for a test that checks nothing; for a probe, "holds
+// what it announces", "damaged" or "fake: holds ...".
 std::string RunVerdict(const RunSummary& run);
 
 // A heading line and a line per run, in the order given; a run without a label is called by

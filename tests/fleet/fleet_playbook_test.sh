@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Runs deploy/ansible/fleet.yml for real against two local hosts, each with scratch folders of
-# its own as targets (one a name with a blank and a quote), with the build's disktest-cli and no
-# package install; then checks that every summary came back, that the fleet's picture and table
-# name every host's targets, and that promtool passes on every host's metrics.
+# Runs deploy/ansible/fleet.yml for real against two local hosts, each with scratch folders and
+# image files of its own as targets (names with a blank and a quote), with the build's
+# disktest-cli and no package install: a check of the folders, then a probe of the images. Then
+# checks that every summary came back, that the fleet's picture and table name every host's
+# targets, and that promtool passes on every host's metrics.
 # Usage: fleet_playbook_test.sh PLAYBOOK_DIR DISKTEST_CLI
 set -euo pipefail
 playbook_dir=$1
@@ -19,48 +20,72 @@ mkdir -p "$HOME"
 for host in host-a host-b; do
   mkdir -p "$scratch/$host/card 1" "$scratch/$host/card\"2" "$scratch/$host/results" \
     "$scratch/$host/metrics"
+  truncate -s 1M "$scratch/$host/stick 1.img" "$scratch/$host/stick\"2.img"
 done
-cat > "$scratch/inventory.yml" <<INVENTORY
+
+# The inventory of the two hosts for command, with its targets (folders or image files).
+inventory() {  # command, target 1, target 2, options...
+  local command=$1 first=$2 second=$3; shift 3
+  local options=""
+  [ $# -eq 0 ] || options=$(printf '"%s", ' "$@")
+  cat <<INVENTORY
 disktest:
   hosts:
-    host-a:
-      disktest_targets: ["$scratch/host-a/card 1", "$scratch/host-a/card\"2"]
-      disktest_results_dir: "$scratch/host-a/results"
-      disktest_metrics_dir: "$scratch/host-a/metrics"
-    host-b:
-      disktest_targets: ["$scratch/host-b/card 1", "$scratch/host-b/card\"2"]
-      disktest_results_dir: "$scratch/host-b/results"
-      disktest_metrics_dir: "$scratch/host-b/metrics"
+INVENTORY
+  for host in host-a host-b; do
+    cat <<INVENTORY
+    $host:
+      disktest_targets: ["$scratch/$host/$first", "$scratch/$host/${second//\"/\\\"}"]
+      disktest_results_dir: "$scratch/$host/results"
+      disktest_metrics_dir: "$scratch/$host/metrics"
+INVENTORY
+  done
+  cat <<INVENTORY
   vars:
     ansible_connection: local
     ansible_python_interpreter: /usr/bin/python3
     disktest_install: false
     disktest_cli: "$cli"
     disktest_report_cli: "$cli"
-    disktest_command: check
-    disktest_options: ["--size", "1M", "--block", "64K"]
-    disktest_fleet_dir: "$scratch/fleet"
+    disktest_command: $command
+    disktest_options: [${options%, }]
+    disktest_fleet_dir: "$scratch/fleet-$command"
 INVENTORY
-ansible-playbook -i "$scratch/inventory.yml" "$playbook_dir/fleet.yml"
+}
 
 failed=0
 fail() { echo "FAIL: $*" >&2; failed=1; }
-for file in fleet.svg fleet.txt; do
-  [ -s "$scratch/fleet/$file" ] || fail "no $file"
-done
-cat "$scratch/fleet/fleet.txt"
-for host in host-a host-b; do
-  [ "$(find "$scratch/fleet/$host" -name '*.json' | wc -l)" -eq 2 ] ||
-    fail "$host: not every summary came back"
-  for target in "card 1" "card\"2"; do
-    label="$host:$scratch/$host/$target"
-    grep -qF "$label  check  0     no damage" "$scratch/fleet/fleet.txt" ||
-      fail "the table does not name $label"
-    # The SVG writes a quote as an entity.
-    quot='&quot;'
-    grep -qF "${label//\"/"$quot"} check" "$scratch/fleet/fleet.svg" ||
-      fail "the picture does not name $label"
+
+# Runs the playbook for command and checks the fleet's files: verdict is what the table says
+# of every target.
+check_fleet() {  # command, verdict, target 1, target 2, options...
+  local command=$1 verdict=$2 first=$3 second=$4; shift 4
+  inventory "$command" "$first" "$second" "$@" > "$scratch/inventory.yml"
+  ansible-playbook -i "$scratch/inventory.yml" "$playbook_dir/fleet.yml" ||
+    { fail "ansible-playbook failed for $command"; return; }
+  local fleet=$scratch/fleet-$command
+  for file in fleet.svg fleet.txt; do
+    [ -s "$fleet/$file" ] || fail "$command: no $file"
   done
+  cat "$fleet/fleet.txt"
+  local host target label quot='&quot;'
+  for host in host-a host-b; do
+    [ "$(find "$fleet/$host" -name '*.json' | wc -l)" -eq 2 ] ||
+      fail "$command, $host: not every summary came back"
+    for target in "$first" "$second"; do
+      label="$host:$scratch/$host/$target"
+      grep -qF "$label  $command  0     $verdict" "$fleet/fleet.txt" ||
+        fail "the table of $command does not name $label"
+      # The SVG writes a quote as an entity.
+      grep -qF "${label//\"/"$quot"} $command" "$fleet/fleet.svg" ||
+        fail "the picture of $command does not name $label"
+    done
+  done
+}
+
+check_fleet check "no damage" "card 1" 'card"2' --size 1M --block 64K
+check_fleet probe "holds what it announces" "stick 1.img" 'stick"2.img'
+for host in host-a host-b; do
   for metrics in "$scratch/$host/metrics"/*.prom; do
     promtool check metrics < "$metrics" || fail "promtool refuses $metrics"
   done

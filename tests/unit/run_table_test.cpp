@@ -31,6 +31,13 @@ TEST(RunTable, SaysEachVerdictInWords) {
   failedWrite.exitStatus = 1;
   RunSummary signalled = write;
   signalled.exitStatus = 130;
+  const auto probe = [](const char* kind, int exitStatus) {
+    RunSummary run;
+    run.command = "probe";
+    run.exitStatus = exitStatus;
+    run.probe = ProbeVerdict{kind, 64 * MiB, 16 * MiB};
+    return run;
+  };
   const struct {
     RunSummary run;
     std::string verdict;
@@ -45,6 +52,11 @@ TEST(RunTable, SaysEachVerdictInWords) {
       {write, "ran"},
       {failedWrite, "failed"},
       {signalled, "ended by a signal"},
+      {probe("real", 0), "holds what it announces"},
+      {probe("real", 1), "failed"},
+      {probe("wraps", 1), "fake: holds 16.00 MiB, 16.78 MB"},
+      {probe("drops", 1), "fake: holds 16.00 MiB, 16.78 MB"},
+      {probe("damaged", 1), "damaged"},
   };
   for (const auto& c : cases) EXPECT_EQ(RunVerdict(c.run), c.verdict);
 }
