@@ -19,4 +19,8 @@ std::string HostName();
 std::optional<std::string> DiskSerialOf(const DeviceFolders& folders,
                                         const std::string& linuxPath);
 
+// The same for the whole disk of that kernel name in a sysfs block tree.
+std::optional<std::string> SerialOfDisk(const std::filesystem::path& sysBlock,
+                                        const std::string& disk);
+
 }  // namespace linux_host

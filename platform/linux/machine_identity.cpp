@@ -57,7 +57,12 @@ std::optional<std::string> DiskSerialOf(const DeviceFolders& folders,
                                         const std::string& linuxPath) {
   const std::optional<BlockDevice> device = BlockDeviceAt(folders, linuxPath);
   if (!device) return std::nullopt;
-  const fs::path deviceFolder = folders.sysBlock / device->disk / "device";
+  return SerialOfDisk(folders.sysBlock, device->disk);
+}
+
+std::optional<std::string> SerialOfDisk(const std::filesystem::path& sysBlock,
+                                        const std::string& disk) {
+  const fs::path deviceFolder = sysBlock / disk / "device";
   if (const auto serial = ReadAttribute(deviceFolder / "serial")) {
     if (auto text = SerialText(*serial)) return text;
   }
