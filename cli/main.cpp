@@ -108,8 +108,7 @@ int main(int argc, char** argv) {
   // test found; a signal's own status stands.
   const int shownStatus =
       (summaryWritten && pictureWritten) || report.signal != 0 ? exitStatus : 1;
-  const MetricsTarget metrics[] = {MetricsTargetOf(options, std::cref(report), shownStatus)};
-  const bool metricsWritten = WriteMetrics(options, metrics, std::cerr);
+  const bool metricsWritten = WriteMetricsOf(options, std::cref(report), shownStatus, std::cerr);
   const int status = metricsWritten || report.signal != 0 ? shownStatus : 1;
   if (report.leftBehind) {
     // The worker still holds the run and may wake at any moment: nothing it may touch is

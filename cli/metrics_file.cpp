@@ -39,7 +39,9 @@ MetricsTarget MetricsTargetOf(const CliOptions& options, MetricsResult result, i
   if (TestsTheTarget(options)) {
     target.target = options.target;
     const linux_host::DeviceFolders folders = linux_host::DeviceFoldersOf();
-    if (const auto path = linux_host::ToLinuxPath(folders, options.target)) {
+    // Only device nodes have serials; a file's stat could wait on a hung medium for ever.
+    if (const auto path = linux_host::ToLinuxPath(folders, options.target);
+        path && path->starts_with("/dev/")) {
       target.serial = linux_host::DiskSerialOf(folders, *path);
     }
   } else {
@@ -47,6 +49,13 @@ MetricsTarget MetricsTargetOf(const CliOptions& options, MetricsResult result, i
     target.target = platform::CurrentFolder().value_or(options.directory.value_or("."));
   }
   return target;
+}
+
+bool WriteMetricsOf(const CliOptions& options, MetricsResult result, int exitStatus,
+                    std::ostream& err) {
+  if (!options.metrics) return true;
+  const MetricsTarget targets[] = {MetricsTargetOf(options, result, exitStatus)};
+  return WriteMetrics(options, targets, err);
 }
 
 bool WriteMetrics(const CliOptions& options, std::span<const MetricsTarget> targets,

@@ -24,4 +24,8 @@ MetricsTarget MetricsTargetOf(const CliOptions& options, MetricsResult result, i
 bool WriteMetrics(const CliOptions& options, std::span<const MetricsTarget> targets,
                   std::ostream& err);
 
+// WriteMetrics of the one target of options; looks nothing up when no metrics are asked for.
+bool WriteMetricsOf(const CliOptions& options, MetricsResult result, int exitStatus,
+                    std::ostream& err);
+
 }  // namespace disktest::cli

@@ -129,9 +129,9 @@ std::optional<std::variant<ProbeReport, ProbeFailure>> ProbeOnce(
 bool WriteProbeMetrics(const CliOptions& options, MetricsResult result, int status,
                        std::ostream& err) {
   const int signal = PendingEndingSignal();
-  const MetricsTarget metrics[] = {MetricsTargetOf(
-      options, result, signal != 0 ? ExitStatusAfterSignal(signal) : status)};
-  return WriteMetrics(options, metrics, err) || signal != 0;
+  return WriteMetricsOf(options, result, signal != 0 ? ExitStatusAfterSignal(signal) : status,
+                        err) ||
+         signal != 0;
 }
 
 }  // namespace
