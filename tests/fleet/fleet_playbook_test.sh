@@ -45,6 +45,7 @@ INVENTORY
     ansible_connection: local
     ansible_python_interpreter: /usr/bin/python3
     disktest_install: false
+    disktest_become: false
     disktest_cli: "$cli"
     disktest_report_cli: "$cli"
     disktest_command: $command
