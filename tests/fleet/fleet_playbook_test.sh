@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Runs deploy/ansible/fleet.yml for real against two local hosts, each with scratch folders and
 # image files of its own as targets (names with a blank and a quote), with the build's
-# disktest-cli and no package install: a check of the folders, then a probe of the images. Then
-# checks that every summary came back, that the fleet's picture and table name every host's
-# targets, and that promtool passes on every host's metrics.
+# disktest-cli and no package install: a check of the folders, a probe of the images and the
+# cycle over the folders. Then checks that every summary came back, that the fleet's picture and
+# table name every host's targets, and that promtool passes on every host's metrics.
 # Usage: fleet_playbook_test.sh PLAYBOOK_DIR DISKTEST_CLI
 set -euo pipefail
 playbook_dir=$1
@@ -86,6 +86,8 @@ check_fleet() {  # command, verdict, target 1, target 2, options...
 
 check_fleet check "no damage" "card 1" 'card"2' --size 1M --block 64K
 check_fleet probe "holds what it announces" "stick 1.img" 'stick"2.img'
+# The check files the check left: the cycle verifies them, and restarts nothing.
+check_fleet cycle "no damage" "card 1" 'card"2' --size 1M --block 64K --no-restart
 for host in host-a host-b; do
   for metrics in "$scratch/$host/metrics"/*.prom; do
     promtool check metrics < "$metrics" || fail "promtool refuses $metrics"
