@@ -2,7 +2,7 @@
 # Runs deploy/ansible/fleet.yml for real against two local hosts, each with scratch folders and
 # image files of its own as targets (names with a blank and a quote), with the build's
 # disktest-cli and no package install: a check of the folders, a probe of the images and the
-# cycle over the folders. Then checks that every summary came back, that the fleet's picture and
+# cycle over the folders, and the boot cycle set up under a root of its own. Then checks that every summary came back, that the fleet's picture and
 # table name every host's targets, and that promtool passes on every host's metrics.
 # Usage: fleet_playbook_test.sh PLAYBOOK_DIR DISKTEST_CLI
 set -euo pipefail
@@ -88,6 +88,14 @@ check_fleet check "no damage" "card 1" 'card"2' --size 1M --block 64K
 check_fleet probe "holds what it announces" "stick 1.img" 'stick"2.img'
 # The check files the check left: the cycle verifies them, and restarts nothing.
 check_fleet cycle "no damage" "card 1" 'card"2' --size 1M --block 64K --no-restart
+# boot-cycle only sets each folder up: its unit files, under a root of the test's own.
+inventory boot-cycle "card 1" 'card"2' --size 1M --root "$scratch/root" > "$scratch/inventory.yml"
+ansible-playbook -i "$scratch/inventory.yml" "$playbook_dir/fleet.yml" ||
+  fail "ansible-playbook failed for boot-cycle"
+units=$(find "$scratch/root/etc/systemd/system" -maxdepth 1 -name 'disktest-cycle-*.service' | wc -l)
+[ "$units" -eq 4 ] || fail "boot-cycle set $units folders up, not 4"
+[ ! -e "$scratch/fleet-boot-cycle/fleet.txt" ] || fail "boot-cycle drew a fleet it did not test"
+
 for host in host-a host-b; do
   for metrics in "$scratch/$host/metrics"/*.prom; do
     promtool check metrics < "$metrics" || fail "promtool refuses $metrics"
