@@ -175,7 +175,8 @@ ParsedOptions ParseOptions(int argc, const char* const* argv) {
   report->add_option("--label", options.labels,
                      "what the picture and the table call the next run, e.g. HOST:TARGET; once "
                      "for every run or not at all")
-      ->type_name("TEXT");
+      ->type_name("TEXT")
+      ->allow_extra_args(false);
   app.add_option("--report", options.report,
                  "draw the run's picture (.svg or .png) at its end, as report does");
   app.add_option("--picture-size", options.pictureSize, "the picture's size, default 1200x750")

@@ -294,8 +294,9 @@ TEST(CliReport, LabelsEveryRunInThePictureAndTheTable) {
   const std::string write = fixtures + "write_512m.json";
   const std::string verify = fixtures + "verify_512m_second_half_zeroed.json";
   const auto result =
-      RunProcess({DISKTEST_CLI, "report", write, verify, "--out", "fleet.svg", "--table",
-                  "fleet.txt", "--label", "rack1:/srv/card", "--label", "rack2:/dev/sdb"},
+      // A label takes one word: the run after it is a run, not a second label.
+      RunProcess({DISKTEST_CLI, "report", write, "--label", "rack1:/srv/card", verify, "--out",
+                  "fleet.svg", "--table", "fleet.txt", "--label", "rack2:/dev/sdb"},
                  dir.Path(), 60000, noDisplay);
   ASSERT_EQ(result.exitCode, 0) << result.err;
   const std::string svg = testing::FileContents(dir.Path() / "fleet.svg");
