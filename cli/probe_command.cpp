@@ -150,6 +150,7 @@ int RunProbeCommand(const CliOptions& options, platform::Host& host, std::ostrea
                           : std::optional(options.undo.value_or(DefaultUndoFile(options.target)));
   if (undoPath && platform::FileExists(*undoPath)) {
     err << UndoFileAlreadyThere(*undoPath) << "\n";
+    WriteProbeMetrics(options, {}, 1, err);
     return 1;
   }
   // Ctrl-C, SIGTERM and SIGHUP wait until the probe's blocks are back: the probe stops before

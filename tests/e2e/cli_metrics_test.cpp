@@ -11,6 +11,7 @@
 
 #include "file_contents.h"
 #include "process_runner.h"
+#include "promtool_check.h"
 #include "scratch_dir.h"
 
 namespace disktest {
@@ -87,6 +88,21 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<UnwritableCase>& info) {
       return "Case" + std::to_string(info.index);
     });
+
+// A probe that could not run still says so to the collector, with nothing it did not measure.
+TEST(CliMetrics, AProbeThatCouldNotRunLeavesItsExitStatus) {
+  const ScratchDir dir;
+  std::ofstream(dir.Path() / "tiny.img") << "four";
+  const auto probe = RunProcess(
+      {DISKTEST_CLI, "probe", "--target", "tiny.img", "--metrics", "tiny.prom"}, dir.Path());
+  EXPECT_EQ(probe.exitCode, 1) << probe.err;
+  const std::string text = FileContents(dir.Path() / "tiny.prom");
+  EXPECT_TRUE(Has(text, "disktest_exit_status{host=\"")) << text;
+  EXPECT_TRUE(Has(text, "target=\"tiny.img\",test=\"probe\"} 1\n")) << text;
+  EXPECT_FALSE(Has(text, "disktest_checked_bytes")) << text;
+  const auto check = testing::PromtoolCheck(dir.Path() / "tiny.prom");
+  EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
+}
 
 TEST(CliMetrics, BelongsToTheTestCommands) {
   const ScratchDir dir;
