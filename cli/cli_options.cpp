@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "cli/command_table.h"
+#include "cli/metrics_file.h"
 #include "cli/report_command.h"
 #include "cli/several_targets.h"
 #include "cli/witness_address.h"
@@ -155,6 +156,13 @@ std::optional<std::string> CheckWitnessOptions(const CliOptions& options) {
   return std::nullopt;
 }
 
+std::optional<std::string> CheckMetricsOptions(const CliOptions& options) {
+  if (options.metrics && (!TakesMetrics(options.command) || options.restore)) {
+    return "--metrics belongs to write, verify, check, random, replay, cycle and probe";
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 ParsedOptions ParseOptions(int argc, const char* const* argv) {
@@ -193,8 +201,16 @@ ParsedOptions ParseOptions(int argc, const char* const* argv) {
   app.add_flag("--json", options.json, "a JSON summary on stdout at the end");
   CLI::App* report = app.get_subcommand("report");
   report->add_option("runs", options.runFiles, "the runs' JSON summaries")->required();
-  report->add_option("--out", options.out, "the picture: a name ending in .svg or .png")
-      ->required();
+  report->add_option("--out", options.out, "the picture: a name ending in .svg or .png");
+  report->add_option("--table", options.table,
+                     "a table of the runs, one line each: name, test, exit status, verdict and "
+                     "bytes checked and lost")
+      ->type_name("FILE");
+  report->add_option("--label", options.labels,
+                     "what the picture and the table call the next run, e.g. HOST:TARGET; once "
+                     "for every run or not at all")
+      ->type_name("TEXT")
+      ->allow_extra_args(false);
   app.add_option("--report", options.report,
                  "draw the run's picture (.svg or .png) at its end, as report does");
   app.add_option("--picture-size", options.pictureSize, "the picture's size, default 1200x750")
@@ -254,6 +270,10 @@ ParsedOptions ParseOptions(int argc, const char* const* argv) {
                  "peer that proves it knows the token in FILE (a file of this user alone, "
                  "mode 0600, 16 to 4096 bytes; it never crosses the network)")
       ->type_name("FILE");
+  app.add_option("--metrics", options.metrics,
+                 "write the test's results at its end in the Prometheus text format, for "
+                 "node_exporter's textfile collector")
+      ->type_name("FILE");
   app.add_flag("--remove", options.remove, "boot-cycle: take the setup of the folder away again");
   app.add_flag("--window", options.window,
                "boot-cycle: start the window program at login instead of the cycle at boot");
@@ -279,6 +299,7 @@ ParsedOptions ParseOptions(int argc, const char* const* argv) {
   if (!problem) problem = CheckProbeOptions(options);
   if (!problem) problem = CheckReadWriteOptions(options);
   if (!problem) problem = CheckWitnessOptions(options);
+  if (!problem) problem = CheckMetricsOptions(options);
   if (!problem) problem = CheckSizes(options);
   if (!problem) problem = PictureOptionsProblem(options);
   if (!problem) problem = SeveralTargetsProblem(options);

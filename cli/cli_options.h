@@ -36,6 +36,8 @@ struct CliOptions {
   std::optional<std::string> root;       // boot-cycle: the folder that stands for /
   std::vector<std::string> runFiles;          // report: the runs' JSON summaries
   std::optional<std::string> out;             // report: the picture to write
+  std::optional<std::string> table;           // report: the table of the runs to write
+  std::vector<std::string> labels;            // report: what to call each run, in order
   std::optional<std::string> report;          // the picture of this run, at its end
   std::optional<std::string> pictureSize;     // WIDTHxHEIGHT of either picture
   bool readWrite = false;                     // verify --target: save, write, read back and put
@@ -52,6 +54,7 @@ struct CliOptions {
   std::optional<std::string> listen;          // witness: [ADDR:]PORT to listen at
   std::optional<std::string> journal;         // witness: the folder of the journals kept
   std::optional<std::string> token;           // witness, and write and verify over TCP
+  std::optional<std::string> metrics;         // the test's results for Prometheus, at its end
 };
 
 struct ParsedOptions {

@@ -66,7 +66,9 @@ constexpr CommandEntry entries[] = {
      "cycle, its --witness on another file system)",
      nullptr,
      nullptr, BootCycle, false},
-    {"report", "draws RUN.json [RUN2.json ...] (from --json) into the picture --out, SVG or PNG",
+    {"report",
+     "draws RUN.json [RUN2.json ...] (from --json) into the picture --out, SVG or PNG, and "
+     "lists them in the table --table",
      nullptr, nullptr, Report},
     {"probe",
      "finds whether --target holds what it announces by writing few blocks, saving each first "

@@ -9,7 +9,7 @@ _disktest_cli() {
     --random-access --seconds --queue-depth --no-restart --json --report --picture-size --out
     -C --remove --window --root --destructive --read-write --undo --restore --bad-blocks
     --bad-block-size --flush-every --witness --power-cut --listen --journal --token --json-dir
-    --report-dir --help --version"
+    --report-dir --metrics --table --label --help --version"
 
   case $prev in
     -C | --root | --journal | --json-dir | --report-dir)
@@ -26,13 +26,14 @@ _disktest_cli() {
       } | sort -u)
       return
       ;;
-    --report | --out | --undo | --restore | --bad-blocks | --witness | --token)
+    --report | --out | --undo | --restore | --bad-blocks | --witness | --token | --metrics | \
+      --table)
       compopt -o filenames 2>/dev/null
       mapfile -t COMPREPLY < <(compgen -f -- "$cur")
       return
       ;;
     --block | --increment | --request | --size | --seconds | --picture-size | --bad-block-size | \
-      --flush-every | --listen)
+      --flush-every | --listen | --label)
       return
       ;;
   esac

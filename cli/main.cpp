@@ -11,6 +11,7 @@
 #include "cli/command_table.h"
 #include "cli/ending_signals.h"
 #include "cli/json_summary.h"
+#include "cli/metrics_file.h"
 #include "cli/program_instance.h"
 #include "cli/report_command.h"
 #include "cli/run_driver.h"
@@ -91,9 +92,12 @@ int main(int argc, char** argv) {
     pictureWritten = WriteRunPicture(report, options, std::cerr);
   }
   if (!summaryWritten) std::cerr << "disktest-cli: the JSON summary could not be written\n";
-  // A summary or picture asked for and not made is a failed command, whatever the test found;
-  // a signal's own status stands.
-  const int status = (summaryWritten && pictureWritten) || report.signal != 0 ? exitStatus : 1;
+  // A summary, picture or metrics file asked for and not made is a failed command, whatever the
+  // test found; a signal's own status stands.
+  const int shownStatus =
+      (summaryWritten && pictureWritten) || report.signal != 0 ? exitStatus : 1;
+  const bool metricsWritten = WriteMetricsOf(options, std::cref(report), shownStatus, std::cerr);
+  const int status = metricsWritten || report.signal != 0 ? shownStatus : 1;
   if (report.leftBehind) {
     // The worker still holds the run and may wake at any moment: nothing it may touch is
     // destroyed, and the kernel ends its read with the process.

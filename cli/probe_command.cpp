@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "cli/ending_signals.h"
+#include "cli/metrics_file.h"
 #include "cli/probe_bad_blocks.h"
 #include "cli/probe_json.h"
 #include "cli/probe_restore.h"
@@ -124,6 +125,15 @@ std::optional<std::variant<ProbeReport, ProbeFailure>> ProbeOnce(
   return ProbeDevice(*held, settings, journal ? &*journal : nullptr);
 }
 
+// The metrics say the status the program ends with: a signal's where one came.
+bool WriteProbeMetrics(const CliOptions& options, MetricsResult result, int status,
+                       std::ostream& err) {
+  const int signal = PendingEndingSignal();
+  return WriteMetricsOf(options, result, signal != 0 ? ExitStatusAfterSignal(signal) : status,
+                        err) ||
+         signal != 0;
+}
+
 }  // namespace
 
 std::string DefaultUndoFile(const std::string& target) {
@@ -131,7 +141,7 @@ std::string DefaultUndoFile(const std::string& target) {
 }
 
 int RunProbeCommand(const CliOptions& options, platform::Host& host, std::ostream& out,
-                    std::ostream& err) {
+                    std::ostream& err, std::optional<ProbeReport>* reported) {
   if (options.restore) return RestoreUndoFile(host, *options.restore, std::nullopt, err) ? 0 : 1;
 
   const std::string target = LastingName(options.target);
@@ -140,6 +150,7 @@ int RunProbeCommand(const CliOptions& options, platform::Host& host, std::ostrea
                           : std::optional(options.undo.value_or(DefaultUndoFile(options.target)));
   if (undoPath && platform::FileExists(*undoPath)) {
     err << UndoFileAlreadyThere(*undoPath) << "\n";
+    WriteProbeMetrics(options, {}, 1, err);
     return 1;
   }
   // Ctrl-C, SIGTERM and SIGHUP wait until the probe's blocks are back: the probe stops before
@@ -150,7 +161,10 @@ int RunProbeCommand(const CliOptions& options, platform::Host& host, std::ostrea
   platform::File held;
   const std::optional<std::variant<ProbeReport, ProbeFailure>> probed =
       ProbeOnce(host, options.target, target, undoPath, settings, held, err);
-  if (!probed) return 1;
+  if (!probed) {
+    WriteProbeMetrics(options, {}, 1, err);
+    return 1;
+  }
   const bool restored = undoPath && RestoreUndoFile(host, *undoPath, target, err,
                                                     {held.get(), settings.throughCache});
   held.reset();
@@ -161,15 +175,18 @@ int RunProbeCommand(const CliOptions& options, platform::Host& host, std::ostrea
   if (const auto* failure = std::get_if<ProbeFailure>(&*probed)) {
     err << "disktest-cli: cannot probe " << options.target << ": " << FailureText(*failure)
         << "\n";
+    WriteProbeMetrics(options, {}, 1, err);
     const int signal = TakePendingEndingSignal();
     return signal != 0 ? ExitStatusAfterSignal(signal) : 1;
   }
   const ProbeReport& report = std::get<ProbeReport>(*probed);
+  if (reported != nullptr) *reported = report;
   const bool listWritten = WriteBadBlocks(options, report, err);
   const bool mapWritten = WriteProbeMap(options, report, err);
-  const int status =
+  const int found =
       report.kind == ProbeKind::Real && (restored || !undoPath) && listWritten && mapWritten ? 0
                                                                                              : 1;
+  const int status = WriteProbeMetrics(options, std::cref(report), found, err) ? found : 1;
   if (options.json) {
     out << ProbeJson(report, {target, !settings.throughCache, undoPath, restored}, status)
                .dump(2, ' ', false, nlohmann::json::error_handler_t::replace)

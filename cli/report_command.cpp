@@ -7,6 +7,7 @@
 #include "platform/host/file_replacement.h"
 #include "report/report_file.h"
 #include "report/run_summary.h"
+#include "report/run_table.h"
 
 namespace disktest::cli {
 namespace {
@@ -63,6 +64,18 @@ std::optional<std::string> WritePicture(const std::vector<report::RunSummary>& r
   return WriteDrawnPicture(report::DrawReport(runs, name, size), name);
 }
 
+// The table names a run without a label by its summary's file.
+std::optional<std::string> WriteTable(std::vector<report::RunSummary> runs,
+                                      const std::vector<std::string>& files,
+                                      const std::string& name) {
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    if (runs[i].label.empty()) runs[i].label = files[i];
+  }
+  const auto failure = linux_host::ReplaceFile(name, report::RunTable(runs));
+  if (failure) return "cannot write " + name + ": " + linux_host::DescribeFailure(*failure);
+  return std::nullopt;
+}
+
 }  // namespace
 
 QSize PictureSizeOf(const CliOptions& options) {
@@ -85,6 +98,14 @@ std::optional<std::string> WriteDrawnPicture(const report::DrawnPicture& picture
 }
 
 std::optional<std::string> PictureOptionsProblem(const CliOptions& options) {
+  if (options.command == "report" && !options.out && !options.table) {
+    return "report needs --out or --table";
+  }
+  if (!options.labels.empty() && options.labels.size() != options.runFiles.size()) {
+    return "report takes a --label for every run or none: " +
+           std::to_string(options.labels.size()) + " for " +
+           std::to_string(options.runFiles.size()) + " runs";
+  }
   if (options.out) {
     if (auto problem = report::PictureNameProblem(*options.out)) return "--out: " + *problem;
   }
@@ -99,7 +120,7 @@ std::optional<std::string> PictureOptionsProblem(const CliOptions& options) {
 }
 
 int RunReportCommand(const CliOptions& options, std::ostream& err) {
-  if (options.runFiles.size() > mostRuns) {
+  if (options.out && options.runFiles.size() > mostRuns) {
     err << "disktest-cli: report draws at most " << mostRuns << " runs in one picture\n";
     return 2;
   }
@@ -115,9 +136,13 @@ int RunReportCommand(const CliOptions& options, std::ostream& err) {
       err << "disktest-cli: " << name << " is " << reading.problem << "\n";
       return 2;
     }
+    if (!options.labels.empty()) reading.summary->label = options.labels[runs.size()];
     runs.push_back(std::move(*reading.summary));
   }
-  if (const auto problem = WritePicture(runs, options.out.value_or(""), PictureSizeOf(options))) {
+  std::optional<std::string> problem;
+  if (options.out) problem = WritePicture(runs, *options.out, PictureSizeOf(options));
+  if (!problem && options.table) problem = WriteTable(runs, options.runFiles, *options.table);
+  if (problem) {
     err << "disktest-cli: " << *problem << "\n";
     return 1;
   }

@@ -9,9 +9,11 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <optional>
 
 #include "cli/ending_signals.h"
 #include "cli/live_table.h"
+#include "cli/metrics_file.h"
 #include "cli/program_instance.h"
 #include "core/settings_texts.h"
 #include "platform/host/machine_host.h"
@@ -118,6 +120,27 @@ std::vector<Target> TargetsOf(const CliOptions& options) {
   return targets;
 }
 
+// One metrics file for every target, written once all have ended; true when written or not
+// asked for.
+bool WriteMetricsOfTargets(const CliOptions& options, const std::vector<Target>& targets,
+                           const std::vector<TargetOutcome>& outcomes) {
+  if (!options.metrics) return true;
+  std::vector<MetricsTarget> metrics;
+  for (std::size_t i = 0; i < outcomes.size(); ++i) {
+    const TargetOutcome& outcome = outcomes[i];
+    const MetricsResult result =
+        outcome.probe ? MetricsResult(std::cref(*outcome.probe))
+        : options.command == "probe" ? MetricsResult()
+                                     : MetricsResult(std::cref(outcome.report));
+    const std::optional<std::string> folder =
+        targets[i].folder ? std::optional(std::filesystem::absolute(targets[i].name).string())
+                          : std::nullopt;
+    metrics.push_back(MetricsTargetOf(NarrowedTo(options, targets[i]), result,
+                                      outcome.exitStatus, folder));
+  }
+  return WriteMetrics(options, metrics, std::cerr);
+}
+
 int RunSeveralTargets(const CommandEntry& command, const CliOptions& options) {
   const std::vector<Target> targets = TargetsOf(options);
   if (!FoldersThere(options, targets)) return 2;
@@ -141,7 +164,10 @@ int RunSeveralTargets(const CommandEntry& command, const CliOptions& options) {
   table->Close();
   for (const std::string& line : table->Verdicts()) std::printf("%s\n", line.c_str());
   std::fflush(stdout);
-  const int status = WorstExitStatus(outcomes);
+  int status = WorstExitStatus(outcomes);
+  if (!WriteMetricsOfTargets(options, targets, outcomes) && status < 128) {
+    status = std::max(status, 1);
+  }
   if (std::any_of(outcomes.begin(), outcomes.end(),
                   [](const TargetOutcome& outcome) { return outcome.report.leftBehind; })) {
     runs.EndProgram(status);

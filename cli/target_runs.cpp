@@ -39,23 +39,6 @@ int Badness(int status) {
   return status == 0 ? 0 : 1;
 }
 
-// options for target alone: the folder its check file is in, or the device the test runs on.
-CliOptions NarrowedTo(const CliOptions& options, const Target& target) {
-  CliOptions narrowed = options;
-  if (target.folder) {
-    narrowed.directory = target.name;
-    narrowed.directories = {target.name};
-    narrowed.targets.clear();
-    narrowed.targetGiven = false;
-    narrowed.target = CliOptions{}.target;
-  } else {
-    narrowed.target = target.name;
-    narrowed.targets = {target.name};
-    narrowed.targetGiven = true;
-  }
-  return narrowed;
-}
-
 // The summary of a run through the tool's safe file replacement; says why not on output.
 bool WriteSummaryFile(const std::filesystem::path& path, const nlohmann::json& summary,
                       TerminalOutput& output) {
@@ -82,6 +65,24 @@ std::string ProbeVerdict(const std::string& kindOrFirstLine, int exitStatus) {
 }
 
 }  // namespace
+
+CliOptions NarrowedTo(const CliOptions& options, const Target& target) {
+  CliOptions narrowed = options;
+  if (target.folder) {
+    narrowed.directory = target.name;
+    narrowed.directories = {target.name};
+    narrowed.targets.clear();
+    narrowed.targetGiven = false;
+    narrowed.target = CliOptions{}.target;
+  } else {
+    narrowed.target = target.name;
+    narrowed.targets = {target.name};
+    narrowed.targetGiven = true;
+  }
+  // The metrics of every target go into the one file once all have ended.
+  narrowed.metrics.reset();
+  return narrowed;
+}
 
 TargetOutcome RunCommandOnce(const CommandEntry& command, const CliOptions& options,
                              RunRecord& state, std::shared_ptr<TerminalEvents> events,
@@ -166,6 +167,7 @@ TargetOutcome TargetRuns::RunProbeInRow(const Target& target, std::size_t row,
   }
   std::string said;
   std::string summary;
+  std::optional<ProbeReport> probe;
   int status = 1;
   {
     LineStream out([&](const std::string& line) {
@@ -177,7 +179,7 @@ TargetOutcome TargetRuns::RunProbeInRow(const Target& target, std::size_t row,
       output->Line(line);
     });
     LineStream err([&](const std::string& line) { output->Note(line); });
-    status = RunProbeCommand(options, *host_, out, err);
+    status = RunProbeCommand(options, *host_, out, err, &probe);
   }
   if (options.json && !summary.empty()) {
     const nlohmann::json parsed = nlohmann::json::parse(summary, nullptr, false);
@@ -188,7 +190,7 @@ TargetOutcome TargetRuns::RunProbeInRow(const Target& target, std::size_t row,
       status = 1;
     }
   }
-  TargetOutcome outcome{target.name, {}, status};
+  TargetOutcome outcome{target.name, {}, status, std::move(probe)};
   outcome.report.command = options.command;
   table_->Ended(row, 0, ProbeVerdict(said, status), status);
   return outcome;

@@ -8,6 +8,7 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "cli/cli_options.h"
 #include "cli/command_table.h"
 #include "cli/live_table.h"
+#include "workers/probe.h"
 #include "cli/terminal_events.h"
 #include "cli/terminal_output.h"
 #include "core/restart_step.h"
@@ -31,12 +33,16 @@ struct Target {
   bool folder = false;
 };
 
-// How a target's test ended. A probe's findings are in its own summary: its report holds only
-// the command.
+// options for target alone: the folder its check file is in, or the device the test runs on;
+// without --metrics, which the program writes once for every target.
+CliOptions NarrowedTo(const CliOptions& options, const Target& target);
+
+// How a target's test ended. A probe's report holds only the command; its findings are in probe.
 struct TargetOutcome {
   std::string name;
   RunReport report;
   int exitStatus = 0;
+  std::optional<ProbeReport> probe = std::nullopt;  // a probe's findings, where it got as far as a report
 };
 
 // What a run has of its own beside its options.

@@ -1,13 +1,13 @@
 #include "cli/witness_choice.h"
 
 #include "cli/witness_journal.h"
-#include "platform/host/witness_link.h"
+#include "platform/host/machine_identity.h"
 
 namespace disktest::cli {
 namespace {
 
 std::string OnThisHost(const std::string& place) {
-  return linux_host::MachineHostName() + ":" + place;
+  return linux_host::HostName() + ":" + place;
 }
 
 std::variant<std::optional<WitnessToken>, std::string> TokenOf(

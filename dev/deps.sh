@@ -13,6 +13,7 @@ packages=(
   ccache
   debhelper dpkg-dev lintian help2man desktop-file-utils man-db systemd
   util-linux
+  prometheus ansible-core
 )
 if [ "${1:-}" = bench ]; then
   packages+=(fio f3 python3 time util-linux)

@@ -34,7 +34,7 @@ void PaintHeading(QPainter& painter, const QRectF& bar, double scale, const RunS
   const DamageReport& damage = *run.damage;
   QString heading =
       QStringLiteral("%1: %2 — verified OK %3, lost %4")
-          .arg(Text(run.command),
+          .arg(Text(RunName(run)),
                run.overDevice ? QStringLiteral("the device") : QStringLiteral("the check file"),
                Text(ShortBytes(static_cast<double>(damage.OkBytes()))),
                Text(ShortBytes(static_cast<double>(damage.LostBytes()))));

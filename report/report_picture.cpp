@@ -6,6 +6,7 @@
 #include "report/report_palette.h"
 #include "report/report_text.h"
 #include "report/run_figures.h"
+#include "report/run_table.h"
 #include "report/speed_chart.h"
 
 namespace disktest::report {
@@ -51,12 +52,14 @@ void PaintTitle(QPainter& painter, const ReportLayout& layout, const std::vector
 }
 
 QString LegendText(const RunSummary& run) {
+  // A probe measures no speed; its verdict is what a fleet's picture must show.
+  if (run.probe) return QStringLiteral("%1: %2").arg(Text(RunName(run)), Text(RunVerdict(run)));
   if (run.seconds.empty()) {
-    return QStringLiteral("%1: no per-second figures").arg(Text(run.command));
+    return QStringLiteral("%1: no per-second figures").arg(Text(RunName(run)));
   }
   const RunFigures figures = ComputeRunFigures(run.seconds, run.secondOffsets);
   return QStringLiteral("%1: average %2, %3")
-      .arg(Text(run.command), Text(ShortSpeed(AverageBytesPerSecond(run))),
+      .arg(Text(RunName(run)), Text(ShortSpeed(AverageBytesPerSecond(run))),
            Text(FiguresText(figures)));
 }
 

@@ -216,12 +216,38 @@ ReadDamageReport ReadDamage(const json& damage) {
   return {DamageReport::Restored(std::move(saved)), mediumBytes};
 }
 
+// A probe's summary: its verdict and its target, beside the exit status.
+RunSummary ReadProbe(const json& summary) {
+  RunSummary run;
+  run.command = "probe";
+  if (!summary.contains(key::ExitStatus) || !summary.at(key::ExitStatus).is_number_integer()) {
+    throw Problem{"it has no \"exit_status\""};
+  }
+  run.exitStatus = static_cast<int>(
+      std::clamp<std::int64_t>(summary.at(key::ExitStatus).get<std::int64_t>(), 0, 255));
+  const auto kind = summary.find(key::Kind);
+  if (kind == summary.end() || !kind->is_string()) throw Problem{"\"kind\" is not a text"};
+  ProbeVerdict verdict;
+  verdict.kind = kind->get<std::string>();
+  if (verdict.kind != "real" && verdict.kind != "wraps" && verdict.kind != "drops" &&
+      verdict.kind != "damaged") {
+    throw Problem{"\"kind\" is not a probe's verdict"};
+  }
+  verdict.announcedBytes = Count(summary, key::AnnouncedBytes, "");
+  verdict.usableBytes = Count(summary, key::UsableBytes, "");
+  run.probe = verdict;
+  const std::string target = Text(summary, key::Target);
+  if (!target.empty()) run.settings = "target " + target;
+  return run;
+}
+
 RunSummary ReadRun(const json& summary) {
   if (!summary.is_object()) throw Problem{"it is not a JSON object"};
   const auto command = summary.find(key::Command);
   if (command == summary.end() || !command->is_string()) {
     throw Problem{"it has no \"command\""};
   }
+  if (command->get<std::string>() == "probe") return ReadProbe(summary);
   RunSummary run;
   run.command = command->get<std::string>();
   bool known = false;
@@ -230,6 +256,9 @@ RunSummary ReadRun(const json& summary) {
   if (!summary.contains(key::ExitStatus) || !summary.at(key::ExitStatus).is_number_integer()) {
     throw Problem{"it has no \"exit_status\""};
   }
+  // An exit status is 0 to 255; a hostile one is kept in that range.
+  run.exitStatus = static_cast<int>(
+      std::clamp<std::int64_t>(summary.at(key::ExitStatus).get<std::int64_t>(), 0, 255));
   run.settings = SavedSettingsText(run.command, summary);
   if (const auto settings = summary.find(key::Settings);
       settings != summary.end() && settings->is_object()) {
@@ -314,6 +343,10 @@ SummaryReading ReadRunSummary(std::string_view text) {
   } catch (const Problem& problem) {
     return {std::nullopt, NotARunSummary(problem)};
   }
+}
+
+std::string RunName(const RunSummary& run) {
+  return run.label.empty() ? run.command : run.label + " " + run.command;
 }
 
 double AverageBytesPerSecond(const RunSummary& run) {

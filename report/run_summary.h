@@ -22,6 +22,13 @@ struct PartialSecond {
   std::optional<std::int64_t> offset;  // the offset reached at the run's end, along the file
 };
 
+// What a probe's summary says of the medium.
+struct ProbeVerdict {
+  std::string kind;  // "real", "wraps", "drops" or "damaged"
+  std::int64_t announcedBytes = 0;
+  std::int64_t usableBytes = 0;  // what a fake medium holds
+};
+
 struct RunSummary {
   std::string command;                    // write, verify, random, replay, cycle or check
   std::string settings;                   // the settings that matter for the command, as text
@@ -35,6 +42,9 @@ struct RunSummary {
   // What the medium holds, beside a capacity verdict, when known.
   std::optional<std::int64_t> mediumBytes;
   bool overDevice = false;  // the pattern went over a whole device, not a check file
+  int exitStatus = 0;       // as saved; 0 for a report read from memory
+  std::string label;        // what the picture and the table call the run; empty: nothing
+  std::optional<ProbeVerdict> probe;  // a probe's summary: its verdict; it has no seconds
 };
 
 struct SummaryReading {
@@ -46,8 +56,11 @@ struct SummaryReading {
 // refuses, a report refuses with the same problem.
 SummaryReading ReadRunReport(const RunReport& report);
 
-// Reads a JSON text that disktest-cli --json printed.
+// Reads a JSON text that disktest-cli --json printed: a test's summary or a probe's.
 SummaryReading ReadRunSummary(std::string_view text);
+
+// What the picture calls the run: its label, where it has one, before its command.
+std::string RunName(const RunSummary& run);
 
 // The average speed: the summary's own when it has one, else the mean of its seconds, else 0.
 double AverageBytesPerSecond(const RunSummary& run);

@@ -89,6 +89,9 @@ inline constexpr char UnacknowledgedBytes[] = "unacknowledged_bytes";
 inline constexpr char UnacknowledgedLostBytes[] = "unacknowledged_lost_bytes";
 inline constexpr char FlushHonest[] = "flush_honest";
 
+// A probe's, beside its "kind", "target" and "announced_bytes".
+inline constexpr char UsableBytes[] = "usable_bytes";
+
 // The medium's.
 inline constexpr char AnnouncedBytes[] = "announced_bytes";
 inline constexpr char InUseBesideAtWrite[] = "in_use_beside_at_write";

@@ -83,8 +83,4 @@ class WitnessListener {
   int fd_ = -1;
 };
 
-// The machine's host name, which tells its check files from another machine's of the same
-// path at a witness they share; empty when it has none.
-std::string MachineHostName();
-
 }  // namespace linux_host

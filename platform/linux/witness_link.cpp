@@ -250,10 +250,4 @@ WitnessListener::~WitnessListener() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-std::string MachineHostName() {
-  char name[HOST_NAME_MAX + 1] = {};
-  if (::gethostname(name, sizeof name - 1) != 0) return {};
-  return name;
-}
-
 }  // namespace linux_host

@@ -288,5 +288,39 @@ TEST(CliReport, TheSvgOfAMillionSecondsAndTwentyThousandExtentsStaysSmall) {
   EXPECT_TRUE(testing::ReadSvg(FileBytes(dir.Path() / "long.svg")).wellFormed);
 }
 
+// Many targets' summaries in one picture and one table, each called by the label given for it.
+TEST(CliReport, LabelsEveryRunInThePictureAndTheTable) {
+  ScratchDir dir;
+  const std::string write = fixtures + "write_512m.json";
+  const std::string verify = fixtures + "verify_512m_second_half_zeroed.json";
+  const auto result =
+      // A label takes one word: the run after it is a run, not a second label.
+      RunProcess({DISKTEST_CLI, "report", write, "--label", "rack1:/srv/card", verify, "--out",
+                  "fleet.svg", "--table", "fleet.txt", "--label", "rack2:/dev/sdb"},
+                 dir.Path(), 60000, noDisplay);
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  const std::string svg = testing::FileContents(dir.Path() / "fleet.svg");
+  const std::string table = testing::FileContents(dir.Path() / "fleet.txt");
+  for (const std::string label : {"rack1:/srv/card write", "rack2:/dev/sdb verify"}) {
+    EXPECT_TRUE(Has(svg, label)) << label;
+  }
+  EXPECT_TRUE(Has(table, "\nrack1:/srv/card  write ")) << table;
+  EXPECT_TRUE(Has(table, "\nrack2:/dev/sdb   verify  1     fake: holds 256.00 MiB")) << table;
+
+  const auto tableOnly = RunProcess({DISKTEST_CLI, "report", write, "--table", "only.txt"},
+                                    dir.Path(), 60000, noDisplay);
+  ASSERT_EQ(tableOnly.exitCode, 0) << tableOnly.err;
+  EXPECT_TRUE(Has(testing::FileContents(dir.Path() / "only.txt"), "\n" + write + "  write "))
+      << "a run without a label is called by its file";
+
+  const auto mismatch =
+      RunProcess({DISKTEST_CLI, "report", write, verify, "--table", "t.txt", "--label", "one"},
+                 dir.Path(), 60000, noDisplay);
+  EXPECT_EQ(mismatch.exitCode, 2);
+  EXPECT_EQ(mismatch.err,
+            "disktest-cli: report takes a --label for every run or none: 1 for 2 runs\n");
+  EXPECT_FALSE(std::filesystem::exists(dir.Path() / "t.txt"));
+}
+
 }  // namespace
 }  // namespace disktest

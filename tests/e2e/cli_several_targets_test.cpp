@@ -18,9 +18,11 @@
 #include "loop_device.h"
 #include "observed_instance_count.h"
 #include "platform/instance_posts.h"
+#include "platform/host/machine_identity.h"
 #include "platform/linux/linux_host.h"
 #include "poll_until.h"
 #include "process_runner.h"
+#include "promtool_check.h"
 #include "scratch_dir.h"
 #include "target_files.h"
 
@@ -277,6 +279,41 @@ TEST_F(CliSeveralTargets, EveryDeviceCommandTestsEachDevice) {
   for (const auto& entry : fs::directory_iterator(folders_[0])) {
     EXPECT_FALSE(entry.path().filename().string().starts_with("verify-undo")) << entry.path();
   }
+}
+
+// One metrics file for every target, written once all have ended: each target's own figures
+// under its own label (a probe's findings among them), and promtool reads it.
+TEST_F(CliSeveralTargets, OneMetricsFileHoldsEveryTargetUnderItsOwnLabel) {
+  Make(2, true);
+  if (IsSkipped()) return;
+  const fs::path metrics = dir_.Path() / "disktest.prom";
+  const std::vector<std::string> folders = {"-C", folders_[0].string(), "-C",
+                                            folders_[1].string()};
+  ASSERT_EQ(Run({"write", "--size", "1M"}, folders).exitCode, 0);
+  Spoil(folders_[1] / "Chkfl.txt", 65536, 4096);
+  const auto verify = Run({"verify", "--metrics", metrics.string()}, folders);
+  EXPECT_EQ(verify.exitCode, 1) << verify.err;
+  std::string text = testing::FileContents(metrics);
+  const auto sample = [&](const std::string& name, const std::string& target,
+                          const std::string& test) {
+    return name + "{host=\"" + linux_host::HostName() + "\",target=\"" + target +
+           "\",test=\"" + test + "\"}";
+  };
+  EXPECT_TRUE(Has(text, sample("disktest_exit_status", folders_[0].string(), "verify") + " 0\n"))
+      << text;
+  EXPECT_TRUE(Has(text, sample("disktest_exit_status", folders_[1].string(), "verify") + " 1\n"))
+      << text;
+  EXPECT_EQ(testing::PromtoolCheck(metrics).exitCode, 0) << testing::PromtoolCheck(metrics).err;
+  const auto probe = Run({"probe", "--metrics", metrics.string()}, Targets(false));
+  EXPECT_EQ(probe.exitCode, 0) << probe.err;
+  text = testing::FileContents(metrics);
+  for (const auto& loop : loops_) {
+    EXPECT_TRUE(Has(text, sample("disktest_exit_status", loop->Path(), "probe") + " 0\n"))
+        << text;
+    EXPECT_TRUE(Has(text, sample("disktest_capacity_fake", loop->Path(), "probe") + " 0\n"))
+        << text;
+  }
+  EXPECT_EQ(testing::PromtoolCheck(metrics).exitCode, 0) << testing::PromtoolCheck(metrics).err;
 }
 
 // Sixty-four devices at once, each its own run; every device is detached on every path.

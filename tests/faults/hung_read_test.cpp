@@ -84,6 +84,11 @@ INSTANTIATE_TEST_SUITE_P(
         HungCase{"RandomStoppedBySeconds", "image.img",
                  {"random", "--target", "MOUNT/image.img", "--request", "4K", "--seconds", "1"},
                  0, 1},
+        // Its metrics name the target without waiting on the hung medium for its serial.
+        HungCase{"RandomWithMetricsStoppedBySeconds", "image.img",
+                 {"random", "--target", "MOUNT/image.img", "--request", "4K", "--seconds", "1",
+                  "--metrics", "hung.prom"},
+                 0, 1},
         HungCase{"ReplayStoppedByCtrlC", "image.img",
                  {"replay", "--target", "MOUNT/image.img"}, SIGINT, 130},
         HungCase{"RandomStoppedBySigterm", "image.img",

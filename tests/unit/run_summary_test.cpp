@@ -157,7 +157,28 @@ INSTANTIATE_TEST_SUITE_P(
             "damage extent 0: \"class\" is not a class of damage"},
         RefusedCase{
             R"({"command":"verify","exit_status":1,"damage":{"checked_bytes":1,"ok_bytes":1,"lost_bytes":0,"extents":[],"capacity":{"kind":"shrinks","real_bytes":1,"lost_from_offset":1}}})",
-            "damage capacity: \"kind\" is neither \"wraps\" nor \"drops\""}));
+            "damage capacity: \"kind\" is neither \"wraps\" nor \"drops\""},
+        RefusedCase{R"({"command":"probe","kind":"real"})", "it has no \"exit_status\""},
+        RefusedCase{R"({"command":"probe","exit_status":0,"kind":"fine"})",
+                    "\"kind\" is not a probe's verdict"},
+        RefusedCase{
+            R"({"command":"probe","exit_status":1,"kind":"wraps","announced_bytes":8,"usable_bytes":-1})",
+            "\"usable_bytes\" is not a count of bytes"}));
+
+// The probe's own summary, as probe --json prints it, is read for the fleet's table.
+TEST(RunSummary, ReadsAProbesVerdict) {
+  const SummaryReading reading = ReadRunSummary(
+      R"({"command":"probe","target":"/dev/sdx","exit_status":1,"kind":"wraps",)"
+      R"("announced_bytes":67108864,"usable_bytes":16777216,"seconds":0.5,"places":[]})");
+  ASSERT_TRUE(reading.summary) << reading.problem;
+  EXPECT_EQ(reading.summary->command, "probe");
+  EXPECT_EQ(reading.summary->exitStatus, 1);
+  EXPECT_EQ(reading.summary->settings, "target /dev/sdx");
+  ASSERT_TRUE(reading.summary->probe);
+  EXPECT_EQ(reading.summary->probe->kind, "wraps");
+  EXPECT_EQ(reading.summary->probe->usableBytes, 16777216);
+  EXPECT_TRUE(reading.summary->seconds.empty());
+}
 
 // A summary with extra text spliced in before its last brace.
 std::string WriteSummaryWith(const std::string& extra) {
