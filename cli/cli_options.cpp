@@ -8,6 +8,7 @@
 
 #include "cli/command_table.h"
 #include "cli/report_command.h"
+#include "cli/station_filter.h"
 #include "core/command_line_size.h"
 #include "core/program_version.h"
 #include "core/queue_depth.h"
@@ -67,8 +68,9 @@ std::optional<std::string> CheckProbeOptions(const CliOptions& options) {
 // The pattern over a whole device destroys what the device held: only when asked for by name.
 std::optional<std::string> CheckDeviceOptions(const CliOptions& options) {
   const bool deviceWrite = options.command == "write" && options.targetGiven;
-  if (options.destructive && !deviceWrite && options.command != "probe") {
-    return "--destructive belongs to write --target and probe";
+  if (options.destructive && !deviceWrite && options.command != "probe" &&
+      options.command != "station") {
+    return "--destructive belongs to write --target, probe and station";
   }
   if (deviceWrite && !options.destructive) {
     return "write --target overwrites all of " + options.target +
@@ -100,10 +102,10 @@ std::optional<std::string> CheckReadWriteOptions(const CliOptions& options) {
 
 // A replay reads its records one at a time, as they were recorded.
 std::optional<std::string> CheckQueueDepth(const CliOptions& options) {
-  constexpr std::array queued{"write", "verify", "check", "cycle", "random"};
+  constexpr std::array queued{"write", "verify", "check", "cycle", "random", "station"};
   if (options.queueDepth &&
       std::find(queued.begin(), queued.end(), options.command) == queued.end()) {
-    return "--queue-depth belongs to write, verify, check, cycle and random";
+    return "--queue-depth belongs to write, verify, check, cycle, random and station";
   }
   return std::nullopt;
 }
@@ -119,6 +121,32 @@ std::optional<std::string> CheckWitnessOptions(const CliOptions& options) {
   }
   if (options.witness && options.command == "verify" && options.readWrite) {
     return "--witness belongs to a verify that only reads";
+  }
+  return std::nullopt;
+}
+
+// The station writes what it finds per disk, into folders; it writes over whole disks only when
+// told so by name.
+std::optional<std::string> CheckStationOptions(const CliOptions& options) {
+  const bool station = options.command == "station";
+  if (!station && (options.probe || options.check || !options.matches.empty() ||
+                   options.jsonDir || options.reportDir)) {
+    return "--probe, --check, --match, --json-dir and --report-dir belong to station";
+  }
+  if (!station) return std::nullopt;
+  if (options.probe == options.check) return "station needs one of --probe and --check";
+  if (options.check && !options.destructive) {
+    return "station --check overwrites all of every disk it tests, destroying what it holds: "
+           "add --destructive to go ahead";
+  }
+  if (options.json || options.report) {
+    return "station writes one summary and one picture per disk: give --json-dir and "
+           "--report-dir instead of --json and --report";
+  }
+  for (const std::string& text : options.matches) {
+    if (const auto parsed = ParseDiskMatch(text); std::holds_alternative<std::string>(parsed)) {
+      return std::get<std::string>(parsed);
+    }
   }
   return std::nullopt;
 }
@@ -193,6 +221,21 @@ ParsedOptions ParseOptions(int argc, const char* const* argv) {
                  "write: record each acknowledgment in a new journal at PATH, on another medium; "
                  "verify: tell the data lost before the last acknowledgment from that in flight")
       ->type_name("PATH");
+  app.add_flag("--probe", options.probe, "station: probe each disk put in, putting its blocks back");
+  app.add_flag("--check", options.check,
+               "station: write the pattern over all of each disk put in and verify it (needs "
+               "--destructive)");
+  app.add_option("--match", options.matches,
+                 "station: test only disks that match: name=, file= (a loop device's image), "
+                 "vendor=, model=, serial= with a * ? glob, or size=LOW-HIGH; repeatable, all "
+                 "must hold; name= and file= also admit a disk that is not removable")
+      ->type_name("KEY=PATTERN")
+      ->expected(1)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  app.add_option("--json-dir", options.jsonDir, "station: write each disk's JSON summary here")
+      ->type_name("DIR");
+  app.add_option("--report-dir", options.reportDir, "station: draw each disk's picture here")
+      ->type_name("DIR");
   app.add_flag("--remove", options.remove, "boot-cycle: take the setup of the folder away again");
   app.add_flag("--window", options.window,
                "boot-cycle: start the window program at login instead of the cycle at boot");
@@ -216,6 +259,7 @@ ParsedOptions ParseOptions(int argc, const char* const* argv) {
   if (!problem) problem = CheckProbeOptions(options);
   if (!problem) problem = CheckReadWriteOptions(options);
   if (!problem) problem = CheckWitnessOptions(options);
+  if (!problem) problem = CheckStationOptions(options);
   if (!problem) problem = CheckSizes(options);
   if (!problem) problem = PictureOptionsProblem(options);
   if (problem) {

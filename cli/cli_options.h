@@ -42,6 +42,11 @@ struct CliOptions {
   std::int64_t badBlockSize = 4096;           // the unit of its numbers, in bytes
   std::optional<std::string> flushEvery;      // write: flush after every so many bytes
   std::optional<std::string> witness;         // write, verify: the witness journal
+  bool probe = false;                         // station: probe each disk
+  bool check = false;                         // station: write and verify all of each disk
+  std::vector<std::string> matches;           // station: KEY=PATTERN, all must hold
+  std::optional<std::string> jsonDir;         // station: one JSON summary per disk here
+  std::optional<std::string> reportDir;       // station: one picture per disk here
 };
 
 struct ParsedOptions {

@@ -10,6 +10,9 @@ namespace disktest::cli {
 TerminalOutput::TerminalOutput(bool quietStdout)
     : quietStdout_(quietStdout), stderrIsTerminal_(::isatty(STDERR_FILENO) == 1) {}
 
+TerminalOutput::TerminalOutput(bool quietStdout, std::function<void(const std::string&)> notes)
+    : quietStdout_(quietStdout), notes_(std::move(notes)), stderrIsTerminal_(false) {}
+
 void TerminalOutput::EndProgressLine() {
   if (progressOpen_) std::fputc('\n', stderr);
   progressOpen_ = false;
@@ -49,6 +52,10 @@ void TerminalOutput::Box(const char* text, const char* caption) {
     boxCounts_.push_back({box, 1});
   }
   if (boxes_.size() < KeptBoxesMaximum) boxes_.push_back(std::move(box));
+  if (notes_) {
+    notes_(caption != nullptr ? std::string(caption) + ": " + shown : shown);
+    return;
+  }
   EndProgressLine();
   if (caption != nullptr) {
     std::fprintf(stderr, "%s: %s\n", caption, shown.c_str());
@@ -60,6 +67,7 @@ void TerminalOutput::Box(const char* text, const char* caption) {
 void TerminalOutput::Progress(const std::string& size, const std::string& moved,
                               const std::string& speed) {
   std::lock_guard lock(mutex_);
+  if (notes_) return;
   if (stderrIsTerminal_) {
     std::fprintf(stderr, "\rsize %s  moved %s  speed %s bytes/s\033[K", size.c_str(),
                  moved.c_str(), speed.c_str());
@@ -72,6 +80,10 @@ void TerminalOutput::Progress(const std::string& size, const std::string& moved,
 
 void TerminalOutput::Note(const std::string& text) {
   std::lock_guard lock(mutex_);
+  if (notes_) {
+    notes_(text);
+    return;
+  }
   EndProgressLine();
   std::fprintf(stderr, "%s\n", text.c_str());
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -29,6 +30,9 @@ inline constexpr std::size_t KeptLinesMaximum = 1000;
 class TerminalOutput {
  public:
   explicit TerminalOutput(bool quietStdout);
+  // The same, but what would go to stderr (boxes and notes, one line each) goes to notes
+  // instead, and no progress line is drawn: for a test that is one of many.
+  TerminalOutput(bool quietStdout, std::function<void(const std::string&)> notes);
 
   // A line a test adds to the window's list: shown at once; the first KeptLinesMaximum kept.
   void Line(const std::string& line);
@@ -55,6 +59,7 @@ class TerminalOutput {
 
   mutable std::mutex mutex_;
   bool quietStdout_;
+  std::function<void(const std::string&)> notes_;
   bool progressOpen_ = false;
   bool stderrIsTerminal_;
   std::vector<std::string> lines_;

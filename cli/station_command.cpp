@@ -1,0 +1,144 @@
+#include "cli/station_command.h"
+
+#include <algorithm>
+#include <chrono>
+#include <iostream>
+#include <list>
+#include <set>
+
+#include "cli/ending_signals.h"
+#include "cli/program_instance.h"
+#include "cli/station_filter.h"
+#include "cli/station_run.h"
+#include "platform/host/device_listing.h"
+#include "platform/host/machine_host.h"
+
+namespace disktest::cli {
+namespace {
+
+using linux_host::DiskChange;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::chrono::milliseconds eventWait{250};
+constexpr std::chrono::seconds progressEvery{5};
+
+class Station {
+ public:
+  Station(const CliOptions& options, StationWorld& world, StationFilter filter)
+      : world_(world), filter_(std::move(filter)), settings_{options, world.host} {}
+
+  int Run() {
+    for (const linux_host::DiskFacts& disk : linux_host::PresentDisks(world_.sysBlock)) {
+      if (disk.bytes == 0) continue;
+      present_.insert(disk.name);
+      world_.view.SaidOf(disk.path, "here before the station started: left alone");
+    }
+    world_.view.Said(std::string("waiting for disks to ") +
+                     (settings_.options.check ? "write and verify" : "probe") +
+                     "; Ctrl-C ends");
+    int signal = 0;
+    auto nextProgress = Clock::now() + progressEvery;
+    while ((signal = world_.endingSignal()) == 0) {
+      if (const auto change = world_.arrivals.Next(eventWait)) Heard(*change);
+      runs_.remove_if([](const std::unique_ptr<StationRun>& run) { return run->Done(); });
+      if (Clock::now() >= nextProgress) {
+        nextProgress += progressEvery;
+        for (const auto& run : runs_) run->ShowProgress();
+      }
+    }
+    if (!runs_.empty()) world_.view.Said("stopping the tests under way");
+    const int status = ExitStatusAfterSignal(signal);
+    for (const auto& run : runs_) {
+      // Its thread has returned by the time the worker is left behind.
+      while (!run->Done()) world_.arrivals.Next(eventWait);
+      if (run->LeftBehind()) run->EndProgram(status);
+    }
+    runs_.clear();
+    return status;
+  }
+
+ private:
+  StationRun* RunOn(const std::string& name) {
+    const auto found = std::find_if(runs_.begin(), runs_.end(), [&](const auto& run) {
+      return run->Disk().name == name && !run->Done();
+    });
+    return found == runs_.end() ? nullptr : found->get();
+  }
+
+  void Heard(const DiskChange& change) {
+    const linux_host::DiskFacts& disk = change.disk;
+    if (change.kind == DiskChange::Kind::Gone) {
+      if (present_.erase(disk.name) == 0) return;
+      world_.view.SaidOf(disk.path, RunOn(disk.name) != nullptr
+                                        ? "went away during its test"
+                                        : "went away");
+      return;
+    }
+    // The kernel tells a change more than once; a disk is new only after it went away.
+    if (!present_.insert(disk.name).second) return;
+    if (RunOn(disk.name) != nullptr) {
+      world_.view.SaidOf(disk.path, "its last test is still ending: left alone; put it in again "
+                                    "once that is over");
+      return;
+    }
+    if (const auto why = WhyLeftAlone(disk, filter_)) {
+      world_.view.SaidOf(disk.path, "left alone: " + *why);
+      return;
+    }
+    world_.view.SaidOf(disk.path, DescriptionOf(disk));
+    runs_.push_back(std::make_unique<StationRun>(disk, settings_, world_.view));
+  }
+
+  static std::string DescriptionOf(const linux_host::DiskFacts& disk) {
+    std::string text = "put in: " + std::to_string(disk.bytes) + " bytes";
+    for (const auto& [label, value] :
+         {std::pair{"vendor", disk.vendor}, {"model", disk.model}, {"serial", disk.serial}}) {
+      if (!value.empty()) text += std::string(", ") + label + " " + value;
+    }
+    return text;
+  }
+
+  StationWorld& world_;
+  StationFilter filter_;
+  StationSettings settings_;
+  std::set<std::string> present_;
+  std::list<std::unique_ptr<StationRun>> runs_;
+};
+
+}  // namespace
+
+int RunStation(const CliOptions& options, StationWorld& world) {
+  StationFilter filter;
+  if (options.targetGiven) filter.target = options.target;
+  for (const std::string& text : options.matches) {
+    auto parsed = ParseDiskMatch(text);
+    if (const auto* problem = std::get_if<std::string>(&parsed)) {
+      world.view.Said(*problem);
+      return 2;
+    }
+    filter.matches.push_back(std::get<DiskMatch>(std::move(parsed)));
+  }
+  Station station(options, world, std::move(filter));
+  return station.Run();
+}
+
+int RunStationCommand(const CliOptions& options) {
+  InstallEndingSignalHandlers();
+  const std::shared_ptr<platform::Host> host = platform::MachineHost();
+  const ProgramInstance instance(options, std::make_shared<TerminalOutput>(true), *host);
+  if (const std::string problem = instance.CountProblem(); !problem.empty()) {
+    std::cerr << "disktest-cli: " << problem << "\n";
+    return 1;
+  }
+  auto watching = linux_host::WatchDiskArrivals();
+  if (const auto* problem = std::get_if<std::string>(&watching)) {
+    std::cerr << "disktest-cli: " << *problem << "\n";
+    return 1;
+  }
+  PlainStationView view(stdout, TerminalBell());
+  StationWorld world{*std::get<std::unique_ptr<linux_host::DiskArrivals>>(watching),
+                     linux_host::DeviceFoldersOf().sysBlock, host, view, EndingSignal};
+  return RunStation(options, world);
+}
+
+}  // namespace disktest::cli

@@ -1,0 +1,55 @@
+// What the station shows of each disk: the lines about it, its progress and its verdict. Plain
+// lines here; a live table can stand in for it.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <mutex>
+#include <string>
+
+namespace disktest::cli {
+
+// How far a disk's test has come.
+struct DiskProgress {
+  std::string test;                 // "probe", "write", "verify"
+  std::int64_t bytesDone = 0;
+  std::int64_t bytesInAll = 0;      // 0: not known yet
+  std::int64_t bytesPerSecond = 0;
+};
+
+// Called from the station's threads, one disk's calls in order.
+class StationView {
+ public:
+  virtual ~StationView() = default;
+  // A line of the station's own, of no disk.
+  virtual void Said(const std::string& text) = 0;
+  // A line about the disk at path.
+  virtual void SaidOf(const std::string& path, const std::string& text) = 0;
+  virtual void ProgressOf(const std::string& path, const DiskProgress& progress) = 0;
+  // The disk's test is over: the verdict's first line and the test's exit status (0 passed).
+  virtual void DoneWith(const std::string& path, const std::string& verdict, int status) = 0;
+};
+
+// "[/dev/sdb] text" lines on out, and the terminal's bell on bell (null: none) when a disk is
+// done.
+class PlainStationView : public StationView {
+ public:
+  PlainStationView(std::FILE* out, std::FILE* bell) : out_(out), bell_(bell) {}
+
+  void Said(const std::string& text) override;
+  void SaidOf(const std::string& path, const std::string& text) override;
+  void ProgressOf(const std::string& path, const DiskProgress& progress) override;
+  void DoneWith(const std::string& path, const std::string& verdict, int status) override;
+
+ private:
+  void Line(const std::string& line);
+
+  std::mutex mutex_;
+  std::FILE* out_;
+  std::FILE* bell_;
+};
+
+// Where the bell rings: stderr when it is a terminal, else stdout when that is one, else none.
+std::FILE* TerminalBell();
+
+}  // namespace disktest::cli
