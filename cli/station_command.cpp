@@ -40,7 +40,7 @@ class Station {
     auto nextProgress = Clock::now() + progressEvery;
     while ((signal = world_.endingSignal()) == 0) {
       if (const auto change = world_.arrivals.Next(eventWait)) Heard(*change);
-      runs_.remove_if([](const std::unique_ptr<StationRun>& run) { return run->Done(); });
+      Reap();
       if (Clock::now() >= nextProgress) {
         nextProgress += progressEvery;
         for (const auto& run : runs_) run->ShowProgress();
@@ -49,15 +49,28 @@ class Station {
     if (!runs_.empty()) world_.view.Said("stopping the tests under way");
     const int status = ExitStatusAfterSignal(signal);
     for (const auto& run : runs_) {
-      // Its thread has returned by the time the worker is left behind.
       while (!run->Done()) world_.arrivals.Next(eventWait);
-      if (run->LeftBehind()) run->EndProgram(status);
     }
-    runs_.clear();
+    Reap();
+    for (const auto& run : stuck_) run->EndProgram(status);
+    stuck_.clear();
     return status;
   }
 
  private:
+  // Ends the runs that are done. One whose worker is stuck in the kernel is kept as it is, for
+  // its worker may wake and touch it.
+  void Reap() {
+    for (auto run = runs_.begin(); run != runs_.end();) {
+      if (!(*run)->Done()) {
+        ++run;
+        continue;
+      }
+      if ((*run)->LeftBehind()) stuck_.push_back(std::move(*run));
+      run = runs_.erase(run);
+    }
+  }
+
   StationRun* RunOn(const std::string& name) {
     const auto found = std::find_if(runs_.begin(), runs_.end(), [&](const auto& run) {
       return run->Disk().name == name && !run->Done();
@@ -103,6 +116,7 @@ class Station {
   StationSettings settings_;
   std::set<std::string> present_;
   std::list<std::unique_ptr<StationRun>> runs_;
+  std::list<std::unique_ptr<StationRun>> stuck_;
 };
 
 }  // namespace

@@ -71,12 +71,12 @@ StationRun::StationRun(linux_host::DiskFacts disk, const StationSettings& settin
       lastShown_(std::chrono::steady_clock::now()) {
   const EndingSignalsHeldBack heldBack;
   thread_ = std::thread([this] {
-    if (settings_.options.check) {
-      Check();
-    } else {
-      Probe();
-    }
+    const Verdict verdict = settings_.options.check ? Check() : Probe();
+    status_.store(verdict.status);
+    // Done before it is told, so that a disk put in again once its verdict shows is tested
+    // again.
     done_.store(true);
+    view_.DoneWith(disk_.path, verdict.bottomLine, verdict.status);
   });
 }
 
@@ -108,7 +108,7 @@ void StationRun::ShowProgress() {
 
 void StationRun::EndProgram(int status) { state_.Threads.EndProgram(status); }
 
-void StationRun::Probe() {
+StationRun::Verdict StationRun::Probe() {
   phase_.store(Probing);
   LineStream err([this](const std::string& line) { Say(line); });
   const std::optional<std::string> undoPath =
@@ -117,22 +117,16 @@ void StationRun::Probe() {
           : std::optional(UndoFileName("probe-undo-", disk_.path));
   if (undoPath && platform::FileExists(*undoPath)) {
     err << UndoFileAlreadyThere(*undoPath) << "\n";
-    view_.DoneWith(disk_.path, "not probed: an undo file of an earlier probe is there", 1);
-    return;
+    return {"not probed: an undo file of an earlier probe is there", 1};
   }
   Say("probe started");
   const ProbeRun run = ProbeAndPutBack(*settings_.host, disk_.path, disk_.path, undoPath,
                                        [] { return EndingSignal() != 0; }, err);
-  if (!run.probed) {
-    view_.DoneWith(disk_.path, "not probed: nothing was written", 1);
-    return;
-  }
+  if (!run.probed) return {"not probed: nothing was written", 1};
   if (const auto* failure = std::get_if<ProbeFailure>(&*run.probed)) {
     const int signal = EndingSignal();
-    status_.store(signal != 0 ? ExitStatusAfterSignal(signal) : 1);
-    view_.DoneWith(disk_.path, "cannot probe: " + ProbeFailureText(*failure, signal),
-                   status_.load());
-    return;
+    return {"cannot probe: " + ProbeFailureText(*failure, signal),
+            signal != 0 ? ExitStatusAfterSignal(signal) : 1};
   }
   const ProbeReport& report = std::get<ProbeReport>(*run.probed);
   const std::optional<std::string> picture = FileIn(settings_.options.reportDir, ".png");
@@ -149,11 +143,10 @@ void StationRun::Probe() {
   const std::vector<std::string> lines = ProbeReportLines(report, disk_.path);
   for (std::size_t i = 1; i < lines.size(); ++i) Say(lines[i]);
   const int signal = EndingSignal();
-  status_.store(signal != 0 ? ExitStatusAfterSignal(signal) : jsonWritten ? status : 1);
-  view_.DoneWith(disk_.path, lines.front(), status_.load());
+  return {lines.front(), signal != 0 ? ExitStatusAfterSignal(signal) : jsonWritten ? status : 1};
 }
 
-void StationRun::Check() {
+StationRun::Verdict StationRun::Check() {
   LineStream err([this](const std::string& line) { Say(line); });
   const CliOptions writeOptions = OptionsFor(settings_.options, "write", disk_.path, {});
   RunSettings settings = SettingsOf(writeOptions);
@@ -190,12 +183,11 @@ void StationRun::Check() {
     written = WriteRunPicture(report, OptionsFor(settings_.options, "verify", disk_.path, picture),
                               err) && written;
   }
-  status_.store(written || report.signal != 0 ? exitStatus : 1);
   const std::string bottom = !verdict.empty()       ? verdict.front()
                              : report.signal != 0   ? "stopped by " + SignalName(report.signal)
                              : !report.started      ? "the test did not start"
                                                     : "the test failed before its verify";
-  view_.DoneWith(disk_.path, bottom, status_.load());
+  return {bottom, written || report.signal != 0 ? exitStatus : 1};
 }
 
 }  // namespace disktest::cli

@@ -50,8 +50,12 @@ class StationRun {
   void EndProgram(int status);
 
  private:
-  void Probe();
-  void Check();
+  struct Verdict {
+    std::string bottomLine;
+    int status = 1;
+  };
+  Verdict Probe();
+  Verdict Check();
   void Say(const std::string& text);
   // The file in folder (when given) for this disk with extension.
   std::optional<std::string> FileIn(const std::optional<std::string>& folder,
