@@ -4,14 +4,15 @@ _disktest_cli() {
   local cur prev
   cur=${COMP_WORDS[COMP_CWORD]}
   prev=${COMP_WORDS[COMP_CWORD-1]}
-  local commands="check write verify random replay cycle drives boot-cycle report probe"
+  local commands="check write verify random replay cycle drives boot-cycle report probe station"
   local options="--block --increment --request --target --size --unbuffered --write-through
     --random-access --seconds --queue-depth --no-restart --json --report --picture-size --out
     -C --remove --window --root --destructive --read-write --undo --restore --bad-blocks
-    --bad-block-size --flush-every --witness --help --version"
+    --bad-block-size --flush-every --witness --probe --check --match --json-dir --report-dir
+    --help --version"
 
   case $prev in
-    -C | --root)
+    -C | --root | --json-dir | --report-dir)
       compopt -o filenames 2>/dev/null
       mapfile -t COMPREPLY < <(compgen -d -- "$cur")
       return
@@ -32,6 +33,11 @@ _disktest_cli() {
       ;;
     --block | --increment | --request | --size | --seconds | --picture-size | --bad-block-size | \
       --flush-every)
+      return
+      ;;
+    --match)
+      compopt -o nospace 2>/dev/null
+      mapfile -t COMPREPLY < <(compgen -W "name= file= vendor= model= serial= size=" -- "$cur")
       return
       ;;
   esac
