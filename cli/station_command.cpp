@@ -10,6 +10,7 @@
 #include "cli/program_instance.h"
 #include "cli/station_filter.h"
 #include "cli/station_run.h"
+#include "core/human_size.h"
 #include "platform/host/device_listing.h"
 #include "platform/host/machine_host.h"
 
@@ -103,7 +104,8 @@ class Station {
   }
 
   static std::string DescriptionOf(const linux_host::DiskFacts& disk) {
-    std::string text = "put in: " + std::to_string(disk.bytes) + " bytes";
+    std::string text = "put in: " + BytesInUnits(static_cast<std::int64_t>(
+                                        std::min<std::uint64_t>(disk.bytes, INT64_MAX)));
     for (const auto& [label, value] :
          {std::pair{"vendor", disk.vendor}, {"model", disk.model}, {"serial", disk.serial}}) {
       if (!value.empty()) text += std::string(", ") + label + " " + value;

@@ -2,9 +2,9 @@
 
 #include <ctime>
 #include <filesystem>
-#include <sstream>
 #include <variant>
 
+#include "cli/cli_settings.h"
 #include "cli/ending_signals.h"
 #include "cli/json_summary.h"
 #include "cli/line_stream.h"
@@ -14,7 +14,6 @@
 #include "cli/report_command.h"
 #include "cli/run_driver.h"
 #include "cli/run_settings_json.h"
-#include "cli/cli_settings.h"
 #include "cli/shown_texts.h"
 #include "cli/station_files.h"
 #include "cli/terminal_events.h"
