@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "fault_mount.h"
+#include "poll_until.h"
 #include "scratch_dir.h"
 #include "station_process.h"
 #include "target_files.h"
@@ -80,6 +81,37 @@ INSTANTIATE_TEST_SUITE_P(
         FailingCard{"CheckMeetsAFailedRead", {"--check", "--destructive"}, "--read-error",
                     "Read Error"}),
     [](const ::testing::TestParamInfo<FailingCard>& info) { return info.param.name; });
+
+// A card whose read never returns, as a dying one's: Ctrl-C still ends the station, which leaves
+// the stuck read to the kernel after the grace and says so.
+TEST(StationHang, ACardWhoseReadNeverReturnsDoesNotHoldCtrlC) {
+  const ScratchDir dir;
+  const fs::path image = dir.Path() / "medium.img";
+  testing::MakeImageOfNoise(image, CardBytes, 3);
+  auto mount = std::make_unique<FaultMount>(
+      FAULT_FS, dir.Path() / "mount",
+      std::vector<std::string>{"--image", image.string(), "--name", "card.img", "--capacity",
+                               std::to_string(CardBytes), "--hang",
+                               std::to_string(CardBytes / 2) + "+" + std::to_string(MiB)});
+  if (!mount->Mounted() && mount->FuseMissing()) GTEST_SKIP() << mount->Problem();
+  ASSERT_TRUE(mount->Mounted()) << mount->Problem();
+  StationProcess station(DISKTEST_CLI, dir.Path(), {"--check", "--destructive"});
+  ASSERT_TRUE(station.Listening()) << station.Log();
+  const LoopDevice* card =
+      station.Attach(mount->Folder() / "card.img", testing::LoopCaching::Direct);
+  if (card == nullptr && station.LoopMissing()) GTEST_SKIP() << station.Problem();
+  ASSERT_NE(card, nullptr) << station.Problem();
+  ASSERT_TRUE(testing::PollUntil([&] { return mount->Log().find("a read hangs") !=
+                                              std::string::npos; }, 60000, 5))
+      << station.Log();
+  station.Signal(SIGINT);
+  EXPECT_TRUE(station.WaitForText("[" + card->Path() +
+                                  "] the read or write under way did not return after Stop"))
+      << station.Log();
+  // The kernel ends the program only once the read it waits for gives up.
+  mount.reset();
+  EXPECT_EQ(station.WaitForExit(), 130) << station.Log();
+}
 
 }  // namespace
 }  // namespace disktest

@@ -33,7 +33,7 @@ StationProcess::StationProcess(const std::string& program, const fs::path& folde
       stationWaitMs) && process_->Running();
 }
 
-const LoopDevice* StationProcess::PutIn(const fs::path& image, LoopCaching caching) {
+const LoopDevice* StationProcess::Attach(const fs::path& image, LoopCaching caching) {
   auto loop = std::make_unique<LoopDevice>(image, caching);
   if (!loop->Attached()) {
     loopMissing_ = loop->LoopMissing();
@@ -44,6 +44,20 @@ const LoopDevice* StationProcess::PutIn(const fs::path& image, LoopCaching cachi
     problem_ = own.message();
     return nullptr;
   }
+  loops_.push_back(std::move(loop));
+  return loops_.back().get();
+}
+
+bool StationProcess::WaitForText(const std::string& text) {
+  return PollUntil(
+             [&] { return Contains(process_->Log(), text) || !process_->Running(); },
+             stationWaitMs, 5) &&
+         Contains(process_->Log(), text);
+}
+
+const LoopDevice* StationProcess::PutIn(const fs::path& image, LoopCaching caching) {
+  const LoopDevice* const loop = Attach(image, caching);
+  if (loop == nullptr) return nullptr;
   const std::string done = "[" + loop->Path() + "] ";
   const bool finished = PollUntil(
       [&] {
@@ -56,14 +70,15 @@ const LoopDevice* StationProcess::PutIn(const fs::path& image, LoopCaching cachi
     problem_ = "the station did not finish with " + loop->Path() + ":\n" + process_->Log();
     return nullptr;
   }
-  loops_.push_back(std::move(loop));
-  return loops_.back().get();
+  return loop;
 }
 
 int StationProcess::EndWith(int signal) {
   process_->Signal(signal);
   return process_->WaitForExit(stationWaitMs);
 }
+
+int StationProcess::WaitForExit() { return process_->WaitForExit(stationWaitMs); }
 
 std::vector<std::string> StationProcess::LinesOf(const std::string& path) const {
   std::istringstream log(process_->Log());

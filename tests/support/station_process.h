@@ -27,10 +27,18 @@ class StationProcess {
   // not be attached or the station did not finish with it in time.
   const LoopDevice* PutIn(const std::filesystem::path& image,
                           LoopCaching caching = LoopCaching::Cached);
+  // The same without waiting for the station.
+  const LoopDevice* Attach(const std::filesystem::path& image,
+                           LoopCaching caching = LoopCaching::Cached);
+  // Waits until the station wrote text; false when it did not in time or ended first.
+  bool WaitForText(const std::string& text);
   const std::string& Problem() const { return problem_; }
   bool LoopMissing() const { return loopMissing_; }
   // Sends signal and waits for the station's exit status.
   int EndWith(int signal);
+  // Sends signal without waiting; WaitForExit then waits.
+  void Signal(int signal) { process_->Signal(signal); }
+  int WaitForExit();
   // The lines the station wrote about the disk at path, without their "[path] ".
   std::vector<std::string> LinesOf(const std::string& path) const;
   std::string Log() const { return process_->Log(); }
