@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <iostream>
 #include <list>
 #include <set>
@@ -139,6 +140,15 @@ int RunStation(const CliOptions& options, StationWorld& world) {
 }
 
 int RunStationCommand(const CliOptions& options) {
+  // Found out now, not after the first card's test; after -C, as the names are taken there.
+  for (const auto& [option, folder] : {std::pair{"--json-dir", options.jsonDir},
+                                       std::pair{"--report-dir", options.reportDir}}) {
+    std::error_code error;
+    if (folder && !std::filesystem::is_directory(*folder, error)) {
+      std::cerr << "disktest-cli: " << option << " " << *folder << " is no folder\n";
+      return 2;
+    }
+  }
   InstallEndingSignalHandlers();
   const std::shared_ptr<platform::Host> host = platform::MachineHost();
   const ProgramInstance instance(options, std::make_shared<TerminalOutput>(true), *host);

@@ -24,10 +24,11 @@ struct StationWorld {
 
 // Tests every disk that appears and the filter admits (station_filter.h); the disks there at
 // the start are left alone. Once endingSignal gives a signal, the tests under way stop, a probe
-// with its blocks put back, and the result is 128 + that signal.
+// with its blocks put back, and the result is 128 + that signal; 2 at once for a bad --match.
 int RunStation(const CliOptions& options, StationWorld& world);
 
-// The station on this machine; 2 for a bad --match, 1 when the events cannot be heard.
+// The station on this machine; 2 for a --json-dir or --report-dir that is no folder, 1 when the
+// events cannot be heard.
 int RunStationCommand(const CliOptions& options);
 
 }  // namespace disktest::cli

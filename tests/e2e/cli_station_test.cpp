@@ -142,7 +142,8 @@ INSTANTIATE_TEST_SUITE_P(
         Usage{{"station", "--probe", "--match", "size=9-3"}, "a size is LOW-HIGH"},
         Usage{{"station", "--probe", "--json"}, "give --json-dir and --report-dir"},
         Usage{{"probe", "--target", "x.img", "--match", "name=sd*"}, "belong to station"},
-        Usage{{"station", "--probe", "--undo", "u.bin"}, "belong to probe"}));
+        Usage{{"station", "--probe", "--undo", "u.bin"}, "belong to probe"},
+        Usage{{"station", "--probe", "--json-dir", "/nonexistent/runs"}, "is no folder"}));
 
 }  // namespace
 }  // namespace disktest
