@@ -15,6 +15,9 @@ namespace {
 // "udev" source hears nothing: the kernel's own events are all there is.
 constexpr const char* udevControl = "/run/udev/control";
 constexpr const char* sysBlock = "/sys/block";
+// Room for the events of many disks at once (a hub of card readers plugged in): an event that
+// finds the socket full is lost, and its disk never tested.
+constexpr int receiveBufferBytes = 16 << 20;
 
 struct UdevDeleter {
   void operator()(udev* u) const { udev_unref(u); }
@@ -64,6 +67,8 @@ std::variant<std::unique_ptr<DiskArrivals>, std::string> WatchDiskArrivals() {
   if (!monitor) {
     return std::string("the kernel's device events cannot be heard: ") + std::strerror(errno);
   }
+  // Without the right to a larger buffer the kernel's default serves.
+  udev_monitor_set_receive_buffer_size(monitor.get(), receiveBufferBytes);
   if (udev_monitor_filter_add_match_subsystem_devtype(monitor.get(), "block", "disk") < 0 ||
       udev_monitor_enable_receiving(monitor.get()) < 0) {
     return std::string("the kernel's device events cannot be heard: ") + std::strerror(errno);
