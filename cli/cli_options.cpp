@@ -230,7 +230,7 @@ ParsedOptions ParseOptions(int argc, const char* const* argv) {
                  "vendor=, model=, serial= with a * ? glob, or size=LOW-HIGH; repeatable, all "
                  "must hold; name= and file= also admit a disk that is not removable")
       ->type_name("KEY=PATTERN")
-      ->expected(1)
+      ->allow_extra_args(false)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
   app.add_option("--json-dir", options.jsonDir, "station: write each disk's JSON summary here")
       ->type_name("DIR");

@@ -143,7 +143,11 @@ INSTANTIATE_TEST_SUITE_P(
         Usage{{"station", "--probe", "--json"}, "give --json-dir and --report-dir"},
         Usage{{"probe", "--target", "x.img", "--match", "name=sd*"}, "belong to station"},
         Usage{{"station", "--probe", "--undo", "u.bin"}, "belong to probe"},
-        Usage{{"station", "--probe", "--json-dir", "/nonexistent/runs"}, "is no folder"}));
+        Usage{{"station", "--probe", "--json-dir", "/nonexistent/runs"}, "is no folder"},
+        // Each --match takes one; a second needs its own.
+        Usage{{"station", "--probe", "--match", "name=sd*", "size=1G-"}, "not expected"},
+        Usage{{"station", "--probe", "--match", "name=sd*", "--match", "size=x"},
+              "a size is LOW-HIGH"}));
 
 }  // namespace
 }  // namespace disktest
