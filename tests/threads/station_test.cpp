@@ -44,6 +44,9 @@ TEST(Station, TestsADiskOnceWhileItStaysInAndAgainWhenItComesBack) {
   const std::string card = (dir.Path() / "card.img").string();
   const std::string fixed = (dir.Path() / "fixed.img").string();
   testing::MakeSparseImage(fixed, 8 * MiB);
+  // What the kernel may tell of a disk that was there before: a change, never a new disk.
+  const std::string before = (dir.Path() / "before.img").string();
+  testing::MakeSparseImage(before, 8 * MiB);
 
   cli::CliOptions options;
   options.command = "station";
@@ -61,6 +64,7 @@ TEST(Station, TestsADiskOnceWhileItStaysInAndAgainWhenItComesBack) {
   // The kernel tells a change more than once.
   arrivals.Tell({DiskChange::Kind::Appeared, FakeDisk("sdb", card, true)});
   arrivals.Tell({DiskChange::Kind::Appeared, FakeDisk("sdc", fixed, false)});
+  arrivals.Tell({DiskChange::Kind::Appeared, FakeDisk("vda", before, true)});
   ASSERT_TRUE(view.WaitForDone(1));
   arrivals.Tell({DiskChange::Kind::Gone, FakeDisk("sdb", card, true)});
   arrivals.Tell({DiskChange::Kind::Appeared, FakeDisk("sdb", card, true)});
@@ -74,6 +78,7 @@ TEST(Station, TestsADiskOnceWhileItStaysInAndAgainWhenItComesBack) {
   const std::vector<std::string> fixedTexts = view.TextsOf(fixed);
   ASSERT_EQ(fixedTexts.size(), 1u);
   EXPECT_TRUE(fixedTexts.front().starts_with("left alone: not removable")) << fixedTexts.front();
+  EXPECT_EQ(view.TextsOf(before), std::vector<std::string>{});
   std::size_t done = 0;
   for (const std::string& text : view.TextsOf(card)) {
     if (text.starts_with("done ")) {
