@@ -195,7 +195,7 @@ mutant acknowledged-bytes-cut-off-not-lost core/durability.cpp \
   unit_tests 'DurabilitySplit'
 mutant station-tests-fixed-disks cli/station_filter.cpp \
   'if (!removable && !named) {' \
-  'if (false) {' \
+  'if (!removable && named) {' \
   unit_tests 'AdmissionCase|StationFilter.LeavesTheMachinesFixedDisksAlone'
 mutant station-size-names-a-disk cli/station_filter.cpp \
   'return match.key == DiskMatch::Key::Name ||' \
