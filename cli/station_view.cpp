@@ -31,7 +31,9 @@ void PlainStationView::ProgressOf(const std::string& path, const DiskProgress& p
 }
 
 void PlainStationView::DoneWith(const std::string& path, const std::string& verdict, int status) {
-  SaidOf(path, std::string(status == 0 ? "passed" : "FAILED") + ": " + verdict);
+  // A test stopped by a signal has not failed the disk.
+  const char* const outcome = status == 0 ? "passed" : status >= 128 ? "stopped" : "FAILED";
+  SaidOf(path, std::string(outcome) + ": " + verdict);
   if (bell_ == nullptr) return;
   std::lock_guard lock(mutex_);
   std::fputc('\a', bell_);

@@ -26,12 +26,13 @@ class StationView {
   // A line about the disk at path.
   virtual void SaidOf(const std::string& path, const std::string& text) = 0;
   virtual void ProgressOf(const std::string& path, const DiskProgress& progress) = 0;
-  // The disk's test is over: the verdict's first line and the test's exit status (0 passed).
+  // The disk's test is over: the verdict's first line and the test's exit status (0 passed,
+  // 128 + N stopped by signal N, else failed).
   virtual void DoneWith(const std::string& path, const std::string& verdict, int status) = 0;
 };
 
-// "[/dev/sdb] text" lines on out, and the terminal's bell on bell (null: none) when a disk is
-// done.
+// "[/dev/sdb] text" lines on out, the last "passed: ", "FAILED: " or "stopped: " and the
+// verdict, and the terminal's bell on bell (null: none) when a disk is done.
 class PlainStationView : public StationView {
  public:
   PlainStationView(std::FILE* out, std::FILE* bell) : out_(out), bell_(bell) {}

@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "fault_mount.h"
+#include "file_contents.h"
 #include "poll_until.h"
+#include "strace_injection.h"
 #include "scratch_dir.h"
 #include "station_process.h"
 #include "target_files.h"
@@ -111,6 +113,37 @@ TEST(StationHang, ACardWhoseReadNeverReturnsDoesNotHoldCtrlC) {
   // The kernel ends the program only once the read it waits for gives up.
   mount.reset();
   EXPECT_EQ(station.WaitForExit(), 130) << station.Log();
+}
+
+// Ctrl-C in the middle of a probe, held there by strace: the station ends with 130 once that
+// probe has stopped and put every block back.
+TEST(StationStop, CtrlCInTheMiddleOfAProbeEndsItWithEveryBlockBack) {
+  if (const std::string problem = testing::StraceProblem(); !problem.empty()) {
+    GTEST_SKIP() << problem;
+  }
+  const ScratchDir dir;
+  const fs::path card = dir.Path() / "card.img";
+  testing::MakeImageOfNoise(card, CardBytes, 4);
+  const std::string before = testing::FileContents(card);
+  // The probe's writes, of its undo file and of the card, are the station's only pwrite64s.
+  const testing::Injection stop{dir.Path() / "strace.log", {}, "pwrite64",
+                                "pwrite64:signal=SIGSTOP:when=4"};
+  StationProcess station(DISKTEST_CLI, dir.Path(), {"--probe"},
+                         testing::UnderStrace(stop, {}));
+  ASSERT_TRUE(station.Listening()) << station.Log();
+  const LoopDevice* loop = station.Attach(card);
+  if (loop == nullptr && station.LoopMissing()) GTEST_SKIP() << station.Problem();
+  ASSERT_NE(loop, nullptr) << station.Problem();
+  const pid_t stopped = testing::WaitForInjectedStop(dir.Path() / "strace.log");
+  ASSERT_GT(stopped, 0) << station.Log();
+  ASSERT_EQ(::kill(stopped, SIGINT), 0);
+  ASSERT_EQ(::kill(stopped, SIGCONT), 0);
+  EXPECT_EQ(station.WaitForExit(), 130) << station.Log();
+  const std::vector<std::string> lines = station.LinesOf(loop->Path());
+  ASSERT_FALSE(lines.empty()) << station.Log();
+  EXPECT_EQ(lines.back(), "stopped: cannot probe: it was stopped by SIGINT") << station.Log();
+  EXPECT_TRUE(testing::FileContents(loop->Path()) == before) << "a block was not put back";
+  EXPECT_FALSE(fs::exists(dir.Path() / ("probe-undo-" + loop->Name() + ".bin")));
 }
 
 }  // namespace

@@ -19,11 +19,13 @@ bool Contains(const std::string& log, const std::string& text) {
 }  // namespace
 
 StationProcess::StationProcess(const std::string& program, const fs::path& folder,
-                               const std::vector<std::string>& args)
+                               const std::vector<std::string>& args,
+                               const std::vector<std::string>& launcher)
     : folder_(fs::canonical(folder)) {
   fs::create_directories(JsonFolder());
   fs::create_directories(PictureFolder());
-  std::vector<std::string> command{program, "station"};
+  std::vector<std::string> command = launcher;
+  command.insert(command.end(), {program, "station"});
   command.insert(command.end(), args.begin(), args.end());
   command.insert(command.end(), {"--match", "file=" + (folder_ / "*").string(), "--json-dir",
                                  JsonFolder().string(), "--report-dir", PictureFolder().string()});
@@ -63,7 +65,7 @@ const LoopDevice* StationProcess::PutIn(const fs::path& image, LoopCaching cachi
       [&] {
         const std::string log = process_->Log();
         return Contains(log, done + "passed: ") || Contains(log, done + "FAILED: ") ||
-               !process_->Running();
+               Contains(log, done + "stopped: ") || !process_->Running();
       },
       stationWaitMs, 5);
   if (!finished || !process_->Running()) {

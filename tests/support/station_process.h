@@ -16,14 +16,16 @@ namespace disktest::testing {
 class StationProcess {
  public:
   // Starts program's station in folder with args (--probe or --check ..., beyond the match of
-  // the folder's images), its JSON and pictures in folder/json and folder/pictures, and waits
-  // until it listens.
+  // the folder's images), its JSON and pictures in folder/json and folder/pictures, through
+  // launcher (a command line that runs what follows it, such as strace's) when given, and
+  // waits until it listens.
   StationProcess(const std::string& program, const std::filesystem::path& folder,
-                 const std::vector<std::string>& args);
+                 const std::vector<std::string>& args,
+                 const std::vector<std::string>& launcher = {});
   // Whether it is listening; its log says why not.
   bool Listening() const { return listening_; }
-  // Attaches a loop device over image (in the folder) and waits until the station is done with
-  // it; the device stays until the station object goes. Null, with Problem() set, when it could
+  // Attaches a loop device over image (in the folder) and waits until the station passed,
+  // failed or stopped it; the device stays until the station object goes. Null, with Problem() set, when it could
   // not be attached or the station did not finish with it in time.
   const LoopDevice* PutIn(const std::filesystem::path& image,
                           LoopCaching caching = LoopCaching::Cached);

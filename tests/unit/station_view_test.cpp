@@ -36,14 +36,16 @@ TEST(PlainStationView, NamesEachLinesDiskAndRingsOnlyWhenADiskIsDone) {
   EXPECT_EQ(ContentsOf(bell.get()), "");
   view.DoneWith("/dev/sdb", "no damage", 0);
   view.DoneWith("/dev/sdc", "the medium is fake", 1);
+  view.DoneWith("/dev/sdd", "cannot probe: it was stopped by SIGINT", 130);
   EXPECT_EQ(ContentsOf(out.get()),
             "station: waiting for disks to probe; Ctrl-C ends\n"
             "[/dev/sdb] put in: 1024 bytes\n"
             "[/dev/sdb] write 512 of 1,024 bytes (50 %), 2,048 bytes/s\n"
             "[/dev/sdc] verify 4,096 bytes, 0 bytes/s\n"
             "[/dev/sdb] passed: no damage\n"
-            "[/dev/sdc] FAILED: the medium is fake\n");
-  EXPECT_EQ(ContentsOf(bell.get()), "\a\a");
+            "[/dev/sdc] FAILED: the medium is fake\n"
+            "[/dev/sdd] stopped: cannot probe: it was stopped by SIGINT\n");
+  EXPECT_EQ(ContentsOf(bell.get()), "\a\a\a");
 }
 
 TEST(PlainStationView, RingsNothingWithoutATerminal) {
