@@ -12,7 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "background_process.h"
+#include "device_guard.h"
 #include "file_contents.h"
+#include "poll_until.h"
 #include "process_runner.h"
 #include "scratch_dir.h"
 #include "station_process.h"
@@ -115,6 +118,32 @@ TEST(CliStation, WritesAndVerifiesEachCardAndEndsOnCtrlC) {
   }
   EXPECT_EQ(station.EndWith(SIGINT), 130) << station.Log();
   ExpectOnlyLeftAlone(station, own);
+}
+
+// On a terminal (script's), each card done rings the bell after its verdict's line.
+TEST(CliStation, RingsTheBellOnATerminalWhenACardIsDone) {
+  if (!fs::exists("/usr/bin/script")) GTEST_SKIP() << "no script(1) for a terminal";
+  const ScratchDir dir;
+  const fs::path folder = fs::canonical(dir.Path());
+  const std::string station = std::string("'") + DISKTEST_CLI + "' station --probe --match 'file=" +
+                              (folder / "*").string() + "'";
+  testing::BackgroundProcess terminal({"/usr/bin/script", "-qfec", station, "/dev/null"}, folder,
+                                      folder / "terminal.log");
+  ASSERT_TRUE(testing::PollUntil(
+      [&] { return terminal.Log().find("station: waiting for disks") != std::string::npos; }))
+      << terminal.Log();
+  testing::MakeSparseImage(folder / "card.img", 16 * MiB);
+  const LoopDevice loop(folder / "card.img");
+  if (!loop.Attached() && loop.LoopMissing()) GTEST_SKIP() << loop.Problem();
+  ASSERT_TRUE(testing::MadeByTheTest(loop, folder / "card.img")) << loop.Problem();
+  const std::string rung = "[" + loop.Path() + "] passed: ";
+  ASSERT_TRUE(testing::PollUntil([&] {
+    const std::string log = terminal.Log();
+    const std::size_t passed = log.find(rung);
+    return passed != std::string::npos && log.find('\a', passed) != std::string::npos;
+  })) << terminal.Log();
+  terminal.Signal(SIGTERM);
+  terminal.WaitForExit();
 }
 
 struct Usage {
