@@ -1,5 +1,6 @@
 #include "cli/boot_cycle_command.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -13,6 +14,8 @@
 #include <variant>
 
 #include "cli/boot_files.h"
+#include "cli/witness_address.h"
+#include "platform/host/file_system_of.h"
 #include "platform/host/held_folder.h"
 #include "platform/host/program_run.h"
 
@@ -138,6 +141,50 @@ std::string MountPointHere(const std::string& folder) {
   return MountPointOf(folder, mountInfo);
 }
 
+// Why path, given as option, cannot stand in a unit: the folder's rules, said of what it names.
+std::optional<std::string> FilePathProblem(const std::string& option, const std::string& what,
+                                           const std::string& path) {
+  auto problem = FolderProblem(path);
+  if (!problem) return std::nullopt;
+  constexpr std::string_view folderWords = "the folder";
+  if (problem->starts_with(folderWords)) problem->replace(0, folderWords.size(), what);
+  return option + ": " + *problem + ": " + path;
+}
+
+// Why witness cannot stand beside folder in the power-cut unit, or none. Under a root both are
+// the other system's paths, compared where they are found under it.
+std::optional<std::string> WitnessProblem(const CliOptions& options, const std::string& folder,
+                                          const std::string& witness) {
+  if (IsTcpWitness(witness)) {
+    // Another machine's: its address stays one word of the unit's line, as any text does; only
+    // what the unit file reader would cut is refused.
+    if (std::any_of(witness.begin(), witness.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; })) {
+      return "--witness " + witness + " holds a control character";
+    }
+    return std::nullopt;
+  }
+  if (auto problem = FilePathProblem("--witness", "the witness", witness)) return problem;
+  const fs::path path(witness);
+  if (!path.has_filename()) return "--witness needs the path of a file, not " + witness;
+  const fs::path root = options.root.value_or("/");
+  const auto folderHolder = linux_host::FileSystemOf(root / fs::path(folder).relative_path());
+  const auto witnessHolder =
+      linux_host::FileSystemOf(root / path.parent_path().relative_path());
+  if (!options.root && !witnessHolder) {
+    return "the witness's folder " + path.parent_path().string() +
+           " cannot be reached: it must be there, mounted, to tell its file system from the "
+           "folder's";
+  }
+  if (folderHolder && witnessHolder && *folderHolder == *witnessHolder) {
+    const std::string mounted = options.root ? "" : " (mounted at " + MountPointHere(folder) + ")";
+    return "the witness " + witness + " is on the file system of " + folder + mounted +
+           ": a cut that loses the medium's data would take its record with it, so a witness "
+           "there proves nothing; put it on another medium";
+  }
+  return std::nullopt;
+}
+
 // The window program beside this one, or its bare name, looked up on PATH at login.
 std::string WindowProgram(const std::string& ownPath) {
   std::error_code error;
@@ -154,7 +201,8 @@ class BootFiles {
         unitName_(stem + ".service"),
         autostartName_(stem + ".desktop") {}
 
-  int SetUpUnit(const std::string& size, std::ostream& out, std::ostream& err) const {
+  int SetUpUnit(const std::string& size, const std::optional<PowerCutArguments>& powerCut,
+                std::ostream& out, std::ostream& err) const {
     const std::string program = linux_host::OwnProgramPath();
     if (program.empty()) {
       err << "disktest-cli: cannot find the path of this program\n";
@@ -169,7 +217,7 @@ class BootFiles {
       return 2;
     }
     if (!WriteReplacing(root_, unitFolder, unitName_,
-                        BootUnitText(program, size, folder_, mountPoint), err)) {
+                        BootUnitText(program, size, folder_, mountPoint, powerCut), err)) {
       return 1;
     }
     out << "boot-cycle: wrote " << (root_ / unitFolder / unitName_).string() << "\n";
@@ -182,7 +230,8 @@ class BootFiles {
       return 1;
     }
     out << "boot-cycle: enabled " << unitName_ << ": at every boot, once " << folder_
-        << " is mounted, it runs the cycle with size " << size << "; journalctl -u " << unitName_
+        << " is mounted, it runs the " << (powerCut ? "power-cut cycle" : "cycle") << " with size "
+        << size << "; journalctl -u " << unitName_
         << " shows what it found\n";
     if (mountPoint != "/") {
       out << "boot-cycle: the unit runs only while a file system is mounted at " << mountPoint
@@ -277,8 +326,30 @@ int RunBootCycleCommand(const CliOptions& options, std::ostream& out, std::ostre
            "g or t, not 0\n";
     return 2;
   }
-  return options.window ? files.SetUpAutostart(*options.size, out, err)
-                        : files.SetUpUnit(*options.size, out, err);
+  if (options.flushEvery && !IsBootSize(*options.flushEvery)) {
+    err << "disktest-cli: boot-cycle needs --flush-every with digits and an optional unit letter "
+           "k, m, g or t, not 0\n";
+    return 2;
+  }
+  if (options.window) return files.SetUpAutostart(*options.size, out, err);
+  std::optional<PowerCutArguments> powerCut;
+  if (options.powerCut) {
+    powerCut = PowerCutArguments{options.flushEvery.value_or(""), options.witness.value_or(""),
+                                 options.token.value_or("")};
+    if (options.witness) {
+      if (const auto problem = WitnessProblem(options, *usage.folder, *options.witness)) {
+        err << "disktest-cli: " << *problem << "\n";
+        return 2;
+      }
+    }
+    if (options.token) {
+      if (const auto problem = FilePathProblem("--token", "the token", *options.token)) {
+        err << "disktest-cli: " << *problem << "\n";
+        return 2;
+      }
+    }
+  }
+  return files.SetUpUnit(*options.size, powerCut, out, err);
 }
 
 }  // namespace disktest::cli

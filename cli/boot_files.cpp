@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdint>
 
+#include "cli/witness_address.h"
+
 namespace disktest::cli {
 namespace {
 
@@ -220,14 +222,25 @@ bool CanNameInCondition(std::string_view mountPoint) {
 }
 
 std::string BootUnitText(std::string_view program, std::string_view size, std::string_view folder,
-                         std::string_view mountPoint) {
+                         std::string_view mountPoint,
+                         const std::optional<PowerCutArguments>& powerCut) {
   std::string text;
   text += "[Unit]\n";
   // The size ends the line, so a folder that ends in a backslash never continues it.
-  text += "Description=disktest unattended cycle in " + UnitDescriptionText(folder) + ", size " +
-          std::string(size) + "\n";
+  text += std::string(powerCut ? "Description=disktest power-cut cycle in "
+                               : "Description=disktest unattended cycle in ") +
+          UnitDescriptionText(folder) + ", size " + std::string(size) + "\n";
   text += "Documentation=man:disktest-cli(1)\n";
   text += "RequiresMountsFor=" + QuoteForUnit(folder, false) + "\n";
+  if (powerCut && IsTcpWitness(powerCut->witness)) {
+    text += "Wants=network-online.target\n";
+    text += "After=network-online.target\n";
+  } else if (powerCut && !powerCut->witness.empty()) {
+    text += "RequiresMountsFor=" + QuoteForUnit(powerCut->witness, false) + "\n";
+  }
+  if (powerCut && !powerCut->token.empty()) {
+    text += "RequiresMountsFor=" + QuoteForUnit(powerCut->token, false) + "\n";
+  }
   // Conditions take the path as it stands, without quotes.
   if (mountPoint != "/") {
     text += "ConditionPathIsMountPoint=" + UnitDescriptionText(mountPoint) + "\n";
@@ -235,8 +248,19 @@ std::string BootUnitText(std::string_view program, std::string_view size, std::s
   text += "\n[Service]\n";
   // Started, not waited for: the boot goes on while the cycle runs.
   text += "Type=exec\n";
-  text += "ExecStart=" + QuoteUnitWord(program) + " cycle --size " + QuoteUnitWord(size) + " -C " +
-          QuoteUnitWord(folder) + "\n";
+  text += "ExecStart=" + QuoteUnitWord(program) + " cycle --size " + QuoteUnitWord(size);
+  if (powerCut) {
+    text += " --power-cut";
+    if (!powerCut->flushEvery.empty()) {
+      text += " --flush-every " + QuoteUnitWord(powerCut->flushEvery);
+    }
+    if (!powerCut->witness.empty()) text += " --witness " + QuoteUnitWord(powerCut->witness);
+    if (!powerCut->token.empty()) text += " --token " + QuoteUnitWord(powerCut->token);
+  }
+  text += " -C " + QuoteUnitWord(folder) + "\n";
+  // The cycle leaves with 128 + 15 when a shutdown stops it: only a failed verify or write fails
+  // the unit.
+  if (powerCut) text += "SuccessExitStatus=143\n";
   text += "\n[Install]\n";
   text += "WantedBy=multi-user.target\n";
   return text;

@@ -38,13 +38,24 @@ std::string MountPointOf(std::string_view folder, std::string_view mountInfo);
 // and does not end in a blank or a backslash (the unit file reader would cut or join those).
 bool CanNameInCondition(std::string_view mountPoint);
 
+// What a unit hands the power-cut cycle besides its size: the flush interval and the witness,
+// each empty when not given. The witness must pass FolderProblem.
+struct PowerCutArguments {
+  std::string flushEvery;
+  std::string witness;  // a journal's path, or tcp:HOST:PORT
+  std::string token;    // the token file of a witness over TCP
+};
+
 // The service unit that runs "program cycle --size SIZE -C FOLDER" after folder's file system is
 // mounted, wanted by multi-user.target. Its output goes to the journal. With a mountPoint other
 // than "/", the unit runs only when a file system is mounted there, so a drive that is missing
 // at boot never lets the cycle fill the folder's mount point on the root file system instead.
-// mountPoint must pass CanNameInCondition.
+// mountPoint must pass CanNameInCondition. With powerCut, the unit runs the power-cut cycle
+// with its arguments instead, needs the witness's mounts too (for a witness over TCP, the
+// network and the token's mounts), and a stop by SIGTERM (a shutdown) is no failure of it.
 std::string BootUnitText(std::string_view program, std::string_view size, std::string_view folder,
-                         std::string_view mountPoint = "/");
+                         std::string_view mountPoint = "/",
+                         const std::optional<PowerCutArguments>& powerCut = std::nullopt);
 
 // One argument of a desktop entry's Exec= key, quoted where the entry rules ask for it.
 std::string QuoteExecArgument(std::string_view argument);

@@ -19,7 +19,7 @@ RunReport RunCheck(RunRecord& state, std::shared_ptr<TerminalEvents> events,
   // Attended: the size only limits the write.
   RunSettings verifySettings = settings;
   verifySettings.Cycle.SizeLimit = 0;
-  if (linux_host::TakesUnbufferedReads(CheckFileName)) {
+  if (linux_host::TakesUnbufferedReads(CheckFilePath(settings.CheckFolder).c_str())) {
     verifySettings.Open.unbuffered = true;
     output.Note("check: verifying the check file without the system cache");
   } else {

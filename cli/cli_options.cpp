@@ -8,7 +8,10 @@
 
 #include "cli/command_table.h"
 #include "cli/report_command.h"
+#include "cli/several_targets.h"
 #include "cli/station_filter.h"
+#include "cli/witness_address.h"
+#include "cli/witness_choice.h"
 #include "core/command_line_size.h"
 #include "core/program_version.h"
 #include "core/queue_depth.h"
@@ -110,17 +113,46 @@ std::optional<std::string> CheckQueueDepth(const CliOptions& options) {
   return std::nullopt;
 }
 
-// The flushes and their witness belong to the write; the verify reads the witness back.
+// The flushes and their witness belong to the write and to the power-cut cycle's writes; the
+// verify reads the witness back.
 std::optional<std::string> CheckWitnessOptions(const CliOptions& options) {
-  if (options.flushEvery && options.command != "write") return "--flush-every belongs to write";
+  const bool cycle = options.command == "cycle" || options.command == "boot-cycle";
+  if (options.powerCut && !cycle) return "--power-cut belongs to cycle and boot-cycle";
+  if (options.powerCut && options.window) {
+    return "--power-cut belongs to the boot unit, not to --window: the window's cycle ends each "
+           "verify with a restart";
+  }
+  if (cycle && !options.powerCut && (options.flushEvery || options.witness)) {
+    return "--flush-every and --witness on " + options.command + " belong to --power-cut";
+  }
+  if (options.flushEvery && options.command != "write" && !cycle) {
+    return "--flush-every belongs to write and cycle --power-cut";
+  }
   if (options.flushEvery && ParseSizeText(*options.flushEvery) <= 0) {
     return "--flush-every \"" + *options.flushEvery + "\" is no size above 0";
   }
-  if (options.witness && options.command != "write" && options.command != "verify") {
-    return "--witness belongs to write and verify";
+  if (options.witness && options.command != "write" && options.command != "verify" && !cycle) {
+    return "--witness belongs to write and verify (and cycle --power-cut)";
   }
   if (options.witness && options.command == "verify" && options.readWrite) {
     return "--witness belongs to a verify that only reads";
+  }
+  if (options.witness) {
+    if (auto problem = WitnessTextProblem(*options.witness)) return problem;
+  }
+  if ((options.listen || options.journal) && options.command != "witness") {
+    return "--listen and --journal belong to witness";
+  }
+  if (options.command == "witness" && (!options.listen || !options.journal)) {
+    return "witness needs --listen [ADDR:]PORT and --journal DIR";
+  }
+  if (options.token && options.command != "witness" &&
+      !(options.witness && IsTcpWitness(*options.witness))) {
+    return "--token belongs to witness, and to write and verify with --witness tcp:HOST:PORT";
+  }
+  if (options.listen && !ListenAddress(*options.listen)) {
+    return "--listen \"" + *options.listen +
+           "\" is no [ADDR:]PORT (an IPv6 address in brackets, a port up to 65535)";
   }
   return std::nullopt;
 }
@@ -129,9 +161,8 @@ std::optional<std::string> CheckWitnessOptions(const CliOptions& options) {
 // told so by name.
 std::optional<std::string> CheckStationOptions(const CliOptions& options) {
   const bool station = options.command == "station";
-  if (!station && (options.probe || options.check || !options.matches.empty() ||
-                   options.jsonDir || options.reportDir)) {
-    return "--probe, --check, --match, --json-dir and --report-dir belong to station";
+  if (!station && (options.probe || options.check || !options.matches.empty())) {
+    return "--probe, --check and --match belong to station";
   }
   if (!station) return std::nullopt;
   if (options.probe == options.check) return "station needs one of --probe and --check";
@@ -164,9 +195,11 @@ ParsedOptions ParseOptions(int argc, const char* const* argv) {
   app.add_option("--block", options.block, "block size, default 64K");
   app.add_option("--increment", options.increment, "value increment, default 1");
   app.add_option("--request", options.request, "random request size, default 8M");
-  app.add_option("--target", options.target,
+  app.add_option("--target", options.targets,
                  "target, default \\\\.\\PHYSICALDRIVE2; write and verify: the block device "
-                 "the pattern goes over instead of the check file");
+                 "the pattern goes over instead of the check file; given again, one more target "
+                 "tested side by side; station: only the disks it names")
+      ->allow_extra_args(false);
   app.add_flag("--destructive", options.destructive,
                "write: overwrite all of the --target device, destroying what it holds; probe: "
                "overwrite the blocks it tests without saving them first");
@@ -193,7 +226,18 @@ ParsedOptions ParseOptions(int argc, const char* const* argv) {
                  "draw the run's picture (.svg or .png) at its end, as report does");
   app.add_option("--picture-size", options.pictureSize, "the picture's size, default 1200x750")
       ->type_name("WIDTHxHEIGHT");
-  app.add_option("-C", options.directory, "run in DIR (where the check file and the trace log are)")
+  app.add_option("-C", options.directories,
+                 "run in DIR (where the check file and the trace log are); given again, write, "
+                 "verify and check test each DIR side by side")
+      ->type_name("DIR")
+      ->allow_extra_args(false);
+  app.add_option("--json-dir", options.jsonDir,
+                 "several targets: each target's JSON summary in DIR, named after the target; "
+                 "station: each disk's, named after its name, serial and the time")
+      ->type_name("DIR");
+  app.add_option("--report-dir", options.reportDir,
+                 "several targets: each target's picture (.svg) in DIR, named after the target; "
+                 "station: each disk's, named as its summary")
       ->type_name("DIR");
   app.add_flag("--read-write", options.readWrite,
                "verify --target: check the device without losing its data: stretch by stretch, "
@@ -214,13 +258,31 @@ ParsedOptions ParseOptions(int argc, const char* const* argv) {
                  "the size in bytes of the blocks that --bad-blocks counts, default 4096")
       ->check(CLI::Range(std::int64_t{1}, std::int64_t{1} << 30));
   app.add_option("--flush-every", options.flushEvery,
-                 "write: flush the data to the medium after every SIZE bytes (and at the end); "
-                 "each flush that returns acknowledges everything before it")
+                 "write, cycle --power-cut: flush the data to the medium after every SIZE bytes "
+                 "(and at the end); each flush that returns acknowledges everything before it")
       ->type_name("SIZE");
   app.add_option("--witness", options.witness,
-                 "write: record each acknowledgment in a new journal at PATH, on another medium; "
-                 "verify: tell the data lost before the last acknowledgment from that in flight")
-      ->type_name("PATH");
+                 "write: record each acknowledgment in a new journal at PATH, on another medium, "
+                 "or at disktest-cli witness on another machine (tcp:HOST:PORT); verify: tell "
+                 "the data lost before the last acknowledgment from that in flight; "
+                 "cycle --power-cut: both")
+      ->type_name("PATH|tcp:HOST:PORT");
+  app.add_flag("--power-cut", options.powerCut,
+               "cycle, boot-cycle: verify the check file left by the last boot, then write it with "
+               "flushes (default every 64M) again and again until the power is cut; never "
+               "restarts");
+  app.add_option("--listen", options.listen,
+                 "witness: listen for writers and verifies at ADDR (default: every address) "
+                 "and PORT")
+      ->type_name("[ADDR:]PORT");
+  app.add_option("--journal", options.journal,
+                 "witness: keep a journal per writer's run in DIR, named RUNID.witness")
+      ->type_name("DIR");
+  app.add_option("--token", options.token,
+                 "witness, and write and verify with --witness tcp:...: serve or talk to only a "
+                 "peer that proves it knows the token in FILE (a file of this user alone, "
+                 "mode 0600, 16 to 4096 bytes; it never crosses the network)")
+      ->type_name("FILE");
   app.add_flag("--probe", options.probe, "station: probe each disk put in, putting its blocks back");
   app.add_flag("--check", options.check,
                "station: write the pattern over all of each disk put in and verify it (needs "
@@ -232,10 +294,6 @@ ParsedOptions ParseOptions(int argc, const char* const* argv) {
       ->type_name("KEY=PATTERN")
       ->allow_extra_args(false)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-  app.add_option("--json-dir", options.jsonDir, "station: write each disk's JSON summary here")
-      ->type_name("DIR");
-  app.add_option("--report-dir", options.reportDir, "station: draw each disk's picture here")
-      ->type_name("DIR");
   app.add_flag("--remove", options.remove, "boot-cycle: take the setup of the folder away again");
   app.add_flag("--window", options.window,
                "boot-cycle: start the window program at login instead of the cycle at boot");
@@ -252,7 +310,9 @@ ParsedOptions ParseOptions(int argc, const char* const* argv) {
     return {std::nullopt, status == 0 ? 0 : 2};
   }
   for (const CLI::App* sub : app.get_subcommands()) options.command = sub->get_name();
-  options.targetGiven = app.count("--target") != 0;
+  options.targetGiven = !options.targets.empty();
+  if (options.targetGiven) options.target = options.targets.front();
+  if (!options.directories.empty()) options.directory = options.directories.front();
   std::optional<std::string> problem = CheckBootCycleOptions(options);
   if (!problem) problem = CheckDeviceOptions(options);
   if (!problem) problem = CheckQueueDepth(options);
@@ -262,6 +322,7 @@ ParsedOptions ParseOptions(int argc, const char* const* argv) {
   if (!problem) problem = CheckStationOptions(options);
   if (!problem) problem = CheckSizes(options);
   if (!problem) problem = PictureOptionsProblem(options);
+  if (!problem) problem = SeveralTargetsProblem(options);
   if (problem) {
     std::cerr << "disktest-cli: " << *problem << "\n";
     return {std::nullopt, 2};

@@ -26,7 +26,11 @@ struct CliOptions {
   std::optional<unsigned> queueDepth;    // blocks in flight of unbuffered I/O
   bool noRestart = false;
   bool json = false;
-  std::optional<std::string> directory;
+  std::optional<std::string> directory;  // the first -C
+  std::vector<std::string> directories;  // every -C, in order
+  std::vector<std::string> targets;      // every --target, in order
+  std::optional<std::string> jsonDir;    // several targets, station: one JSON summary each in DIR
+  std::optional<std::string> reportDir;  // several targets, station: one picture each in DIR
   bool remove = false;                   // boot-cycle: take the setup away again
   bool window = false;                   // boot-cycle: the window at login, not the unit at boot
   std::optional<std::string> root;       // boot-cycle: the folder that stands for /
@@ -41,12 +45,16 @@ struct CliOptions {
   std::optional<std::string> badBlocks;       // probe, verify: the list of bad blocks to write
   std::int64_t badBlockSize = 4096;           // the unit of its numbers, in bytes
   std::optional<std::string> flushEvery;      // write: flush after every so many bytes
-  std::optional<std::string> witness;         // write, verify: the witness journal
+  std::optional<std::string> witness;         // write, verify, cycle --power-cut: the witness
+                                              // journal, or tcp:HOST:PORT
+  bool powerCut = false;                      // cycle, boot-cycle: write with flushes until the
+                                              // power is cut, never restart
+  std::optional<std::string> listen;          // witness: [ADDR:]PORT to listen at
+  std::optional<std::string> journal;         // witness: the folder of the journals kept
+  std::optional<std::string> token;           // witness, and write and verify over TCP
   bool probe = false;                         // station: probe each disk
   bool check = false;                         // station: write and verify all of each disk
   std::vector<std::string> matches;           // station: KEY=PATTERN, all must hold
-  std::optional<std::string> jsonDir;         // station: one JSON summary per disk here
-  std::optional<std::string> reportDir;       // station: one picture per disk here
 };
 
 struct ParsedOptions {

@@ -11,6 +11,7 @@
 #include "cli/report_command.h"
 #include "cli/station_command.h"
 #include "cli/verify_command.h"
+#include "cli/witness_command.h"
 #include "cli/write_command.h"
 #include "platform/host/machine_host.h"
 #include "workers/random_read_worker.h"
@@ -30,6 +31,8 @@ int Drives(const CliOptions& options) {
 
 int Report(const CliOptions& options) { return RunReportCommand(options, std::cerr); }
 
+int Witness(const CliOptions& options) { return RunWitnessCommand(options, std::cout, std::cerr); }
+
 int Probe(const CliOptions& options) {
   return RunProbeCommand(options, *platform::MachineHost(), std::cout, std::cerr);
 }
@@ -41,7 +44,7 @@ constexpr CommandEntry entries[] = {
      nullptr, RunCheck},
     {"write",
      "the sequential write test in the current directory (--flush-every: with flushes, "
-     "--witness: each recorded in a journal on another medium)",
+     "--witness: each recorded in a journal on another medium or over TCP)",
      nullptr, RunWrite},
     {"verify",
      "the verify test of the check file in the current directory (--target: of a device; "
@@ -53,11 +56,16 @@ constexpr CommandEntry entries[] = {
      TraceReplayWorker},
     {"cycle",
      "the unattended cycle as the window program runs it with a size (--size needed): write if "
-     "there is no check file, verify (unbuffered after a write), restart step",
+     "there is no check file, verify (unbuffered after a write), restart step (--power-cut: "
+     "verify what the last boot left, then write with flushes until the power is cut, never "
+     "restart)",
      nullptr, RunCycle, nullptr, true, true},
     {"drives", "the device names and drive letters that the platform layer knows, with sizes",
      nullptr, nullptr, Drives},
-    {"boot-cycle", "set a folder up (or --remove it) to run the cycle at every boot", nullptr,
+    {"boot-cycle",
+     "set a folder up (or --remove it) to run the cycle at every boot (--power-cut: the power-cut "
+     "cycle, its --witness on another file system)",
+     nullptr,
      nullptr, BootCycle, false},
     {"report", "draws RUN.json [RUN2.json ...] (from --json) into the picture --out, SVG or PNG",
      nullptr, nullptr, Report},
@@ -70,6 +78,10 @@ constexpr CommandEntry entries[] = {
      "tests each removable disk as it is put in, until Ctrl-C: --probe (putting every block "
      "back) or --check --destructive (the pattern over all of it, then its verify)",
      nullptr, nullptr, RunStationCommand},
+    {"witness",
+     "keeps the journals of writers that record their flushes over TCP (--listen [ADDR:]PORT "
+     "--journal DIR) until SIGINT or SIGTERM",
+     nullptr, nullptr, Witness},
 };
 
 }  // namespace

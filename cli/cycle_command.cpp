@@ -3,6 +3,7 @@
 #include <optional>
 #include <utility>
 
+#include "cli/power_cut_cycle.h"
 #include "core/cycle_plan.h"
 #include "platform/current_folder.h"
 #include "workers/block_pattern.h"
@@ -53,6 +54,9 @@ class TerminalCycle : public CycleProgram {
 
 RunReport RunCycle(RunRecord& state, std::shared_ptr<TerminalEvents> events,
                    TerminalOutput& output, const CliOptions& options, const RunSettings& settings) {
+  if (options.powerCut) {
+    return RunPowerCutCycle(state, std::move(events), output, options, settings);
+  }
   TerminalCycle program(state, std::move(events), output, options, settings);
   const CyclePlan plan(settings.Cycle);
   // The options refuse a size of 0, so the cycle starts with the verify or the write.

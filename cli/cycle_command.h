@@ -17,7 +17,8 @@ namespace disktest::cli {
 // then, once it has ended with bytes written, the verify unbuffered; with a check file the
 // verify with the check boxes as the options set them. The verify ends with the restart step
 // (settings' cycle has a size that is not 0). A Stop ends the cycle where it stands. Says on
-// stderr which way it went.
+// stderr which way it went. With --power-cut, the power-cut cycle instead
+// (cli/power_cut_cycle.h), which never restarts.
 RunReport RunCycle(RunRecord& state, std::shared_ptr<TerminalEvents> events,
                    TerminalOutput& output, const CliOptions& options, const RunSettings& settings);
 

@@ -4,15 +4,16 @@ _disktest_cli() {
   local cur prev
   cur=${COMP_WORDS[COMP_CWORD]}
   prev=${COMP_WORDS[COMP_CWORD-1]}
-  local commands="check write verify random replay cycle drives boot-cycle report probe station"
+  local commands="check write verify random replay cycle drives boot-cycle report probe station
+    witness"
   local options="--block --increment --request --target --size --unbuffered --write-through
     --random-access --seconds --queue-depth --no-restart --json --report --picture-size --out
     -C --remove --window --root --destructive --read-write --undo --restore --bad-blocks
-    --bad-block-size --flush-every --witness --probe --check --match --json-dir --report-dir
-    --help --version"
+    --bad-block-size --flush-every --witness --power-cut --listen --journal --token --probe
+    --check --match --json-dir --report-dir --help --version"
 
   case $prev in
-    -C | --root | --json-dir | --report-dir)
+    -C | --root | --journal | --json-dir | --report-dir)
       compopt -o filenames 2>/dev/null
       mapfile -t COMPREPLY < <(compgen -d -- "$cur")
       return
@@ -26,13 +27,13 @@ _disktest_cli() {
       } | sort -u)
       return
       ;;
-    --report | --out | --undo | --restore | --bad-blocks | --witness)
+    --report | --out | --undo | --restore | --bad-blocks | --witness | --token)
       compopt -o filenames 2>/dev/null
       mapfile -t COMPREPLY < <(compgen -f -- "$cur")
       return
       ;;
     --block | --increment | --request | --size | --seconds | --picture-size | --bad-block-size | \
-      --flush-every)
+      --flush-every | --listen)
       return
       ;;
     --match)

@@ -12,6 +12,8 @@ constexpr int endingSignals[] = {SIGINT, SIGTERM, SIGHUP};
 // Written by the handler, so plain lock-free atomics with static storage.
 std::atomic<int> firstSignal{0};
 std::atomic<bool> restartWithdrawn{false};
+// The ending signal taken from the pending ones, so that every probe side by side hears it.
+std::atomic<int> takenSignal{0};
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
 
 void OnEndingSignal(int signal) {
@@ -67,14 +69,18 @@ int PendingEndingSignal() {
   for (const int signal : endingSignals) {
     if (sigismember(&pending, signal) == 1) return signal;
   }
-  return 0;
+  const int taken = takenSignal.load();
+  return taken != 0 ? taken : firstSignal.load();
 }
 
 int TakePendingEndingSignal() {
   const sigset_t set = EndingSignalSet();
   const timespec now{};
   const int signal = ::sigtimedwait(&set, nullptr, &now);
-  return signal > 0 ? signal : 0;
+  int none = 0;
+  if (signal > 0) takenSignal.compare_exchange_strong(none, signal);
+  const int taken = takenSignal.load();
+  return taken != 0 ? taken : firstSignal.load();
 }
 
 std::shared_ptr<const std::atomic<bool>> RestartWithdrawnBySignal() {

@@ -38,7 +38,8 @@ class EndingSignalsHeldBack {
 };
 
 // The ending signal held back and waiting, taken so that it is not delivered; 0 when none is.
-// Peeking leaves it waiting.
+// Peeking leaves it waiting. Once one is taken, both give it from then on: every thread that
+// held the signals back hears the one signal; so do they one that a handler heard.
 int PendingEndingSignal();
 int TakePendingEndingSignal();
 

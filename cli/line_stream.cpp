@@ -7,9 +7,9 @@ LineStream::LineStream(std::function<void(const std::string&)> line)
   rdbuf(&buffer_);
 }
 
-LineStream::~LineStream() { buffer_.Flush(); }
+LineStream::~LineStream() { buffer_.Finish(); }
 
-void LineStream::Buffer::Flush() {
+void LineStream::Buffer::Finish() {
   if (!pending_.empty()) line_(pending_);
   pending_.clear();
 }

@@ -1,5 +1,6 @@
-// An output stream whose every line goes to a function as it is ended, so that texts written
-// for stderr can be shown as a disk's lines.
+// An output stream that hands each whole line it is given, without its line end, to a function:
+// a command's own output told line by line through another face, as the live table prints and
+// as the station shows a disk's lines.
 #pragma once
 
 #include <functional>
@@ -11,16 +12,18 @@ namespace disktest::cli {
 
 class LineStream : public std::ostream {
  public:
-  // line hears each line without its line break, on the thread that wrote it.
+  // line hears each line on the thread that wrote it.
   explicit LineStream(std::function<void(const std::string&)> line);
-  // A last line without its line break is handed on too.
+  // A last line without its line end is handed on too.
   ~LineStream() override;
+  LineStream(const LineStream&) = delete;
+  LineStream& operator=(const LineStream&) = delete;
 
  private:
   class Buffer : public std::streambuf {
    public:
     explicit Buffer(std::function<void(const std::string&)> line) : line_(std::move(line)) {}
-    void Flush();
+    void Finish();
 
    protected:
     int_type overflow(int_type c) override;

@@ -8,27 +8,34 @@
 #include <memory>
 
 #include "cli/cli_options.h"
-#include "cli/cli_restart_step.h"
-#include "cli/cli_settings.h"
 #include "cli/command_table.h"
 #include "cli/ending_signals.h"
 #include "cli/json_summary.h"
 #include "cli/program_instance.h"
 #include "cli/report_command.h"
 #include "cli/run_driver.h"
-#include "cli/run_settings_json.h"
+#include "cli/several_targets.h"
 #include "cli/shown_texts.h"
+#include "cli/target_runs.h"
 #include "cli/terminal_events.h"
-#include "core/command_line_size.h"
-#include "core/cycle_plan.h"
-#include "core/random_sequence.h"
-#include "core/size_text.h"
-#include "core/run_control.h"
 #include "core/settings_texts.h"
 #include "platform/host/machine_host.h"
 #include "platform/host/standard_descriptors.h"
 
 using namespace disktest::cli;
+
+namespace {
+
+// Said beside the boxes, which stay as they are.
+void IncrementWarning(const CliOptions& options) {
+  if (disktest::MovesAlongTheFile(options.command) &&
+      disktest::ValueIncrementOf(options.increment) == 0) {
+    std::cerr << "disktest-cli: warning: an increment of 0 (mod 2^32) writes only zeros: a "
+                 "medium that gives zeros back passes the verify\n";
+  }
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   if (!linux_host::OpenNullOntoClosedStandardDescriptors()) return 1;
@@ -41,6 +48,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   const CommandEntry& command = *found;
+  if (SideBySide(options)) {
+    IncrementWarning(options);
+    return RunSeveralTargets(command, options);
+  }
   if (command.runsInDirectory && options.directory && ::chdir(options.directory->c_str()) != 0) {
     std::cerr << "disktest-cli: cannot run in " << *options.directory << ": "
               << std::strerror(errno) << "\n";
@@ -48,12 +59,7 @@ int main(int argc, char** argv) {
   }
   if (command.standalone != nullptr) return command.standalone(options);
 
-  // Said beside the boxes, which stay as they are.
-  if (disktest::MovesAlongTheFile(options.command) &&
-      disktest::ValueIncrementOf(options.increment) == 0) {
-    std::cerr << "disktest-cli: warning: an increment of 0 (mod 2^32) writes only zeros: a "
-                 "medium that gives zeros back passes the verify\n";
-  }
+  IncrementWarning(options);
   auto output = std::make_shared<TerminalOutput>(options.json);
   auto events = std::make_shared<TerminalEvents>(output);
   // The program's tests; their workers are joined when it goes.
@@ -65,30 +71,12 @@ int main(int argc, char** argv) {
     std::cerr << "disktest-cli: " << problem << "\n";
     return 1;
   }
-  disktest::CycleSettings cycle{0, instance.Restart(), {}};
-  const CliRestartStep restartStep(cycle);
-  if (options.size) cycle.SizeLimit = disktest::CommandLineSizeArgument(options.size->c_str());
-  // Every test of the program runs in its cycle's plan, which takes the restart step.
-  const disktest::CyclePlan plan(cycle);
-  disktest::RunSettings settings = plan.Planned(SettingsOf(options));
-  settings.Host = host;
   // As the window seeds its own at its creation: from the calendar time.
-  settings.Random =
-      std::make_shared<disktest::RandomSequence>(static_cast<std::uint32_t>(std::time(nullptr)));
-
-  disktest::RunReport report =
-      command.procedure != nullptr
-          ? command.procedure(state, events, *output, options, settings)
-          : RunTest(state, events, *output, settings, command.worker, options.seconds.value_or(0));
-  report.command = options.command;
-  report.settings = SettingsAsGivenOf(options);
-  if (command.restartStepCanFollow) restartStep.NoteHeldBack(cycle, report, *output);
-  const int exitStatus = ExitStatusOf(report);
-  for (const std::string& line : VerdictOf(report)) output->Note(line);
-  if (const std::string figures = disktest::report::FiguresText(FiguresOf(report));
-      !figures.empty()) {
-    output->Note(figures);
-  }
+  TargetOutcome run =
+      RunCommandOnce(command, options, state, events, *output, host, instance.Restart(),
+                     {"", static_cast<std::uint32_t>(std::time(nullptr))});
+  disktest::RunReport& report = run.report;
+  const int exitStatus = run.exitStatus;
   bool summaryWritten = true;
   bool pictureWritten = true;
   if (options.json || options.report) {

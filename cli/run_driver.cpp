@@ -140,7 +140,7 @@ RunReport RunTest(RunRecord& state, std::shared_ptr<TerminalEvents> events,
   result.elapsedMs = completion->elapsedMs;
   lock.unlock();
   if ((result.signal = EndingSignal()) != 0) result.stopped = true;
-  if (result.outcome.damage) result.announcedBytes = AnnouncedBytesOf(*settings.Host, "");
+  if (result.outcome.damage) result.announcedBytes = AnnouncedBytesOf(*settings.Host, settings.CheckFolder);
   return result;
 }
 

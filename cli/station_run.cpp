@@ -151,7 +151,7 @@ StationRun::Verdict StationRun::Check() {
   RunSettings settings = SettingsOf(writeOptions);
   settings.Host = settings_.host;
   auto output = std::make_shared<TerminalOutput>(
-      true, [this](const std::string& line) { Say(line); });
+      true, [this](std::FILE*, const std::string& line) { Say(line); });
   auto events = std::make_shared<TerminalEvents>(output);
   Say("write started: the pattern over all of the disk, then its verify");
   phase_.store(Writing);

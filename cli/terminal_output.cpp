@@ -5,13 +5,35 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "cli/live_table.h"
+
 namespace disktest::cli {
 
 TerminalOutput::TerminalOutput(bool quietStdout)
     : quietStdout_(quietStdout), stderrIsTerminal_(::isatty(STDERR_FILENO) == 1) {}
 
-TerminalOutput::TerminalOutput(bool quietStdout, std::function<void(const std::string&)> notes)
-    : quietStdout_(quietStdout), notes_(std::move(notes)), stderrIsTerminal_(false) {}
+TerminalOutput::TerminalOutput(const std::string& target, std::shared_ptr<LiveTable> table)
+    : quietStdout_(false),
+      stderrIsTerminal_(false),
+      print_([table, prefix = "[" + target + "] "](std::FILE* stream, const std::string& line) {
+        table->Print(stream, prefix + line);
+      }),
+      table_(std::move(table)) {}
+
+TerminalOutput::TerminalOutput(bool quietStdout,
+                               std::function<void(std::FILE*, const std::string&)> print)
+    : quietStdout_(quietStdout),
+      stderrIsTerminal_(false),
+      print_(std::move(print)),
+      progressShown_(false) {}
+
+void TerminalOutput::Emit(std::FILE* stream, const std::string& line) {
+  if (print_) {
+    print_(stream, line);
+    return;
+  }
+  std::fprintf(stream, "%s\n", line.c_str());
+}
 
 void TerminalOutput::EndProgressLine() {
   if (progressOpen_) std::fputc('\n', stderr);
@@ -21,7 +43,7 @@ void TerminalOutput::EndProgressLine() {
 void TerminalOutput::Show(const std::string& line) {
   if (quietStdout_) return;
   EndProgressLine();
-  std::fprintf(stdout, "%s\n", line.c_str());
+  Emit(stdout, line);
   std::fflush(stdout);
 }
 
@@ -52,40 +74,27 @@ void TerminalOutput::Box(const char* text, const char* caption) {
     boxCounts_.push_back({box, 1});
   }
   if (boxes_.size() < KeptBoxesMaximum) boxes_.push_back(std::move(box));
-  if (notes_) {
-    notes_(caption != nullptr ? std::string(caption) + ": " + shown : shown);
-    return;
-  }
   EndProgressLine();
-  if (caption != nullptr) {
-    std::fprintf(stderr, "%s: %s\n", caption, shown.c_str());
-  } else {
-    std::fprintf(stderr, "%s\n", shown.c_str());
-  }
+  Emit(stderr, caption != nullptr ? std::string(caption) + ": " + shown : shown);
 }
 
 void TerminalOutput::Progress(const std::string& size, const std::string& moved,
                               const std::string& speed) {
   std::lock_guard lock(mutex_);
-  if (notes_) return;
+  if (!progressShown_ || (table_ && table_->Drawn())) return;
   if (stderrIsTerminal_) {
     std::fprintf(stderr, "\rsize %s  moved %s  speed %s bytes/s\033[K", size.c_str(),
                  moved.c_str(), speed.c_str());
     progressOpen_ = true;
   } else {
-    std::fprintf(stderr, "size %s  moved %s  speed %s bytes/s\n", size.c_str(), moved.c_str(),
-                 speed.c_str());
+    Emit(stderr, "size " + size + "  moved " + moved + "  speed " + speed + " bytes/s");
   }
 }
 
 void TerminalOutput::Note(const std::string& text) {
   std::lock_guard lock(mutex_);
-  if (notes_) {
-    notes_(text);
-    return;
-  }
   EndProgressLine();
-  std::fprintf(stderr, "%s\n", text.c_str());
+  Emit(stderr, text);
 }
 
 std::vector<std::string> TerminalOutput::Lines() const {

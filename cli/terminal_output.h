@@ -3,12 +3,16 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 namespace disktest::cli {
+
+class LiveTable;
 
 struct ShownBox {
   std::string caption;  // empty for a box with no caption
@@ -30,9 +34,13 @@ inline constexpr std::size_t KeptLinesMaximum = 1000;
 class TerminalOutput {
  public:
   explicit TerminalOutput(bool quietStdout);
-  // The same, but what would go to stderr (boxes and notes, one line each) goes to notes
-  // instead, and no progress line is drawn: for a test that is one of many.
-  TerminalOutput(bool quietStdout, std::function<void(const std::string&)> notes);
+  // One of several targets side by side: every line and box prefixed by "[target] " and printed
+  // through table, which shows the progress in the target's row when it is drawn; else the
+  // progress comes in prefixed lines.
+  TerminalOutput(const std::string& target, std::shared_ptr<LiveTable> table);
+  // One of many tests whose lines another face shows: every box and note (and stdout's lines
+  // unless quietStdout) handed to print with the stream it was meant for, no progress line.
+  TerminalOutput(bool quietStdout, std::function<void(std::FILE*, const std::string&)> print);
 
   // A line a test adds to the window's list: shown at once; the first KeptLinesMaximum kept.
   void Line(const std::string& line);
@@ -56,12 +64,15 @@ class TerminalOutput {
  private:
   void EndProgressLine();
   void Show(const std::string& line);
+  void Emit(std::FILE* stream, const std::string& line);
 
   mutable std::mutex mutex_;
   bool quietStdout_;
-  std::function<void(const std::string&)> notes_;
   bool progressOpen_ = false;
   bool stderrIsTerminal_;
+  std::function<void(std::FILE*, const std::string&)> print_;
+  bool progressShown_ = true;
+  std::shared_ptr<LiveTable> table_;
   std::vector<std::string> lines_;
   std::uint64_t lineCount_ = 0;
   std::vector<ShownBox> boxes_;

@@ -6,7 +6,7 @@
 #include "cli/undo_file_name.h"
 #include "cli/undo_file_stretches.h"
 #include "cli/verify_bad_blocks.h"
-#include "cli/witness_journal.h"
+#include "cli/witness_choice.h"
 #include "platform/current_folder.h"
 #include "workers/read_write_worker.h"
 #include "workers/verify_worker.h"
@@ -50,21 +50,28 @@ RunReport RunReadWrite(RunRecord& state, std::shared_ptr<TerminalEvents> events,
 RunReport RunWitnessedVerify(RunRecord& state, std::shared_ptr<TerminalEvents> events,
                              TerminalOutput& output, const CliOptions& options,
                              const RunSettings& settings) {
-  const auto read = ReadWitnessJournal(*options.witness);
+  const auto read = ReadWitness(*options.witness, options.token, settings);
   if (const auto* problem = std::get_if<std::string>(&read)) {
     output.Note("disktest-cli: " + *problem + "; nothing was verified");
     return {};
   }
-  const WitnessJournal& journal = std::get<WitnessJournal>(read);
-  if (const auto problem = OtherRunProblem(journal.identity, IdentityOfRun(settings))) {
-    output.Note("disktest-cli: " + *problem + "; nothing was verified");
-    return {};
-  }
+  return RunVerifyAgainst(state, std::move(events), output, settings,
+                          std::get<WitnessJournal>(read),
+                          options.seconds.value_or(0));
+}
+
+}  // namespace
+
+RunReport RunVerifyAgainst(RunRecord& state, std::shared_ptr<TerminalEvents> events,
+                           TerminalOutput& output, const RunSettings& settings,
+                           const WitnessJournal& journal, unsigned stopAfterSeconds) {
   if (journal.tornLast) {
     output.Note("disktest-cli: the witness journal's last record was torn and is left out");
   }
-  RunReport report = RunTest(state, std::move(events), output, settings, VerifyWorker,
-                             options.seconds.value_or(0));
+  RunSettings split = settings;
+  split.AcknowledgedBytes = journal.acknowledgedBytes;
+  RunReport report =
+      RunTest(state, std::move(events), output, split, VerifyWorker, stopAfterSeconds);
   if (report.outcome.damage && report.totalSize) {
     const std::int64_t block = report.outcome.damage->BlockSize();
     report.durability = DurabilityOf(*report.outcome.damage, *report.totalSize / block * block,
@@ -72,8 +79,6 @@ RunReport RunWitnessedVerify(RunRecord& state, std::shared_ptr<TerminalEvents> e
   }
   return report;
 }
-
-}  // namespace
 
 std::string ReadWriteUndoFile(const std::string& target) {
   return UndoFileName("verify-undo-", target);

@@ -9,6 +9,7 @@
 #include "cli/cli_options.h"
 #include "cli/terminal_events.h"
 #include "cli/terminal_output.h"
+#include "cli/witness_records.h"
 #include "core/run_record.h"
 #include "core/run_report.h"
 #include "core/run_settings.h"
@@ -17,6 +18,12 @@ namespace disktest::cli {
 
 // The undo file's default name for the check of target, in the current folder.
 std::string ReadWriteUndoFile(const std::string& target);
+
+// The verify of the check file with what it found split at journal's last acknowledgment (the
+// report's durability). journal must be the witness of the run that wrote the check file.
+RunReport RunVerifyAgainst(RunRecord& state, std::shared_ptr<TerminalEvents> events,
+                           TerminalOutput& output, const RunSettings& settings,
+                           const WitnessJournal& journal, unsigned stopAfterSeconds);
 
 RunReport RunVerify(RunRecord& state, std::shared_ptr<TerminalEvents> events,
                     TerminalOutput& output, const CliOptions& options, const RunSettings& settings);

@@ -10,9 +10,6 @@
 namespace disktest::cli {
 namespace {
 
-// A journal holds a header and 24 bytes per flush: this is a flush every 64 KiB of 180 TB.
-constexpr std::int64_t journalBytesMax = std::int64_t{64} << 30;
-
 class JournalWitness final : public WriteWitness {
  public:
   explicit JournalWitness(std::unique_ptr<linux_host::AppendedFile> file)
@@ -61,7 +58,7 @@ std::variant<std::shared_ptr<WriteWitness>, std::string> StartWitnessJournal(
 }
 
 std::variant<WitnessJournal, std::string> ReadWitnessJournal(const std::filesystem::path& path) {
-  const auto bytes = linux_host::ReadBoundedFile(path, journalBytesMax);
+  const auto bytes = linux_host::ReadBoundedFile(path, WitnessJournalBytesMax);
   if (!bytes) {
     return "the witness journal " + path.string() +
            " could not be read: " + std::error_code(bytes.Error().errnoValue, std::generic_category()).message();

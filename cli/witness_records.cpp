@@ -7,15 +7,17 @@ namespace disktest::cli {
 namespace {
 
 constexpr std::string_view magic = "DTWJ";
-constexpr std::uint8_t headerKind = 1;
-constexpr std::uint8_t acknowledgedKind = 2;
+constexpr std::uint8_t headerKind = WitnessHeaderKind;
+constexpr std::uint8_t acknowledgedKind = WitnessAcknowledgedKind;
 // magic, kind, three zero bytes, the payload's length; the CRC after the payload.
 constexpr std::size_t frameBytes = 4 + 4 + 4;
 constexpr std::size_t crcBytes = 4;
-constexpr std::size_t acknowledgedPayload = 8;
+constexpr std::size_t acknowledgedPayload = WitnessAcknowledgedPayload;
 constexpr std::size_t acknowledgedRecordBytes = frameBytes + acknowledgedPayload + crcBytes;
 // Run id, block size, increment, start time, the place's length.
 constexpr std::size_t headerFixedPayload = 16 + 4 + 4 + 8 + 2;
+static_assert(WitnessHeaderPayloadMax == headerFixedPayload + WitnessPlaceMax);
+static_assert(WitnessRecordHeadBytes == frameBytes && WitnessRecordCrcBytes == crcBytes);
 
 constexpr std::array<std::uint32_t, 256> crcTable = [] {
   std::array<std::uint32_t, 256> table{};
@@ -33,6 +35,29 @@ std::uint32_t Crc32(std::string_view bytes) {
   return c ^ 0xFFFFFFFFU;
 }
 
+struct Record {
+  std::uint8_t kind = 0;
+  std::string_view payload;
+  std::size_t bytes = 0;
+};
+
+// The record at the front of bytes, whole and intact, of a payload of at most maxPayload.
+std::optional<Record> RecordAt(std::string_view bytes, std::size_t maxPayload) {
+  if (bytes.size() < frameBytes + crcBytes) return std::nullopt;
+  const auto announced = AnnouncedPayload(bytes.substr(0, frameBytes), maxPayload);
+  if (!announced || *announced > bytes.size() - frameBytes - crcBytes) return std::nullopt;
+  const std::uint64_t kindWord = GetLittle(bytes, 4, 4);
+  const std::size_t length = *announced;
+  const std::size_t crcAt = frameBytes + length;
+  if (Crc32(bytes.substr(magic.size(), crcAt - magic.size())) != GetLittle(bytes, crcAt, 4)) {
+    return std::nullopt;
+  }
+  return Record{static_cast<std::uint8_t>(kindWord), bytes.substr(frameBytes, length),
+                crcAt + crcBytes};
+}
+
+}  // namespace
+
 void PutLittle(std::string& out, std::uint64_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
 }
@@ -45,7 +70,7 @@ std::uint64_t GetLittle(std::string_view in, std::size_t at, int bytes) {
   return value;
 }
 
-std::string Framed(std::uint8_t kind, const std::string& payload) {
+std::string WitnessRecord(std::uint8_t kind, std::string_view payload) {
   std::string record(magic);
   PutLittle(record, kind, 4);
   PutLittle(record, payload.size(), 4);
@@ -54,32 +79,22 @@ std::string Framed(std::uint8_t kind, const std::string& payload) {
   return record;
 }
 
-struct Record {
-  std::uint8_t kind = 0;
-  std::string_view payload;
-  std::size_t bytes = 0;
-};
-
-// The record at the front of bytes, whole and intact, of a payload of at most maxPayload.
-std::optional<Record> RecordAt(std::string_view bytes, std::size_t maxPayload) {
-  if (bytes.size() < frameBytes + crcBytes || bytes.substr(0, magic.size()) != magic) {
-    return std::nullopt;
-  }
-  const std::uint64_t kindWord = GetLittle(bytes, 4, 4);
-  const std::uint64_t length = GetLittle(bytes, 8, 4);
-  if (kindWord > 0xFF || length > maxPayload ||
-      length > bytes.size() - frameBytes - crcBytes) {
-    return std::nullopt;
-  }
-  const std::size_t crcAt = frameBytes + length;
-  if (Crc32(bytes.substr(magic.size(), crcAt - magic.size())) != GetLittle(bytes, crcAt, 4)) {
-    return std::nullopt;
-  }
-  return Record{static_cast<std::uint8_t>(kindWord), bytes.substr(frameBytes, length),
-                crcAt + crcBytes};
+std::optional<std::size_t> AnnouncedPayload(std::string_view head, std::size_t maxPayload) {
+  if (head.size() < frameBytes || head.substr(0, magic.size()) != magic) return std::nullopt;
+  const std::uint64_t kindWord = GetLittle(head, 4, 4);
+  const std::uint64_t length = GetLittle(head, 8, 4);
+  if (kindWord > 0xFF || length > maxPayload) return std::nullopt;
+  return static_cast<std::size_t>(length);
 }
 
-std::optional<WitnessIdentity> IdentityOf(std::string_view payload) {
+std::optional<WitnessRecordRead> ReadWitnessRecord(std::string_view bytes,
+                                                   std::size_t maxPayload) {
+  const auto record = RecordAt(bytes, maxPayload);
+  if (!record || record->bytes != bytes.size()) return std::nullopt;
+  return WitnessRecordRead{record->kind, record->payload};
+}
+
+std::optional<WitnessIdentity> IdentityOfHeaderPayload(std::string_view payload) {
   if (payload.size() < headerFixedPayload) return std::nullopt;
   WitnessIdentity identity;
   for (std::size_t i = 0; i < identity.runId.size(); ++i) {
@@ -94,7 +109,6 @@ std::optional<WitnessIdentity> IdentityOf(std::string_view payload) {
   return identity;
 }
 
-}  // namespace
 
 std::string RunIdText(const std::array<std::uint8_t, 16>& runId) {
   constexpr std::string_view hex = "0123456789abcdef";
@@ -106,7 +120,7 @@ std::string RunIdText(const std::array<std::uint8_t, 16>& runId) {
   return text;
 }
 
-std::string WitnessHeaderRecord(const WitnessIdentity& identity) {
+std::string HeaderPayload(const WitnessIdentity& identity) {
   const std::string_view place =
       std::string_view(identity.place).substr(0, WitnessPlaceMax);
   std::string payload(identity.runId.begin(), identity.runId.end());
@@ -115,13 +129,17 @@ std::string WitnessHeaderRecord(const WitnessIdentity& identity) {
   PutLittle(payload, static_cast<std::uint64_t>(identity.startedAt), 8);
   PutLittle(payload, place.size(), 2);
   payload += place;
-  return Framed(headerKind, payload);
+  return payload;
+}
+
+std::string WitnessHeaderRecord(const WitnessIdentity& identity) {
+  return WitnessRecord(headerKind, HeaderPayload(identity));
 }
 
 std::string AcknowledgedRecord(std::int64_t acknowledgedBytes) {
   std::string payload;
   PutLittle(payload, static_cast<std::uint64_t>(acknowledgedBytes), 8);
-  return Framed(acknowledgedKind, payload);
+  return WitnessRecord(acknowledgedKind, payload);
 }
 
 std::string DescribeProblem(const WitnessJournalProblem& problem) {
@@ -139,9 +157,10 @@ std::string DescribeProblem(const WitnessJournalProblem& problem) {
 
 std::variant<WitnessJournal, WitnessJournalProblem> ParseWitnessJournal(std::string_view bytes) {
   using Kind = WitnessJournalProblem::Kind;
-  const auto header = RecordAt(bytes, headerFixedPayload + WitnessPlaceMax);
-  const auto identity =
-      header && header->kind == headerKind ? IdentityOf(header->payload) : std::nullopt;
+  const auto header = RecordAt(bytes, WitnessHeaderPayloadMax);
+  const auto identity = header && header->kind == headerKind
+                            ? IdentityOfHeaderPayload(header->payload)
+                            : std::nullopt;
   if (!identity) return WitnessJournalProblem{Kind::NoHeader, 0};
   WitnessJournal journal{*identity};
   std::size_t at = header->bytes;

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -22,6 +23,9 @@ struct WitnessIdentity {
   bool operator==(const WitnessIdentity&) const = default;
 };
 
+// The longest journal read: a header and 24 bytes per flush, a flush every 64 KiB of 180 TB.
+inline constexpr std::int64_t WitnessJournalBytesMax = std::int64_t{64} << 30;
+
 // The longest place a header keeps; a longer one is cut.
 inline constexpr std::size_t WitnessPlaceMax = 4096;
 
@@ -30,6 +34,34 @@ std::string RunIdText(const std::array<std::uint8_t, 16>& runId);
 
 std::string WitnessHeaderRecord(const WitnessIdentity& identity);
 std::string AcknowledgedRecord(std::int64_t acknowledgedBytes);
+
+// A record's frame, for kinds beyond the journal's own (the witness over TCP): the head of
+// WitnessRecordHeadBytes (magic, kind, payload length), the payload, a CRC-32 of all but the
+// magic.
+inline constexpr std::size_t WitnessRecordHeadBytes = 12;
+inline constexpr std::uint8_t WitnessHeaderKind = 1;
+inline constexpr std::uint8_t WitnessAcknowledgedKind = 2;
+inline constexpr std::size_t WitnessAcknowledgedPayload = 8;
+inline constexpr std::size_t WitnessRecordCrcBytes = 4;
+// The longest payload of a header record.
+inline constexpr std::size_t WitnessHeaderPayloadMax = 34 + WitnessPlaceMax;
+std::string WitnessRecord(std::uint8_t kind, std::string_view payload);
+// The payload length that a record's head announces; none when head is no record's head or
+// the kind's byte or the length is out of bounds.
+std::optional<std::size_t> AnnouncedPayload(std::string_view head, std::size_t maxPayload);
+// A whole record read back, its CRC checked.
+struct WitnessRecordRead {
+  std::uint8_t kind = 0;
+  std::string_view payload;
+};
+std::optional<WitnessRecordRead> ReadWitnessRecord(std::string_view bytes, std::size_t maxPayload);
+// The header payload's identity, or none when it does not parse.
+std::optional<WitnessIdentity> IdentityOfHeaderPayload(std::string_view payload);
+// The header's payload of identity, as WitnessHeaderRecord frames it.
+std::string HeaderPayload(const WitnessIdentity& identity);
+// Little-endian fields, as every record holds them.
+void PutLittle(std::string& out, std::uint64_t value, int bytes);
+std::uint64_t GetLittle(std::string_view in, std::size_t at, int bytes);
 
 // What a journal says: its run and the last acknowledged byte count (0 before any flush).
 struct WitnessJournal {

@@ -1,7 +1,7 @@
 #include "cli/write_command.h"
 
 #include "cli/run_driver.h"
-#include "cli/witness_journal.h"
+#include "cli/witness_choice.h"
 #include "workers/sequential_write_worker.h"
 
 namespace disktest::cli {
@@ -10,7 +10,9 @@ RunReport RunWrite(RunRecord& state, std::shared_ptr<TerminalEvents> events,
                    TerminalOutput& output, const CliOptions& options, const RunSettings& settings) {
   RunSettings witnessed = settings;
   if (options.witness) {
-    auto started = StartWitnessJournal(*options.witness, IdentityOfRun(settings));
+    auto started =
+        StartWitness(*options.witness, options.token, settings,
+                     [&output](const std::string& why) { output.Note("disktest-cli: " + why); });
     if (const auto* problem = std::get_if<std::string>(&started)) {
       output.Note("disktest-cli: " + *problem + "; nothing was written");
       return {};

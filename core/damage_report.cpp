@@ -1,6 +1,7 @@
 #include "core/damage_report.h"
 
 #include <algorithm>
+#include <numeric>
 #include <utility>
 
 namespace disktest {
@@ -63,6 +64,10 @@ std::int64_t DamageReport::ClassBytes(DamageClass kind) const {
   return classBytes_[static_cast<std::size_t>(kind)];
 }
 
+std::int64_t DamageReport::DamagedBytes() const {
+  return std::accumulate(classBytes_.begin(), classBytes_.end(), std::int64_t{0});
+}
+
 std::int64_t DamageReport::ComparedBytes() const {
   return checkedBytes_ / blockSize_ * (blockSize_ - blockSize_ % 4);
 }
@@ -114,6 +119,7 @@ void DamageReport::AddExtent(std::int64_t offset, std::int64_t bytes, DamageClas
                              std::optional<std::int64_t> sourceOffset,
                              std::int64_t goodHeadBytes) {
   classBytes_[static_cast<std::size_t>(kind)] += bytes;
+  if (split_) damagedBeforeSplit_ += std::clamp(*split_, offset, offset + bytes) - offset;
   if (!firstDamaged_) firstDamaged_ = offset;
   lastDamaged_ = offset + bytes - blockSize_;
   if (ShowsNoData(kind)) {

@@ -127,6 +127,13 @@ class DamageReport {
                 std::optional<ExactLoss> exact = std::nullopt);
   // The whole blocks from offset on that the write put there and the file no longer holds.
   void AddLostTail(std::int64_t offset, std::int64_t bytes);
+  // Counts, beside the extents, the damaged bytes before offset, so that a split there stays
+  // exact however many extents did not fit. Set before the first block is added.
+  void SplitAt(std::int64_t offset) { split_ = offset; }
+  std::optional<std::int64_t> Split() const { return split_; }
+  // The bytes of every extent, kept or not, before the split and in all.
+  std::int64_t DamagedBytesBeforeSplit() const { return damagedBeforeSplit_; }
+  std::int64_t DamagedBytes() const;
   // Bytes of whole blocks the verify read and compared, damaged or not.
   void SetCheckedBytes(std::int64_t bytes) { checkedBytes_ = bytes; }
 
@@ -190,6 +197,8 @@ class DamageReport {
   // The extent that the next block may extend, kept also when it did not fit.
   std::optional<DamageExtent> open_;
   bool openKept_ = false;
+  std::optional<std::int64_t> split_;
+  std::int64_t damagedBeforeSplit_ = 0;
   // A restored report's saved totals, which stand for the counted ones.
   struct SavedTotals {
     std::int64_t lostBytes = 0;

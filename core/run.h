@@ -46,6 +46,7 @@ class RunContext {
   // How often the write flushes, and where it records each flush that returned (or null).
   std::int64_t FlushEvery() const { return settings_.FlushEvery; }
   WriteWitness* Witness() const { return settings_.Witness.get(); }
+  std::optional<std::int64_t> AcknowledgedBytes() const { return settings_.AcknowledgedBytes; }
   std::int64_t SizeLimit() const { return settings_.Cycle.SizeLimit; }
   // How the restart step at the end of an unattended verify acts, as it stands now.
   RestartPolicy Restart() const { return settings_.Cycle.RestartInForce(); }

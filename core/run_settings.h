@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "core/random_sequence.h"
@@ -52,6 +53,9 @@ struct RunSettings {
   std::int64_t FlushEvery = 0;
   // Where the write records each flush that returned; null for none.
   std::shared_ptr<WriteWitness> Witness;
+  // The verify's damage is split at this many bytes a witness recorded as acknowledged; none
+  // without a witness.
+  std::optional<std::int64_t> AcknowledgedBytes;
   CycleSettings Cycle;
   // Heard on the worker's thread once the run has finished with its end code, before any box
   // of its end; none when empty.

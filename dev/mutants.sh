@@ -144,6 +144,18 @@ mutant root-disk-written platform/linux/device_use.cpp \
   'if (RootDisks(places, known, rootDevice).contains(named.disk)) {' \
   'if (RootDisks(places, known, rootDevice).contains(named.disk) && false) {' \
   unit_tests 'DeviceUseOfRoot|DeviceUse.AnUnmountedPartitionOfTheRootDiskIsNeverWritten'
+mutant partition-taken-for-a-whole-device platform/linux/device_use.cpp \
+  'if (named.partition && opening.wholeDeviceOnly) {' \
+  'if (false) {' \
+  'disktest-cli-standin e2e_tests' 'CliPartition.APartitionWhereAWholeDeviceIsNeeded'
+mutant mounted-partition-of-a-whole-device-missed platform/linux/device_use.cpp \
+  'if (k.device.partition && k.device.disk == named.name) held.push_back(&k);' \
+  'if (false) held.push_back(&k);' \
+  'disktest-cli-standin e2e_tests' 'CliPartition.AWholeDeviceWithAMountedPartition'
+mutant durability-split-from-the-listed-extents-only workers/verify_worker.cpp \
+  'if (const auto acknowledged = run.AcknowledgedBytes()) report.SplitAt(*acknowledged);' \
+  ';' \
+  'disktest-cli-standin e2e_tests' 'CliWitness.ScatteredLoss'
 mutant device-written-without-destructive cli/cli_options.cpp \
   'if (deviceWrite && !options.destructive) {' \
   'if (false) {' \

@@ -10,6 +10,7 @@
 #include <cctype>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 
 #include "report/report_picture.h"
 
@@ -105,6 +106,9 @@ DrawnPicture DrawPicture(const std::filesystem::path& name, QSize size, const Pi
   const std::optional<PictureKind> kind = KindOf(name);
   if (!kind) return {{}, *PictureNameProblem(name)};
   if (size.width() < 1 || size.height() < 1) return {{}, "the picture's size is empty"};
+  // One Qt application at a time in the process: runs side by side draw in turn.
+  static std::mutex drawing;
+  const std::lock_guard lock(drawing);
   const OffscreenApplication application;
   QByteArray bytes =
       *kind == PictureKind::Svg ? SvgBytes(text, size, paint) : PngBytes(size, paint);

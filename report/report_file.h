@@ -37,6 +37,7 @@ struct PictureText {
 using Painting = std::function<void(QPainter&, QSizeF)>;
 
 // Draws what paint paints as the picture that name asks for (size pixels; an SVG's view box).
+// Safe from several threads: they draw one at a time.
 DrawnPicture DrawPicture(const std::filesystem::path& name, QSize size, const PictureText& text,
                          const Painting& paint);
 

@@ -23,6 +23,9 @@ constexpr std::int64_t FloodRunBlocks = 8;
 // Blocks tested at once in each step of the bisection: each step splits the gap in four for one
 // flush of the undo file, where halving would take two steps.
 constexpr std::int64_t ProbeStepPlaces = 3;
+// Behind a write cache each step floods it out again, which costs far more than a few blocks:
+// more places a step, fewer steps.
+constexpr std::int64_t ProbeCachedStepPlaces = 31;
 
 double SecondsSince(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
@@ -333,18 +336,40 @@ class Prober {
       return false;
     }
     ReadBack(0, spread);
+    if (!FloodDeeper()) return false;
     EstimateCache();
+    if (report_.writeCacheBytes) {
+      // What pushed a block out once pushes it out again: each later flood writes that much.
+      const std::int64_t block = settings_.blockBytes;
+      floodBytes_ = std::max(floodBytes_, (*report_.writeCacheBytes + block - 1) / block * block);
+    }
     if (report_.places.size() == spread || !report_.writeCacheBytes) return true;
     if (!Flood()) return false;
     ReadBack(spread, report_.places.size());
     return true;
   }
 
-  // Writes ProbeFloodBytes low on the device, a chunk at a time, stepping over the spread, all
-  // saved first with one flush of the undo file, and flushes.
-  bool Flood() {
+  // Where nothing read back bad, a cache larger than the flood may still hold every block: floods
+  // that double, each followed by every place read back, until a place reads bad, a wrap shows,
+  // or ProbeDeepFloodBytes were written.
+  bool FloodDeeper() {
+    std::int64_t written = 0;
+    for (std::int64_t bytes = 2 * ProbeFloodBytes; written + bytes <= ProbeDeepFloodBytes;
+         bytes *= 2) {
+      if (alias_ || std::any_of(report_.places.begin(), report_.places.end(), Bad)) break;
+      if (FloodStart(bytes / settings_.blockBytes, blocks_) < 0) break;
+      if (!Flood(bytes)) return false;
+      written += bytes;
+      ReadBack(0, report_.places.size());
+    }
+    return true;
+  }
+
+  // Writes bytes (the flood's size so far when 0) low on the device, a chunk at a time,
+  // stepping over the spread, all saved first with one flush of the undo file, and flushes.
+  bool Flood(std::int64_t bytes = 0) {
     const std::int64_t block = settings_.blockBytes;
-    const std::int64_t count = std::max<std::int64_t>(1, ProbeFloodBytes / block);
+    const std::int64_t count = std::max<std::int64_t>(1, (bytes > 0 ? bytes : floodBytes_) / block);
     const std::int64_t chunk =
         std::max<std::int64_t>(1, static_cast<std::int64_t>(second_.Size()) / block);
     const std::int64_t first = FloodStart(count, blocks_);
@@ -440,7 +465,8 @@ class Prober {
     std::int64_t low = edge->good;
     std::int64_t high = edge->bad;
     while (high - low > 1) {
-      const std::vector<std::int64_t> points = PointsBetween(low, high, ProbeStepPlaces);
+      const std::vector<std::int64_t> points =
+          PointsBetween(low, high, cacheSeen ? ProbeCachedStepPlaces : ProbeStepPlaces);
       const std::size_t first = report_.places.size();
       if (!TestPlaces(points, cacheSeen)) return false;
       // The lowest point that lost its block is the new top; the one below it the new bottom.
@@ -491,6 +517,7 @@ class Prober {
   AlignedBlock buffer_;
   AlignedBlock second_;
   ProbeReport report_;
+  std::int64_t floodBytes_ = ProbeFloodBytes;   // each flood's size
   std::unordered_set<std::int64_t> spread_;     // the blocks of the first pass
   std::int64_t blocks_ = 0;
   std::vector<std::vector<std::byte>> before_;  // each place's contents before the probe

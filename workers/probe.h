@@ -18,9 +18,13 @@
 // 4. Without a wrap, a bad place below a good one means damage; bad places only above the good
 //    ones mean the data beyond some edge is dropped: steps of three blocks between the highest
 //    good place and the lowest bad one find the edge to the block.
+// 2b. Where every place still reads good, a cache larger than the flood could be giving the
+//    blocks back: floods of twice, four and eight times its size follow, each with every place
+//    read back, until one reads bad (or shows a wrap), up to ProbeDeepFloodBytes in all.
 // 5. A place that read back right after its write and not at the end, without another place's
 //    block, shows a write cache that lost it: the bytes written after it bound the cache. Behind
-//    such a cache the flood's places are read again after one more flood, and each step floods.
+//    such a cache the flood's places are read again after one more flood, and each step floods
+//    that bound, testing more places at once.
 // A wrap whose real size puts no place of the spread onto another one is not seen (a device that
 // ignores the high bits of its addresses, the common fake, always is).
 #pragma once
@@ -42,6 +46,9 @@ namespace disktest {
 // the probe writes about a MiB, what f3probe writes on a fake that drops (a larger cache that
 // gives back and then loses a block is still seen, and estimated).
 inline constexpr std::int64_t ProbeFloodBytes = 256 << 10;
+// The most the floods past a larger cache write on a device that shows nothing bad: a cache
+// larger than this that never loses a block within it is not seen.
+inline constexpr std::int64_t ProbeDeepFloodBytes = 8 << 20;
 // The smallest block the probe writes: the page size of flash media and file systems.
 inline constexpr std::int64_t ProbeBlockBytesMin = 4096;
 

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "core/aligned_block.h"
 #include "platform/host.h"
@@ -12,6 +13,11 @@
 namespace disktest {
 
 inline constexpr const char* TraceLogName = "KubDiskTest.Log";
+
+// The trace log in folder ("": the current one), beside the run's check file.
+inline std::string TraceLogPath(const std::string& folder) {
+  return folder.empty() ? TraceLogName : folder + "/" + TraceLogName;
+}
 inline constexpr std::size_t TraceRecordBytes = 8;
 
 struct TraceRecord {

@@ -32,7 +32,8 @@ void Replay(RunContext& run, platform::OpenFile& target, const TraceLog& log,
 }  // namespace
 
 void TraceReplayWorker(RunContext& run) {
-  std::optional<TraceLog> log = TraceLog::Load(run.Host(), TraceLogName, ReplayMemoryLimit());
+  std::optional<TraceLog> log =
+      TraceLog::Load(run.Host(), TraceLogPath(run.CheckFolder()).c_str(), ReplayMemoryLimit());
   if (!log) {
     run.TellFailure(FailureKind::OpenLog, nullptr, "Open Log File Error !");
     run.Outcome().openFailed = true;

@@ -90,6 +90,7 @@ void VerifyFile(RunContext& run, platform::OpenFile& file, DamageReport& report)
 
 void VerifyWorker(RunContext& run) {
   DamageReport& report = run.Outcome().damage.emplace(run.BlockSize());
+  if (const auto acknowledged = run.AcknowledgedBytes()) report.SplitAt(*acknowledged);
   if (platform::File file = OpenPatternPlace(run, PatternUse::Verify, nullptr)) {
     VerifyFile(run, *file, report);
     file.reset();

@@ -27,9 +27,16 @@ class AppendedFile {
 std::variant<std::unique_ptr<AppendedFile>, FileReplacementFailure> CreateAppendedFile(
     const std::filesystem::path& path, std::string_view first);
 
+// The same for the file at name in the folder open as folderFd (see held_folder.h).
+std::variant<std::unique_ptr<AppendedFile>, FileReplacementFailure> CreateAppendedFileAt(
+    int folderFd, const std::string& name, std::string_view first);
+
 // The whole regular file at path, at most maxBytes of it (more: the error of EFBIG); a link at
 // the name is not followed (the error of ELOOP) and a FIFO does not block.
 platform::Result<std::string> ReadBoundedFile(const std::filesystem::path& path,
                                               std::int64_t maxBytes);
+// The same for the file at name in the folder open as folderFd.
+platform::Result<std::string> ReadBoundedFileAt(int folderFd, const std::string& name,
+                                                std::int64_t maxBytes);
 
 }  // namespace linux_host

@@ -1,10 +1,12 @@
 #include "platform/host/held_folder.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 #include <utility>
 
 namespace linux_host {
@@ -21,6 +23,8 @@ FolderOpening HeldFolder::Open(const std::filesystem::path& path) {
   if (fd < 0) return errno;
   return HeldFolder(fd);
 }
+
+std::string HeldFolder::HeldPath() const { return "/proc/self/fd/" + std::to_string(fd_); }
 
 FolderOpening HeldFolder::Beneath(std::string_view relative, bool make) const {
   const int first = ::openat(fd_, ".", folderFlags);
@@ -49,6 +53,40 @@ std::optional<FileReplacementFailure> HeldFolder::Replace(const std::string& nam
                                                           std::string_view bytes,
                                                           NewFileMode mode) const {
   return ReplaceFileAt(fd_, name, bytes, mode);
+}
+
+std::variant<std::unique_ptr<AppendedFile>, FileReplacementFailure> HeldFolder::CreateAppended(
+    const std::string& name, std::string_view first) const {
+  return CreateAppendedFileAt(fd_, name, first);
+}
+
+platform::Result<std::string> HeldFolder::ReadBounded(const std::string& name,
+                                                      std::int64_t maxBytes) const {
+  return ReadBoundedFileAt(fd_, name, maxBytes);
+}
+
+std::optional<std::int64_t> HeldFolder::ModifiedAt(const std::string& name) const {
+  struct stat info {};
+  if (::fstatat(fd_, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
+  return std::int64_t{info.st_mtim.tv_sec} * 1'000'000'000 + info.st_mtim.tv_nsec;
+}
+
+std::vector<std::string> HeldFolder::Names() const {
+  std::vector<std::string> names;
+  // A folder stream of its own, so that the held descriptor's place is never moved.
+  const int fd = ::openat(fd_, ".", folderFlags);
+  if (fd < 0) return names;
+  DIR* const folder = ::fdopendir(fd);
+  if (folder == nullptr) {
+    ::close(fd);
+    return names;
+  }
+  while (const dirent* entry = ::readdir(folder)) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  ::closedir(folder);
+  return names;
 }
 
 std::variant<EntryKind, int> HeldFolder::Entry(const std::string& name) const {

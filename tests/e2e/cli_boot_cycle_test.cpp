@@ -130,15 +130,21 @@ TEST_F(BootCycle, NamesTheUnitAsSystemdEscapeDoes) {
 TEST_F(BootCycle, TheUnitVerifies) {
   const fs::path systemdAnalyze = OnPath("systemd-analyze");
   if (systemdAnalyze.empty()) GTEST_SKIP() << "systemd-analyze is not installed";
-  ASSERT_EQ(Run({"--size", "4G", "-C", oddFolder, "--root", root_.string()}).exitCode, 0);
-  const fs::path unit = OnlyFileIn("etc/systemd/system/multi-user.target.wants");
-  // The man page is checked where the package is installed; here the unit is what counts.
-  const ProcessResult verified =
-      RunProcess({systemdAnalyze.string(), "verify", "--man=no",
-                  (root_ / "etc/systemd/system" / unit.filename()).string()},
-                 dir_.Path(), 60000, {"SYSTEMD_LOG_LEVEL=notice"});
-  EXPECT_EQ(verified.exitCode, 0) << verified.out << verified.err;
-  EXPECT_EQ(verified.err, "");
+  for (const std::vector<std::string>& powerCut :
+       {std::vector<std::string>{},
+        {"--power-cut", "--flush-every", "64M", "--witness", "/srv/w it/$X %h.wit"}}) {
+    std::vector<std::string> args{"--size", "4G", "-C", oddFolder, "--root", root_.string()};
+    args.insert(args.end(), powerCut.begin(), powerCut.end());
+    ASSERT_EQ(Run(args).exitCode, 0);
+    const fs::path unit = OnlyFileIn("etc/systemd/system/multi-user.target.wants");
+    // The man page is checked where the package is installed; here the unit is what counts.
+    const ProcessResult verified =
+        RunProcess({systemdAnalyze.string(), "verify", "--man=no",
+                    (root_ / "etc/systemd/system" / unit.filename()).string()},
+                   dir_.Path(), 60000, {"SYSTEMD_LOG_LEVEL=notice"});
+    EXPECT_EQ(verified.exitCode, 0) << verified.out << verified.err;
+    EXPECT_EQ(verified.err, "");
+  }
 }
 
 TEST_F(BootCycle, WritesAndRemovesTheWindowsAutostartEntry) {
@@ -197,7 +203,64 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{{"--size", "4G", "-C", "media/usb"}, "needs -C with an absolute folder"},
         UsageCase{{"--size", "4G", "-C", "/media/a\nb"}, "control character"},
         UsageCase{{"--size", "4G", "-C", "/media/\xff"}, "not UTF-8"},
-        UsageCase{{"--size", "4G", "-C", "/" + std::string(300, 'a')}, "too long"}));
+        UsageCase{{"--size", "4G", "-C", "/" + std::string(300, 'a')}, "too long"},
+        UsageCase{{"--size", "4G", "-C", "/media/usb", "--power-cut", "--window"},
+                  "--power-cut belongs to the boot unit, not to --window"},
+        UsageCase{{"--size", "4G", "-C", "/media/usb", "--flush-every", "64M"},
+                  "--flush-every and --witness on boot-cycle belong to --power-cut"},
+        UsageCase{{"--size", "4G", "-C", "/media/usb", "--power-cut", "--flush-every", "64M;x"},
+                  "boot-cycle needs --flush-every with digits"},
+        UsageCase{{"--size", "4G", "-C", "/media/usb", "--power-cut", "--witness", "w.wit"},
+                  "--witness: the witness is not an absolute path"},
+        UsageCase{{"--size", "4G", "-C", "/media/usb", "--power-cut", "--witness", "/srv/../w"},
+                  "--witness: the witness's path has an empty, . or .. part"},
+        UsageCase{{"--size", "4G", "-C", "/media/usb", "--power-cut", "--witness", "/srv/a\nb"},
+                  "--witness: the witness's name holds a control character"},
+        UsageCase{{"--size", "4G", "-C", "/media/usb", "--power-cut", "--witness", "/"},
+                  "--witness needs the path of a file"}));
+
+struct WitnessPlaceCase {
+  const char* name;
+  std::vector<std::string> made;  // folders made under the root first
+  int exitStatus;
+  std::string says;  // on stdout when it is written, else on stderr
+};
+
+class BootCycleWitness : public BootCycle,
+                         public ::testing::WithParamInterface<WitnessPlaceCase> {};
+
+// Under a root, the folder and the witness are the other system's paths: compared by the device
+// of what stands at them under the root, where both are there.
+TEST_P(BootCycleWitness, IsRefusedOnTheFoldersOwnFileSystem) {
+  const WitnessPlaceCase& c = GetParam();
+  for (const std::string& folder : c.made) fs::create_directories(root_ / folder);
+  const ProcessResult result =
+      Run({"--size", "4G", "-C", "/media/usb", "--root", root_.string(), "--power-cut",
+           "--flush-every", "64M", "--witness", "/srv/witness/usb.wit"});
+  EXPECT_EQ(result.exitCode, c.exitStatus) << result.out << result.err;
+  EXPECT_TRUE(Has(c.exitStatus == 0 ? result.out : result.err, c.says))
+      << result.out << result.err;
+  const fs::path unit = root_ / "etc/systemd/system/disktest-cycle-media-usb.service";
+  EXPECT_EQ(fs::exists(unit), c.exitStatus == 0);
+  if (c.exitStatus == 0) {
+    EXPECT_TRUE(Has(FileContents(unit), " cycle --size 4G --power-cut --flush-every 64M --witness "
+                                        "/srv/witness/usb.wit -C /media/usb\n"))
+        << FileContents(unit);
+  }
+  EXPECT_FALSE(fs::exists(called_));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BootCycleWitness,
+    ::testing::Values(
+        WitnessPlaceCase{"OnTheFoldersFileSystem",
+                         {"media/usb", "srv/witness"},
+                         2,
+                         "the witness /srv/witness/usb.wit is on the file system of /media/usb: "
+                         "a cut that loses the medium's data would take its record with it, so "
+                         "a witness there proves nothing"},
+        WitnessPlaceCase{"NotFoundUnderTheRoot", {"media/usb"}, 0, "runs the power-cut cycle"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct PlantedLink {
   const char* what;

@@ -19,6 +19,7 @@
 #include "process_runner.h"
 #include "scratch_dir.h"
 #include "target_files.h"
+#include "workers/probe.h"
 
 namespace disktest {
 namespace {
@@ -82,7 +83,8 @@ TEST(CliProbe, ARealImageIsRealAndEveryByteIsBackAfterwards) {
   EXPECT_EQ(json["unbuffered"], true);
   EXPECT_EQ(json["undo_file"], "probe-undo-card.img.bin");
   EXPECT_GT(json["bytes_written"].get<std::int64_t>(), 0);
-  EXPECT_LE(json["bytes_written"].get<std::int64_t>(), 2 * MiB);
+  // With the floods past a cache larger than the first.
+  EXPECT_LE(json["bytes_written"].get<std::int64_t>(), 2 * MiB + ProbeDeepFloodBytes);
   ASSERT_GE(json["places"].size(), 40u);
   for (const auto& place : json["places"]) {
     EXPECT_EQ(place["found"], "good") << place;

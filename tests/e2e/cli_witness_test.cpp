@@ -21,25 +21,19 @@
 #include "process_runner.h"
 #include "scratch_dir.h"
 #include "strace_injection.h"
+#include "witness_journal_file.h"
 
 namespace disktest {
 namespace {
 
 namespace fs = std::filesystem;
 using testing::Has;
+using testing::JournalAt;
 using testing::RunCliWithJson;
 using testing::RunProcess;
 using testing::ScratchDir;
 
 constexpr std::int64_t block = 65536;
-
-std::optional<cli::WitnessJournal> JournalAt(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  auto parsed = cli::ParseWitnessJournal(bytes);
-  if (auto* journal = std::get_if<cli::WitnessJournal>(&parsed)) return *journal;
-  return std::nullopt;
-}
 
 void Zero(const fs::path& file, std::int64_t offset, std::int64_t bytes) {
   std::fstream out(file, std::ios::binary | std::ios::in | std::ios::out);
@@ -166,6 +160,29 @@ TEST_F(WitnessAfterACut, ATornLastRecordIsLeftOutAndGarbageRefused) {
   EXPECT_TRUE(Has(refused.err, "is no witness journal")) << refused.err;
 }
 
+// Acknowledged data lost in more stretches than the report lists (every other block zeroed):
+// the split still counts every one of them, not only those listed.
+TEST(CliWitness, ScatteredLossIsCountedWholeOnEachSideOfTheAcknowledgment) {
+  constexpr std::int64_t small = 4096;
+  constexpr std::int64_t blocks = 20480;
+  const ScratchDir dir;
+  const fs::path journal = dir.Path() / "journal.wit";
+  const auto written = RunProcess({DISKTEST_CLI, "write", "--size", std::to_string(blocks * small),
+                                   "--block", "4K", "--witness", journal.string()},
+                                  dir.Path());
+  ASSERT_EQ(written.exitCode, 0) << written.err;
+  for (std::int64_t k = 0; k < blocks; k += 2) Zero(dir.Path() / "Chkfl.txt", k * small, small);
+  const auto result =
+      RunCliWithJson({DISKTEST_CLI, "verify", "--block", "4K", "--witness", journal.string()},
+                     dir.Path());
+  EXPECT_EQ(result.process.exitCode, 1) << result.process.err;
+  ASSERT_GT(result.json["damage"]["extents_dropped"], 0) << result.process.err;
+  const auto& durability = result.json["durability"];
+  EXPECT_EQ(durability["acknowledged_bytes"], blocks * small);
+  EXPECT_EQ(durability["acknowledged_lost_bytes"], blocks / 2 * small);
+  EXPECT_EQ(durability["unacknowledged_lost_bytes"], 0);
+}
+
 TEST(CliWitness, ALinkPlantedAtTheJournalIsNotFollowed) {
   ScratchDir dir;
   const fs::path victim = dir.Path() / "victim";
@@ -249,7 +266,18 @@ INSTANTIATE_TEST_SUITE_P(
               "--witness belongs to write and verify"},
         Usage{"WitnessOnReadWrite",
               {"verify", "--target", "/dev/null", "--read-write", "--witness", "j.wit"},
-              "--witness belongs to a verify that only reads"}),
+              "--witness belongs to a verify that only reads"},
+        Usage{"FlushesOnTheCycleThatRestarts", {"cycle", "--size", "1M", "--flush-every", "1M"},
+              "--flush-every and --witness on cycle belong to --power-cut"},
+        Usage{"WitnessOnTheCycleThatRestarts", {"cycle", "--size", "1M", "--witness", "j.wit"},
+              "--flush-every and --witness on cycle belong to --power-cut"},
+        Usage{"PowerCutOnWrite", {"write", "--power-cut"},
+              "--power-cut belongs to cycle and boot-cycle"},
+        Usage{"PowerCutCycleWithoutSize", {"cycle", "--power-cut"},
+              "cycle needs --size"},
+        Usage{"PowerCutFlushEveryZero",
+              {"cycle", "--size", "1M", "--power-cut", "--flush-every", "0"},
+              "is no size above 0"}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "process_runner.h"
 #include "scratch_dir.h"
 #include "target_files.h"
+#include "workers/probe.h"
 
 namespace disktest {
 namespace {
@@ -44,7 +45,8 @@ struct Fake {
   std::vector<std::int64_t> badOffsets;  // places the probe must name, beyond the edge's
 };
 
-class ProbeFault : public ::testing::TestWithParam<Fake> {
+template <typename Param>
+class ProbeFaultOn : public ::testing::TestWithParam<Param> {
  protected:
   // Mounts the fake over an image of its stored size holding data of its own; false (and the
   // test skips) without FUSE.
@@ -71,6 +73,8 @@ class ProbeFault : public ::testing::TestWithParam<Fake> {
   std::unique_ptr<FaultMount> mount_;
 };
 
+class ProbeFault : public ProbeFaultOn<Fake> {};
+
 #define MOUNT_OR_SKIP(fake)                                       \
   if (!Mount(fake)) {                                             \
     if (mount_->FuseMissing()) GTEST_SKIP() << mount_->Problem(); \
@@ -92,7 +96,9 @@ TEST_P(ProbeFault, FindsTheFakeAndLeavesTheImageAsItWas) {
   EXPECT_EQ(json["announced_bytes"], Announced);
   EXPECT_EQ(json["usable_bytes"], fake.usable);
   EXPECT_EQ(json["restored"], true);
-  EXPECT_LE(json["bytes_written"].get<std::int64_t>(), 2 * MiB);
+  // Where nothing reads bad, the floods past a larger cache come on top.
+  EXPECT_LE(json["bytes_written"].get<std::int64_t>(),
+            2 * MiB + (json["kind"] == "real" ? ProbeDeepFloodBytes : 0));
   std::vector<std::int64_t> bad;
   for (const auto& place : json["places"]) {
     if (place["found"] != "good") bad.push_back(place["offset"].get<std::int64_t>());
@@ -215,6 +221,75 @@ TEST_F(ProbeFault, MkfsTakesTheBadBlockList) {
   EXPECT_EQ(listed.exitCode, 0) << listed.err;
   EXPECT_EQ(listed.out, "2048\n");
 }
+
+// A fake whose last writes, of cacheBytes, read back from a cache in front of the medium, as
+// they would to a probe that reads right after writing: behind each cache the probe still finds
+// the kind and the real size, puts every block back, and bounds a cache it saw lose data.
+struct CachedFake {
+  const char* name;
+  Fake fake;
+  std::int64_t cacheBytes;
+};
+
+class ProbeBehindACache : public ProbeFaultOn<CachedFake> {};
+
+TEST_P(ProbeBehindACache, FindsTheKindAndTheRealSizeOnALoopDevice) {
+  const CachedFake& c = GetParam();
+  Fake fake = c.fake;
+  fake.options.insert(fake.options.end(),
+                      {"--cache", "honest", "--cache-size", std::to_string(c.cacheBytes)});
+  MOUNT_OR_SKIP(fake);
+  const std::string before = FileContents(image_);
+  {
+    // Past the loop device's page cache, so that the fake's cache is the only one.
+    const testing::LoopDevice loop(mountFolder_ / "card.img", testing::LoopCaching::Direct);
+    if (!loop.Attached() && loop.LoopMissing()) GTEST_SKIP() << loop.Problem();
+    ASSERT_TRUE(loop.Attached()) << loop.Problem();
+    const auto result =
+        RunProcess({DISKTEST_CLI, "probe", "--target", loop.Path(), "--json"}, dir_.Path());
+    EXPECT_EQ(result.exitCode, 1) << result.err;
+    const auto json = nlohmann::json::parse(result.out, nullptr, false);
+    ASSERT_TRUE(json.is_object()) << result.out << result.err;
+    EXPECT_EQ(json["kind"], fake.kind);
+    EXPECT_EQ(json["usable_bytes"], fake.usable);
+    EXPECT_EQ(json["restored"], true);
+    if (json["kind"] == "drops") {
+      ASSERT_FALSE(json["write_cache_bytes"].is_null()) << result.out;
+      EXPECT_GE(json["write_cache_bytes"].get<std::int64_t>(), c.cacheBytes - 4096);
+    }
+  }
+  mount_.reset();
+  EXPECT_TRUE(FileContents(image_) == before);
+}
+
+constexpr std::int64_t KiB = 1024;
+
+INSTANTIATE_TEST_SUITE_P(
+    Caches, ProbeBehindACache,
+    ::testing::Values(
+        CachedFake{"wraps_64KiB", {"wraps", 16 * MiB, {"--lose", "wrap"}, "wraps", 16 * MiB, {}},
+                   64 * KiB},
+        CachedFake{"wraps_1MiB", {"wraps", 16 * MiB, {"--lose", "wrap"}, "wraps", 16 * MiB, {}},
+                   1 * MiB},
+        CachedFake{"wraps_4MiB", {"wraps", 16 * MiB, {"--lose", "wrap"}, "wraps", 16 * MiB, {}},
+                   4 * MiB},
+        CachedFake{"drops_64KiB",
+                   {"drops", 20 * MiB + 3 * 4096, {"--lose", "drop"}, "drops",
+                    20 * MiB + 3 * 4096, {}},
+                   64 * KiB},
+        CachedFake{"drops_256KiB",
+                   {"drops", 20 * MiB + 3 * 4096, {"--lose", "drop"}, "drops",
+                    20 * MiB + 3 * 4096, {}},
+                   256 * KiB},
+        CachedFake{"drops_1MiB",
+                   {"drops", 20 * MiB + 3 * 4096, {"--lose", "drop"}, "drops",
+                    20 * MiB + 3 * 4096, {}},
+                   1 * MiB},
+        CachedFake{"drops_4MiB",
+                   {"drops", 20 * MiB + 3 * 4096, {"--lose", "drop"}, "drops",
+                    20 * MiB + 3 * 4096, {}},
+                   4 * MiB}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace disktest

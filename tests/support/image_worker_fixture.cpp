@@ -26,6 +26,7 @@ RunSettings ImageWorkerTest::Settings() const {
   RunSettings settings = SettingsOfTexts(texts_);
   settings.Host = host_;
   settings.Random = random_;
+  settings.CheckFolder = checkFolder_;
   return settings;
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "core/random_sequence.h"
 #include "core/run_control.h"
@@ -36,6 +37,8 @@ class ImageWorkerTest : public ::testing::Test {
   SettingsTexts texts_ = PresetTexts();
   // The runs' random sequence; a test seeds it by putting a new one here.
   std::shared_ptr<RandomSequence> random_ = std::make_shared<RandomSequence>(0);
+  // The run's folder, as a run side by side with others has it; "" for the current one.
+  std::string checkFolder_;
 };
 
 }  // namespace disktest::testing

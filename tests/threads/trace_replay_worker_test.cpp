@@ -119,6 +119,19 @@ TEST_F(TraceReplayWorkerTest, ATwentyByteLogReplaysTwoRecords) {
   EXPECT_EQ(events_->Boxes(), endBoxOnly);
 }
 
+// A run with a folder of its own reads the log there, not the process's.
+TEST_F(TraceReplayWorkerTest, ARunInAFolderOfItsOwnReplaysTheLogThere) {
+  MakeImage(GiB);
+  WriteTraceLog(TraceLogName, {{1, 512}});
+  fs::create_directory("run");
+  WriteTraceLog(fs::path("run") / TraceLogName, {{3, 512}, {4, 512}});
+  checkFolder_ = "run";
+  Run();
+
+  EXPECT_EQ(Positions(), (std::vector<std::int64_t>{1536, 2048}));
+  EXPECT_EQ(events_->Boxes(), endBoxOnly);
+}
+
 TEST_F(TraceReplayWorkerTest, HugeSectorsAndByteCountsNeverReadPastABuffer) {
   MakeImage(MiB);  // span 2032
   WriteTraceLog(TraceLogName, {{0xFFFFFFFF, 0xFFFFFFFF}, {0xFFFFFFFF, 512}, {2032, 100000}, {0, 0}});

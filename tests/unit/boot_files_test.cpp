@@ -194,6 +194,66 @@ TEST(BootUnitText, RunsOnlyWhileTheFoldersFileSystemIsMounted) {
       std::string::npos);
 }
 
+TEST(BootUnitText, RunsThePowerCutCycleWithItsArgumentsAndNeedsTheWitnessMounted) {
+  EXPECT_EQ(BootUnitText("/usr/bin/disktest-cli", "4G", "/media/usb", "/media/usb",
+                         PowerCutArguments{"64M", "/srv/witness/usb.wit", ""}),
+            "[Unit]\n"
+            "Description=disktest power-cut cycle in /media/usb, size 4G\n"
+            "Documentation=man:disktest-cli(1)\n"
+            "RequiresMountsFor=/media/usb\n"
+            "RequiresMountsFor=/srv/witness/usb.wit\n"
+            "ConditionPathIsMountPoint=/media/usb\n"
+            "\n"
+            "[Service]\n"
+            "Type=exec\n"
+            "ExecStart=/usr/bin/disktest-cli cycle --size 4G --power-cut --flush-every 64M "
+            "--witness /srv/witness/usb.wit -C /media/usb\n"
+            "SuccessExitStatus=143\n"
+            "\n"
+            "[Install]\n"
+            "WantedBy=multi-user.target\n");
+}
+
+struct PowerCutWordsCase {
+  PowerCutArguments arguments;
+  std::string execStart;  // what follows --size 1G
+  std::string mounts;     // the RequiresMountsFor lines
+};
+
+class PowerCutUnitWords : public ::testing::TestWithParam<PowerCutWordsCase> {};
+
+// A witness or a flush size of any text stays one word of the line, as the folder does.
+TEST_P(PowerCutUnitWords, StayOneQuotedWordEach) {
+  const std::string text = BootUnitText("/p", "1G", "/m", "/", GetParam().arguments);
+  EXPECT_NE(text.find("\nExecStart=/p cycle --size 1G" + GetParam().execStart + " -C /m\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("\nRequiresMountsFor=/m\n" + GetParam().mounts + "\n[Service]"),
+            std::string::npos)
+      << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PowerCutUnitWords,
+    ::testing::Values(
+        PowerCutWordsCase{{"", "", ""}, " --power-cut", ""},
+        PowerCutWordsCase{{"1M", "", ""}, " --power-cut --flush-every 1M", ""},
+        PowerCutWordsCase{{"", "/w/$X %h;\"q\"\\", ""},
+                          " --power-cut --witness \"/w/$$X %%h;\\\"q\\\"\\\\\"",
+                          "RequiresMountsFor=\"/w/$X %%h;\\\"q\\\"\\\\\"\n"},
+        PowerCutWordsCase{{"64M -C /etc", "/w a", ""}, " --power-cut --flush-every \"64M -C /etc\" "
+                          "--witness \"/w a\"",
+                          "RequiresMountsFor=\"/w a\"\n"},
+        // Another machine's witness needs the network, not a mount; its token file a mount.
+        PowerCutWordsCase{{"", "tcp:witness.lab:7000", "/etc/disktest/w token"},
+                          " --power-cut --witness tcp:witness.lab:7000 --token "
+                          "\"/etc/disktest/w token\"",
+                          "Wants=network-online.target\nAfter=network-online.target\n"
+                          "RequiresMountsFor=\"/etc/disktest/w token\"\n"},
+        PowerCutWordsCase{{"", "tcp:[::1]:7000 -C /etc", ""},
+                          " --power-cut --witness \"tcp:[::1]:7000 -C /etc\"",
+                          "Wants=network-online.target\nAfter=network-online.target\n"}));
+
 TEST(AutostartEntryText, StartsTheWindowWithTheSizeInTheFolder) {
   EXPECT_EQ(AutostartEntryText("/usr/bin/disktest", "4G", "/media/a\\b"),
             "[Desktop Entry]\n"

@@ -48,5 +48,25 @@ INSTANTIATE_TEST_SUITE_P(
         DurabilityCase{"NothingAcknowledged", 3 * block, 0, {block}, {0, 0, 3 * block, block}}),
     [](const auto& info) { return info.param.name; });
 
+// Damage in more stretches than the report lists: every other block zeroed, the acknowledgment
+// far past the last extent listed. Counted from the listed extents alone, the acknowledged loss
+// came out short by every stretch that did not fit.
+TEST(DurabilityOfScatteredDamage, CountsTheStretchesTheReportDidNotList) {
+  constexpr std::int64_t stretches = 3 * static_cast<std::int64_t>(DamageReport::ExtentLimit);
+  constexpr std::int64_t blocks = 2 * stretches;
+  constexpr std::int64_t acknowledged = blocks / 2 * block;
+  DamageReport damage(block);
+  damage.SplitAt(acknowledged);
+  damage.SetWrittenBlocks(blocks);
+  for (std::int64_t k = 0; k < blocks; k += 2) {
+    damage.AddBlock(k * block, BlockDamage{DamageClass::Zeroed});
+  }
+  ASSERT_GT(damage.ExtentsDropped(), 0);
+  const std::int64_t lostBefore = blocks / 4 * block;
+  EXPECT_EQ(DurabilityOf(damage, blocks * block, acknowledged),
+            (Durability{acknowledged, lostBefore, blocks * block - acknowledged,
+                        stretches * block - lostBefore}));
+}
+
 }  // namespace
 }  // namespace disktest

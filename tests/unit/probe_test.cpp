@@ -52,8 +52,12 @@ TEST_P(ProbeOf, FindsTheKindAndTheRealSize) {
   EXPECT_EQ(report.announcedBytes, c.shape.announced);
   EXPECT_EQ(report.blockBytes, ProbeBlockBytesMin);
   // The spread, the flood and a bisection: far below what f3probe writes; behind a cache each
-  // step of the bisection floods it again.
-  EXPECT_LE(report.bytesWritten, c.shape.cacheBytes > 0 ? 16 * MiB : 2 * MiB);
+  // of the few steps of the bisection floods it again (with what pushed a block out, under
+  // twice the cache); where nothing reads bad at first, the floods past a larger cache.
+  const std::int64_t cached = std::max(16 * MiB, ProbeDeepFloodBytes + 6 * c.shape.cacheBytes);
+  EXPECT_LE(report.bytesWritten, c.shape.cacheBytes > 0       ? cached
+                                 : c.kind == ProbeKind::Real ? 2 * MiB + ProbeDeepFloodBytes
+                                                             : 2 * MiB);
   EXPECT_GT(report.bytesWritten, 0);
 }
 
@@ -77,6 +81,14 @@ INSTANTIATE_TEST_SUITE_P(
         // A cache of 128 KiB gives back the spread's blocks beyond the edge until the flood.
         ProbeCase{"drops_behind_a_write_cache",
                   {64 * MiB, 24 * MiB + 5 * 4096, Loss::Zeros, {}, 128 * KiB},
+                  ProbeKind::Drops, 24 * MiB + 5 * 4096},
+        // Caches that hold everything the first flood writes: called real before the floods
+        // past a larger cache.
+        ProbeCase{"drops_behind_a_1MiB_write_cache",
+                  {64 * MiB, 24 * MiB + 5 * 4096, Loss::Zeros, {}, 1 * MiB},
+                  ProbeKind::Drops, 24 * MiB + 5 * 4096},
+        ProbeCase{"drops_behind_a_2MiB_write_cache",
+                  {64 * MiB, 24 * MiB + 5 * 4096, Loss::Stale, {}, 2 * MiB},
                   ProbeKind::Drops, 24 * MiB + 5 * 4096},
         ProbeCase{"damaged_inside",
                   {64 * MiB, 64 * MiB, Loss::Wrap, {{8 * MiB, 8 * MiB + 4096}}},

@@ -6,7 +6,8 @@
 //   fault_fs MOUNTPOINT --image PATH --name NAME --capacity N [--store M] [--lose wrap|drop]
 //            [--length L] [--others U] [--read-error A+L] [--write-error A+L]
 //            [--no-space A+L] [--flip A+L] [--zero A+L] [--ones A+L] [--hang A+L]
-//            [--keep-cache yes]
+//            [--keep-cache yes] [--cache honest|liar|reorder] [--cache-size C]
+//            [--cache-grain G] [--cache-seed S] [--cut-at-write W] [--cut-log PATH]
 //
 // Numbers are bytes. The file system claims N bytes (its statfs and the largest the file may
 // grow); it stores the first M (default N) in the image. Offset o at or beyond M lands on
@@ -21,8 +22,24 @@
 // the file system is told to end. With --keep-cache the kernel keeps the file's page cache
 // across opens, as a local file system does, so what was written reads back from memory until
 // it is dropped. M need not be a whole number of blocks or pages: a wrap or a drop falls where
-// it says, to the byte. Runs in the foreground on one thread, so the order of requests is the
-// order they arrive in; the mount goes with the process.
+// it says, to the byte.
+//
+// --cache gives the medium a volatile write cache (volatile_cache.h) of pieces of G bytes
+// (default 4096), at most C bytes (default: no bound; the oldest pieces go to the medium when it
+// holds more); reads see it. An fsync or fdatasync of the file makes every write before it
+// stable (honest), or returns at once and makes nothing stable (liar, reorder); a close is no
+// flush. The power is cut before the file's W-th write (which fails), or when anything is
+// written to the file ".fault_fs_cut" at the mount's root (shown in no listing): what was not
+// stable is lost (reorder: each piece reaches the medium or not, by a random choice from seed S,
+// default 1), the file is as long as what was stable, and from then on every read, write and
+// flush of the file fails with EIO until a remount shows what the image holds. The cut writes
+// --cut-log: its cause, then one line per piece not yet stable, oldest write first, "kept|dropped
+// OFFSET LENGTH acknowledged|in-flight" (acknowledged: a flush returned after its last write),
+// then "length L", the file's length after the cut; the log appears whole. An orderly end
+// (unmount) writes the whole cache out.
+//
+// Runs in the foreground on one thread, so the order of requests is the order they arrive in,
+// and a cut falls between two of them; the mount goes with the process.
 #define FUSE_USE_VERSION 31
 
 #include <fcntl.h>
@@ -38,8 +55,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "volatile_cache.h"
 
 namespace {
 
@@ -62,10 +83,24 @@ struct Medium {
   std::uint64_t length = 0;
   bool keepCache = false;
   std::uint64_t others = 0;
+  std::uint64_t stableLength = 0;  // how long the file is on the medium, cache aside
   std::vector<Range> readErrors, writeErrors, noSpace, flips, zeros, ones, hangs;
 };
 
 Medium medium;
+
+// Writing anything to this file, which no listing shows, cuts the power.
+constexpr const char* ControlName = "/.fault_fs_cut";
+
+struct Power {
+  bool off = false;
+  std::uint64_t writes = 0;      // writes of the file so far
+  std::uint64_t cutAtWrite = 0;  // the write that the cut comes before; 0: none
+  std::string log;               // where the cut says what it dropped
+};
+
+Power power;
+std::optional<fault_fs::VolatileCache> cache;
 
 bool Touched(const std::vector<Range>& ranges, std::uint64_t offset, std::uint64_t length) {
   return std::any_of(ranges.begin(), ranges.end(),
@@ -101,11 +136,23 @@ std::uint64_t RunLength(std::uint64_t offset, std::uint64_t length) {
   return std::min(length, toBoundary);
 }
 
+// A change of the file's length counts as stable at once; only data waits in the cache.
+void TruncateTo(std::uint64_t size) {
+  medium.length = size;
+  medium.stableLength = size;
+  if (cache) cache->Truncate(size);
+}
+
 int GetAttr(const char* path, struct stat* st, fuse_file_info*) {
   std::memset(st, 0, sizeof(*st));
   if (std::strcmp(path, "/") == 0) {
     st->st_mode = S_IFDIR | 0777;
     st->st_nlink = 2;
+    return 0;
+  }
+  if (path == std::string(ControlName)) {
+    st->st_mode = S_IFREG | 0222;
+    st->st_nlink = 1;
     return 0;
   }
   if (medium.name != path) return -ENOENT;
@@ -127,8 +174,9 @@ int ReadDir(const char* path, void* buffer, fuse_fill_dir_t fill, off_t, fuse_fi
 }
 
 int Open(const char* path, fuse_file_info* fi) {
+  if (path == std::string(ControlName)) return 0;
   if (medium.name != path) return -ENOENT;
-  if (fi->flags & O_TRUNC) medium.length = 0;
+  if (fi->flags & O_TRUNC) TruncateTo(0);
   // Without --keep-cache every open reads the medium again, as a verify after a write must.
   fi->keep_cache = medium.keepCache ? 1 : 0;
   // A close would wait for the one thread while a read hangs on it.
@@ -137,18 +185,20 @@ int Open(const char* path, fuse_file_info* fi) {
 }
 
 int Create(const char* path, mode_t, fuse_file_info* fi) {
+  if (path == std::string(ControlName)) return 0;
   if (medium.name != path) return -EACCES;
-  medium.length = 0;
+  TruncateTo(0);
   fi->keep_cache = medium.keepCache ? 1 : 0;
   return 0;
 }
 
 int Truncate(const char* path, off_t size, fuse_file_info*) {
+  if (path == std::string(ControlName)) return 0;
   if (medium.name != path) return -ENOENT;
   if (size < 0 || static_cast<std::uint64_t>(size) > medium.capacity - medium.others) {
     return -EFBIG;
   }
-  medium.length = static_cast<std::uint64_t>(size);
+  TruncateTo(static_cast<std::uint64_t>(size));
   return 0;
 }
 
@@ -162,13 +212,9 @@ int Hang() {
   return -EIO;
 }
 
-int Read(const char* path, char* data, size_t size, off_t offsetIn, fuse_file_info*) {
-  if (medium.name != path) return -ENOENT;
-  const auto offset = static_cast<std::uint64_t>(offsetIn);
-  if (offset >= medium.length) return 0;
-  const std::uint64_t length = std::min<std::uint64_t>(size, medium.length - offset);
-  if (Touched(medium.hangs, offset, length)) return Hang();
-  if (Touched(medium.readErrors, offset, length)) return -EIO;
+// Reads length bytes of the file at offset from the image, as the medium keeps them: 0, or the
+// image's -errno.
+int ReadMedium(std::uint64_t offset, char* data, std::uint64_t length) {
   for (std::uint64_t done = 0; done < length;) {
     const std::uint64_t run = RunLength(medium.others + offset + done, length - done);
     std::uint64_t where = 0;
@@ -182,20 +228,12 @@ int Read(const char* path, char* data, size_t size, off_t offsetIn, fuse_file_in
     }
     done += run;
   }
-  ForEachByteIn(medium.flips, offset, data, length, [](char& byte) { byte ^= 1; });
-  ForEachByteIn(medium.zeros, offset, data, length, [](char& byte) { byte = 0; });
-  ForEachByteIn(medium.ones, offset, data, length, [](char& byte) { byte = '\xFF'; });
-  return static_cast<int>(length);
+  return 0;
 }
 
-int Write(const char* path, const char* data, size_t size, off_t offsetIn, fuse_file_info*) {
-  if (medium.name != path) return -ENOENT;
-  const auto offset = static_cast<std::uint64_t>(offsetIn);
-  const std::uint64_t room = medium.capacity - medium.others;
-  if (offset >= room) return -ENOSPC;
-  const std::uint64_t length = std::min<std::uint64_t>(size, room - offset);
-  if (Touched(medium.writeErrors, offset, length)) return -EIO;
-  if (Touched(medium.noSpace, offset, length)) return -ENOSPC;
+// Writes length bytes of the file at offset onto the image, where the medium keeps them: 0, or
+// the image's -errno (-EIO for a short write).
+int WriteMedium(std::uint64_t offset, const char* data, std::uint64_t length) {
   for (std::uint64_t done = 0; done < length;) {
     const std::uint64_t run = RunLength(medium.others + offset + done, length - done);
     std::uint64_t where = 0;
@@ -205,8 +243,84 @@ int Write(const char* path, const char* data, size_t size, off_t offsetIn, fuse_
     }
     done += run;
   }
+  medium.stableLength = std::max(medium.stableLength, offset + length);
+  return 0;
+}
+
+// The power goes: the cache loses what was not stable, the file is as long as what was, and
+// the medium answers nothing more. What became of each piece goes to the cut log.
+void CutPower(const std::string& cause) {
+  if (power.off) return;
+  power.off = true;
+  std::vector<std::string> lines = {cause};
+  if (cache) {
+    const std::vector<std::string> pieces = cache->Cut();
+    lines.insert(lines.end(), pieces.begin(), pieces.end());
+  }
+  medium.length = std::min(medium.length, medium.stableLength);
+  lines.push_back("length " + std::to_string(medium.length));
+  std::fprintf(stderr, "fault_fs: the power is cut (%s)\n", cause.c_str());
+  if (power.log.empty()) return;
+  // Whole or not at all: a test waits for the log to appear.
+  const std::string partial = power.log + ".partial";
+  FILE* out = std::fopen(partial.c_str(), "w");
+  if (out == nullptr) return;
+  for (const std::string& line : lines) std::fprintf(out, "%s\n", line.c_str());
+  if (std::fclose(out) == 0) std::rename(partial.c_str(), power.log.c_str());
+}
+
+int Read(const char* path, char* data, size_t size, off_t offsetIn, fuse_file_info*) {
+  if (medium.name != path) return -ENOENT;
+  if (power.off) return -EIO;
+  const auto offset = static_cast<std::uint64_t>(offsetIn);
+  if (offset >= medium.length) return 0;
+  const std::uint64_t length = std::min<std::uint64_t>(size, medium.length - offset);
+  if (Touched(medium.hangs, offset, length)) return Hang();
+  if (Touched(medium.readErrors, offset, length)) return -EIO;
+  if (const int failed = ReadMedium(offset, data, length); failed != 0) return failed;
+  if (cache) cache->Overlay(offset, data, length);
+  ForEachByteIn(medium.flips, offset, data, length, [](char& byte) { byte ^= 1; });
+  ForEachByteIn(medium.zeros, offset, data, length, [](char& byte) { byte = 0; });
+  ForEachByteIn(medium.ones, offset, data, length, [](char& byte) { byte = '\xFF'; });
+  return static_cast<int>(length);
+}
+
+int Write(const char* path, const char* data, size_t size, off_t offsetIn, fuse_file_info*) {
+  if (path == std::string(ControlName)) {
+    CutPower("cut by the control file");
+    return static_cast<int>(size);
+  }
+  if (medium.name != path) return -ENOENT;
+  if (power.off) return -EIO;
+  if (++power.writes == power.cutAtWrite) {
+    CutPower("cut at write " + std::to_string(power.writes));
+    return -EIO;
+  }
+  const auto offset = static_cast<std::uint64_t>(offsetIn);
+  const std::uint64_t room = medium.capacity - medium.others;
+  if (offset >= room) return -ENOSPC;
+  const std::uint64_t length = std::min<std::uint64_t>(size, room - offset);
+  if (Touched(medium.writeErrors, offset, length)) return -EIO;
+  if (Touched(medium.noSpace, offset, length)) return -ENOSPC;
+  if (!cache) {
+    if (const int failed = WriteMedium(offset, data, length); failed != 0) return failed;
+  } else if (!cache->Write(offset, data, length, medium.length)) {
+    return -EIO;
+  }
   medium.length = std::max(medium.length, offset + length);
   return static_cast<int>(length);
+}
+
+int Fsync(const char* path, int, fuse_file_info*) {
+  if (path == std::string(ControlName)) return 0;
+  if (medium.name != path) return -ENOENT;
+  if (power.off) return -EIO;
+  return !cache || cache->Flush() ? 0 : -EIO;
+}
+
+void Destroy(void*) {
+  // An orderly end: a cache that still has power writes everything out.
+  if (cache && !power.off) cache->Drain();
 }
 
 int StatFs(const char*, struct statvfs* st) {
@@ -247,6 +361,15 @@ bool ParseRange(const char* text, Range& range) {
   return true;
 }
 
+bool ParseCacheMode(const char* text, fault_fs::CacheMode& mode) {
+  const std::string name = text;
+  if (name == "honest") mode = fault_fs::CacheMode::Honest;
+  else if (name == "liar") mode = fault_fs::CacheMode::Liar;
+  else if (name == "reorder") mode = fault_fs::CacheMode::Reorder;
+  else return false;
+  return true;
+}
+
 int Usage(const char* problem) {
   std::fprintf(stderr, "fault_fs: %s\n", problem);
   return 2;
@@ -257,7 +380,8 @@ int Usage(const char* problem) {
 int main(int argc, char** argv) {
   if (argc < 2) return Usage("no mount point");
   std::string image;
-  bool lengthGiven = false, storedGiven = false;
+  bool lengthGiven = false, storedGiven = false, cached = false;
+  fault_fs::CacheShape cacheShape;
   for (int i = 2; i < argc; ++i) {
     const std::string option = argv[i];
     if (i + 1 >= argc) return Usage(("no value for " + option).c_str());
@@ -284,6 +408,20 @@ int main(int argc, char** argv) {
     } else if (option == "--keep-cache") {
       ok = std::strcmp(value, "yes") == 0;
       medium.keepCache = ok;
+    } else if (option == "--cache") {
+      ok = ParseCacheMode(value, cacheShape.mode);
+      cached = true;
+    } else if (option == "--cache-grain") {
+      ok = ParseNumber(value, cacheShape.grain) && cacheShape.grain > 0;
+    } else if (option == "--cache-size") {
+      ok = ParseNumber(value, cacheShape.capacity);
+    } else if (option == "--cache-seed") {
+      ok = ParseNumber(value, cacheShape.seed);
+    } else if (option == "--cut-at-write") {
+      ok = ParseNumber(value, power.cutAtWrite);
+    } else if (option == "--cut-log") {
+      // Made absolute here: the file system's loop runs in "/".
+      power.log = std::filesystem::absolute(value).string();
     } else if (option == "--read-error" && (ok = ParseRange(value, range))) {
       medium.readErrors.push_back(range);
     } else if (option == "--write-error" && (ok = ParseRange(value, range))) {
@@ -314,6 +452,17 @@ int main(int argc, char** argv) {
   struct stat st {};
   ::fstat(medium.image, &st);
   if (!lengthGiven) medium.length = std::min<std::uint64_t>(st.st_size, medium.capacity);
+  medium.stableLength = medium.length;
+  if (cached) {
+    cache.emplace(
+        cacheShape,
+        [](std::uint64_t offset, char* data, std::uint64_t length) {
+          return ReadMedium(offset, data, length) == 0;
+        },
+        [](std::uint64_t offset, const char* data, std::uint64_t length) {
+          return WriteMedium(offset, data, length) == 0;
+        });
+  }
 
   fuse_operations operations{};
   operations.getattr = GetAttr;
@@ -323,6 +472,8 @@ int main(int argc, char** argv) {
   operations.truncate = Truncate;
   operations.read = Read;
   operations.write = Write;
+  operations.fsync = Fsync;
+  operations.destroy = Destroy;
   operations.statfs = StatFs;
   operations.init = Init;
   char program[] = "fault_fs";
