@@ -11,6 +11,7 @@
 #include "cli/program_instance.h"
 #include "cli/station_filter.h"
 #include "cli/station_run.h"
+#include "cli/station_table_view.h"
 #include "core/human_size.h"
 #include "platform/host/device_listing.h"
 #include "platform/host/machine_host.h"
@@ -22,7 +23,6 @@ using linux_host::DiskChange;
 using Clock = std::chrono::steady_clock;
 
 constexpr std::chrono::milliseconds eventWait{250};
-constexpr std::chrono::seconds progressEvery{5};
 
 class Station {
  public:
@@ -39,12 +39,12 @@ class Station {
                      (settings_.options.check ? "write and verify" : "probe") +
                      "; Ctrl-C ends");
     int signal = 0;
-    auto nextProgress = Clock::now() + progressEvery;
+    auto nextProgress = Clock::now() + world_.view.ProgressEvery();
     while ((signal = world_.endingSignal()) == 0) {
       if (const auto change = world_.arrivals.Next(eventWait)) Heard(*change);
       Reap();
       if (Clock::now() >= nextProgress) {
-        nextProgress += progressEvery;
+        nextProgress += world_.view.ProgressEvery();
         for (const auto& run : runs_) run->ShowProgress();
       }
     }
@@ -101,6 +101,7 @@ class Station {
       return;
     }
     world_.view.SaidOf(disk.path, DescriptionOf(disk));
+    world_.view.Began(disk.path, settings_.options.check ? "check" : "probe");
     runs_.push_back(std::make_unique<StationRun>(disk, settings_, world_.view));
   }
 
@@ -126,7 +127,7 @@ class Station {
 
 int RunStation(const CliOptions& options, StationWorld& world) {
   StationFilter filter;
-  if (options.targetGiven) filter.target = options.target;
+  filter.targets = options.targets;
   for (const std::string& text : options.matches) {
     auto parsed = ParseDiskMatch(text);
     if (const auto* problem = std::get_if<std::string>(&parsed)) {
@@ -161,9 +162,9 @@ int RunStationCommand(const CliOptions& options) {
     std::cerr << "disktest-cli: " << *problem << "\n";
     return 1;
   }
-  PlainStationView view(stdout, TerminalBell());
+  const std::unique_ptr<StationView> view = TerminalStationView();
   StationWorld world{*std::get<std::unique_ptr<linux_host::DiskArrivals>>(watching),
-                     linux_host::DeviceFoldersOf().sysBlock, host, view, EndingSignal};
+                     linux_host::DeviceFoldersOf().sysBlock, host, *view, EndingSignal};
   return RunStation(options, world);
 }
 

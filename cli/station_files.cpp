@@ -2,24 +2,14 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <system_error>
+
+#include "cli/target_file_name.h"
 
 namespace disktest::cli {
 namespace {
 
 constexpr std::array<const char*, 3> writtenExtensions = {".json", ".png", ".svg"};
-
-// A serial from a device's firmware may hold anything: only what every file system takes stays.
-std::string Safe(const std::string& text) {
-  std::string safe;
-  for (const char c : text) {
-    const bool kept = std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_' || c == '-' ||
-                      (c == '.' && !safe.empty());
-    safe += kept ? c : '_';
-  }
-  return safe;
-}
 
 bool Taken(const std::filesystem::path& folder, const std::string& stem) {
   if (folder.empty()) return false;
@@ -37,8 +27,9 @@ std::string StationFileStem(const linux_host::DiskFacts& disk, std::time_t when)
   gmtime_r(&when, &utc);
   std::array<char, 32> stamp{};
   std::strftime(stamp.data(), stamp.size(), "%Y%m%dT%H%M%SZ", &utc);
-  const std::string name = Safe(disk.name.empty() ? "disk" : disk.name);
-  std::string serial = Safe(disk.serial);
+  // A serial from a device's firmware may hold anything.
+  const std::string name = FileNameSafe(disk.name.empty() ? "disk" : disk.name);
+  std::string serial = FileNameSafe(disk.serial);
   const std::size_t used = name.size() + std::string(stamp.data()).size() + 2;
   const std::size_t room = used < StationStemMax ? StationStemMax - used : 0;
   if (serial.size() > room) serial.resize(room);

@@ -127,8 +127,11 @@ bool GlobMatches(const std::string& glob, const std::string& text, bool anyCase)
 }
 
 std::optional<std::string> WhyLeftAlone(const DiskFacts& disk, const StationFilter& filter) {
-  const bool targeted = filter.target && NamedBy(*filter.target, disk);
-  if (filter.target && !targeted) return "not the --target";
+  const bool targeted = std::any_of(filter.targets.begin(), filter.targets.end(),
+                                    [&](const std::string& target) { return NamedBy(target, disk); });
+  if (!filter.targets.empty() && !targeted) {
+    return filter.targets.size() == 1 ? "not the --target" : "not one of the --target disks";
+  }
   for (const DiskMatch& match : filter.matches) {
     if (!Holds(match, disk)) return "not matched by --match " + match.text;
   }

@@ -32,11 +32,11 @@ std::variant<DiskMatch, std::string> ParseDiskMatch(const std::string& text);
 bool GlobMatches(const std::string& glob, const std::string& text, bool anyCase);
 
 struct StationFilter {
-  std::optional<std::string> target;  // --target: only this disk, which it names
+  std::vector<std::string> targets;  // --target: only the disks these name
   std::vector<DiskMatch> matches;     // all must hold
 };
 
-// Why the station leaves disk alone; none when it tests it. A disk is named by --target, or by
+// Why the station leaves disk alone; none when it tests it. A disk is named by a --target, or by
 // a match on its name or its loop image: only a named disk is tested without being removable.
 std::optional<std::string> WhyLeftAlone(const linux_host::DiskFacts& disk,
                                         const StationFilter& filter);

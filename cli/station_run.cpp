@@ -128,7 +128,7 @@ StationRun::Verdict StationRun::Probe() {
             signal != 0 ? ExitStatusAfterSignal(signal) : 1};
   }
   const ProbeReport& report = std::get<ProbeReport>(*run.probed);
-  const std::optional<std::string> picture = FileIn(settings_.options.reportDir, ".png");
+  const std::optional<std::string> picture = FileIn(settings_.options.reportDir, ".svg");
   const bool mapWritten =
       WriteProbeMap(OptionsFor(settings_.options, "probe", disk_.path, picture), report, err);
   const int status =
@@ -178,7 +178,7 @@ StationRun::Verdict StationRun::Check() {
     if (const auto json = FileIn(settings_.options.jsonDir, ".json")) {
       written = WriteJson(*json, JsonSummary(report, exitStatus), err);
     }
-    const std::optional<std::string> picture = FileIn(settings_.options.reportDir, ".png");
+    const std::optional<std::string> picture = FileIn(settings_.options.reportDir, ".svg");
     written = WriteRunPicture(report, OptionsFor(settings_.options, "verify", disk_.path, picture),
                               err) && written;
   }

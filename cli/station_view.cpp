@@ -14,8 +14,18 @@ void PlainStationView::Line(const std::string& line) {
 
 void PlainStationView::Said(const std::string& text) { Line("station: " + text); }
 
+std::string DiskLine(const std::string& path, const std::string& text) {
+  return "[" + path + "] " + text;
+}
+
+std::string OutcomeText(const std::string& verdict, int status) {
+  // A test stopped by a signal has not failed the disk.
+  const char* const outcome = status == 0 ? "passed" : status >= 128 ? "stopped" : "FAILED";
+  return std::string(outcome) + ": " + verdict;
+}
+
 void PlainStationView::SaidOf(const std::string& path, const std::string& text) {
-  Line("[" + path + "] " + text);
+  Line(DiskLine(path, text));
 }
 
 void PlainStationView::ProgressOf(const std::string& path, const DiskProgress& progress) {
@@ -31,9 +41,7 @@ void PlainStationView::ProgressOf(const std::string& path, const DiskProgress& p
 }
 
 void PlainStationView::DoneWith(const std::string& path, const std::string& verdict, int status) {
-  // A test stopped by a signal has not failed the disk.
-  const char* const outcome = status == 0 ? "passed" : status >= 128 ? "stopped" : "FAILED";
-  SaidOf(path, std::string(outcome) + ": " + verdict);
+  SaidOf(path, OutcomeText(verdict, status));
   if (bell_ == nullptr) return;
   std::lock_guard lock(mutex_);
   std::fputc('\a', bell_);

@@ -2,6 +2,7 @@
 // lines here; a live table can stand in for it.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <mutex>
@@ -25,7 +26,11 @@ class StationView {
   virtual void Said(const std::string& text) = 0;
   // A line about the disk at path.
   virtual void SaidOf(const std::string& path, const std::string& text) = 0;
+  // The disk's test ("probe", "check") begins; its progress and verdict follow.
+  virtual void Began(const std::string& path, const std::string& test) = 0;
   virtual void ProgressOf(const std::string& path, const DiskProgress& progress) = 0;
+  // How often the tests' progress is told: a line each time comes seldom.
+  virtual std::chrono::milliseconds ProgressEvery() const { return std::chrono::seconds(5); }
   // The disk's test is over: the verdict's first line and the test's exit status (0 passed,
   // 128 + N stopped by signal N, else failed).
   virtual void DoneWith(const std::string& path, const std::string& verdict, int status) = 0;
@@ -39,6 +44,7 @@ class PlainStationView : public StationView {
 
   void Said(const std::string& text) override;
   void SaidOf(const std::string& path, const std::string& text) override;
+  void Began(const std::string&, const std::string&) override {}
   void ProgressOf(const std::string& path, const DiskProgress& progress) override;
   void DoneWith(const std::string& path, const std::string& verdict, int status) override;
 
@@ -49,6 +55,11 @@ class PlainStationView : public StationView {
   std::FILE* out_;
   std::FILE* bell_;
 };
+
+// "[/dev/sdb] text": a line about the disk at path.
+std::string DiskLine(const std::string& path, const std::string& text);
+// What the disk's line says at its end: "passed: ", "FAILED: " or "stopped: " and the verdict.
+std::string OutcomeText(const std::string& verdict, int status);
 
 // Where the bell rings: stderr when it is a terminal, else stdout when that is one, else none.
 std::FILE* TerminalBell();

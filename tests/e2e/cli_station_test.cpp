@@ -88,7 +88,7 @@ TEST(CliStation, ProbesThreeCardsPutInOneAfterAnotherAndLeavesTheMachinesDisksAl
     EXPECT_EQ(summary["kind"], "real");
     EXPECT_EQ(summary["target"], loop->Path());
     EXPECT_EQ(summary["restored"], true);
-    EXPECT_EQ(FilesOf(station.PictureFolder(), loop->Name(), ".png").size(), 1u);
+    EXPECT_EQ(FilesOf(station.PictureFolder(), loop->Name(), ".svg").size(), 1u);
   }
   EXPECT_EQ(station.EndWith(SIGTERM), 128 + SIGTERM) << station.Log();
   ExpectOnlyLeftAlone(station, own);
@@ -114,7 +114,7 @@ TEST(CliStation, WritesAndVerifiesEachCardAndEndsOnCtrlC) {
     EXPECT_EQ(summary["settings"]["over_device"], true);
     EXPECT_EQ(summary["damage"]["checked_bytes"], 16 * MiB) << summary.dump();
     EXPECT_EQ(summary["exit_status"], 0);
-    EXPECT_EQ(FilesOf(station.PictureFolder(), loop->Name(), ".png").size(), 1u);
+    EXPECT_EQ(FilesOf(station.PictureFolder(), loop->Name(), ".svg").size(), 1u);
   }
   EXPECT_EQ(station.EndWith(SIGINT), 130) << station.Log();
   ExpectOnlyLeftAlone(station, own);

@@ -40,6 +40,7 @@ class RecordingStationView : public cli::StationView {
  public:
   void Said(const std::string& text) override;
   void SaidOf(const std::string& path, const std::string& text) override;
+  void Began(const std::string&, const std::string&) override {}
   void ProgressOf(const std::string& path, const cli::DiskProgress& progress) override;
   void DoneWith(const std::string& path, const std::string& verdict, int status) override;
 

@@ -82,14 +82,14 @@ struct Admission {
   const char* name;
   DiskFacts disk;
   std::vector<std::string> matches;
-  std::optional<std::string> target;
+  std::vector<std::string> targets;
   std::optional<std::string> leftAlone;  // the start of why; none: tested
 };
 
 class AdmissionCase : public ::testing::TestWithParam<Admission> {};
 
 TEST_P(AdmissionCase, TestsOnlyWhatMayBeTested) {
-  StationFilter filter{GetParam().target, {}};
+  StationFilter filter{GetParam().targets, {}};
   for (const std::string& text : GetParam().matches) {
     filter.matches.push_back(std::get<DiskMatch>(ParseDiskMatch(text)));
   }
@@ -132,8 +132,11 @@ INSTANTIATE_TEST_SUITE_P(
         Admission{"FixedDiskBySize", fixedDisk, {"size=1G-64G"}, {}, "not removable"},
         Admission{"FixedDiskByModel", fixedDisk, {"model=Ultra*"}, {}, "not removable"},
         Admission{"FixedDiskByName", fixedDisk, {"name=vd*"}, {}, {}},
-        Admission{"FixedDiskAsTarget", fixedDisk, {}, "/dev/vda", {}},
-        Admission{"OtherThanTheTarget", Stick(), {}, "/dev/sdc", "not the --target"},
+        Admission{"FixedDiskAsTarget", fixedDisk, {}, {"/dev/vda"}, {}},
+        Admission{"OtherThanTheTarget", Stick(), {}, {"/dev/sdc"}, "not the --target"},
+        Admission{"OneOfTheTargets", Stick(), {}, {"/dev/sdc", "/dev/sdb"}, {}},
+        Admission{"NoneOfTheTargets", Stick(), {}, {"/dev/sdc", "/dev/sdd"},
+                  "not one of the --target disks"},
         Admission{"LoopUnnamed", loopDisk, {}, {}, "not removable"},
         Admission{"LoopOfTheTest", loopDisk, {"file=/tmp/test-1/*"}, {}, {}},
         Admission{"LoopOfAnother", loopDisk, {"file=/tmp/test-2/*"}, {}, "not matched"},
