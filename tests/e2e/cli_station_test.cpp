@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -120,7 +121,8 @@ TEST(CliStation, WritesAndVerifiesEachCardAndEndsOnCtrlC) {
   ExpectOnlyLeftAlone(station, own);
 }
 
-// On a terminal (script's), each card done rings the bell after its verdict's line.
+// On a terminal (script's), each card done rings the bell after its verdict's line, and its row
+// in the live table shows the verdict.
 TEST(CliStation, RingsTheBellOnATerminalWhenACardIsDone) {
   if (!fs::exists("/usr/bin/script")) GTEST_SKIP() << "no script(1) for a terminal";
   const ScratchDir dir;
@@ -141,6 +143,18 @@ TEST(CliStation, RingsTheBellOnATerminalWhenACardIsDone) {
     const std::string log = terminal.Log();
     const std::size_t passed = log.find(rung);
     return passed != std::string::npos && log.find('\a', passed) != std::string::npos;
+  })) << terminal.Log();
+  // The live table's row of the card, drawn on the terminal, ends with its verdict.
+  ASSERT_TRUE(testing::PollUntil([&] {
+    std::istringstream log(terminal.Log());
+    for (std::string line; std::getline(log, line, '\n');) {
+      const std::size_t row = line.rfind(loop.Path() + " ");
+      if (row != std::string::npos && line.find("probe", row) != std::string::npos &&
+          line.find("OK\033[K", row) != std::string::npos) {
+        return true;
+      }
+    }
+    return false;
   })) << terminal.Log();
   terminal.Signal(SIGTERM);
   terminal.WaitForExit();
