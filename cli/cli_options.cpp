@@ -166,6 +166,9 @@ std::optional<std::string> CheckStationOptions(const CliOptions& options) {
   }
   if (!station) return std::nullopt;
   if (options.probe == options.check) return "station needs one of --probe and --check";
+  if (options.directories.size() > 1) {
+    return "station keeps its undo files in one folder: it takes one -C";
+  }
   if (options.check && !options.destructive) {
     return "station --check overwrites all of every disk it tests, destroying what it holds: "
            "add --destructive to go ahead";

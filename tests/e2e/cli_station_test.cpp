@@ -187,6 +187,7 @@ INSTANTIATE_TEST_SUITE_P(
         Usage{{"probe", "--target", "x.img", "--match", "name=sd*"}, "belong to station"},
         Usage{{"station", "--probe", "--undo", "u.bin"}, "belong to probe"},
         Usage{{"station", "--probe", "--json-dir", "/nonexistent/runs"}, "is no folder"},
+        Usage{{"station", "--probe", "-C", ".", "-C", "/tmp"}, "it takes one -C"},
         // Each --match takes one; a second needs its own.
         Usage{{"station", "--probe", "--match", "name=sd*", "size=1G-"}, "not expected"},
         Usage{{"station", "--probe", "--match", "name=sd*", "--match", "size=x"},
