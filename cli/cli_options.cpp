@@ -10,6 +10,7 @@
 #include "cli/metrics_file.h"
 #include "cli/report_command.h"
 #include "cli/several_targets.h"
+#include "cli/station_filter.h"
 #include "cli/witness_address.h"
 #include "cli/witness_choice.h"
 #include "core/command_line_size.h"
@@ -71,8 +72,9 @@ std::optional<std::string> CheckProbeOptions(const CliOptions& options) {
 // The pattern over a whole device destroys what the device held: only when asked for by name.
 std::optional<std::string> CheckDeviceOptions(const CliOptions& options) {
   const bool deviceWrite = options.command == "write" && options.targetGiven;
-  if (options.destructive && !deviceWrite && options.command != "probe") {
-    return "--destructive belongs to write --target and probe";
+  if (options.destructive && !deviceWrite && options.command != "probe" &&
+      options.command != "station") {
+    return "--destructive belongs to write --target, probe and station";
   }
   if (deviceWrite && !options.destructive) {
     return "write --target overwrites all of " + options.target +
@@ -104,10 +106,10 @@ std::optional<std::string> CheckReadWriteOptions(const CliOptions& options) {
 
 // A replay reads its records one at a time, as they were recorded.
 std::optional<std::string> CheckQueueDepth(const CliOptions& options) {
-  constexpr std::array queued{"write", "verify", "check", "cycle", "random"};
+  constexpr std::array queued{"write", "verify", "check", "cycle", "random", "station"};
   if (options.queueDepth &&
       std::find(queued.begin(), queued.end(), options.command) == queued.end()) {
-    return "--queue-depth belongs to write, verify, check, cycle and random";
+    return "--queue-depth belongs to write, verify, check, cycle, random and station";
   }
   return std::nullopt;
 }
@@ -163,6 +165,34 @@ std::optional<std::string> CheckMetricsOptions(const CliOptions& options) {
   return std::nullopt;
 }
 
+// The station writes what it finds per disk, into folders; it writes over whole disks only when
+// told so by name.
+std::optional<std::string> CheckStationOptions(const CliOptions& options) {
+  const bool station = options.command == "station";
+  if (!station && (options.probe || options.check || !options.matches.empty())) {
+    return "--probe, --check and --match belong to station";
+  }
+  if (!station) return std::nullopt;
+  if (options.probe == options.check) return "station needs one of --probe and --check";
+  if (options.directories.size() > 1) {
+    return "station keeps its undo files in one folder: it takes one -C";
+  }
+  if (options.check && !options.destructive) {
+    return "station --check overwrites all of every disk it tests, destroying what it holds: "
+           "add --destructive to go ahead";
+  }
+  if (options.json || options.report) {
+    return "station writes one summary and one picture per disk: give --json-dir and "
+           "--report-dir instead of --json and --report";
+  }
+  for (const std::string& text : options.matches) {
+    if (const auto parsed = ParseDiskMatch(text); std::holds_alternative<std::string>(parsed)) {
+      return std::get<std::string>(parsed);
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 ParsedOptions ParseOptions(int argc, const char* const* argv) {
@@ -179,7 +209,7 @@ ParsedOptions ParseOptions(int argc, const char* const* argv) {
   app.add_option("--target", options.targets,
                  "target, default \\\\.\\PHYSICALDRIVE2; write and verify: the block device "
                  "the pattern goes over instead of the check file; given again, one more target "
-                 "tested side by side")
+                 "tested side by side; station: only the disks it names")
       ->allow_extra_args(false);
   app.add_flag("--destructive", options.destructive,
                "write: overwrite all of the --target device, destroying what it holds; probe: "
@@ -221,10 +251,12 @@ ParsedOptions ParseOptions(int argc, const char* const* argv) {
       ->type_name("DIR")
       ->allow_extra_args(false);
   app.add_option("--json-dir", options.jsonDir,
-                 "several targets: each target's JSON summary in DIR, named after the target")
+                 "several targets: each target's JSON summary in DIR, named after the target; "
+                 "station: each disk's, named after its name, serial and the time")
       ->type_name("DIR");
   app.add_option("--report-dir", options.reportDir,
-                 "several targets: each target's picture (.svg) in DIR, named after the target")
+                 "several targets: each target's picture (.svg) in DIR, named after the target; "
+                 "station: each disk's, named as its summary")
       ->type_name("DIR");
   app.add_flag("--read-write", options.readWrite,
                "verify --target: check the device without losing its data: stretch by stretch, "
@@ -274,6 +306,17 @@ ParsedOptions ParseOptions(int argc, const char* const* argv) {
                  "write the test's results at its end in the Prometheus text format, for "
                  "node_exporter's textfile collector")
       ->type_name("FILE");
+  app.add_flag("--probe", options.probe, "station: probe each disk put in, putting its blocks back");
+  app.add_flag("--check", options.check,
+               "station: write the pattern over all of each disk put in and verify it (needs "
+               "--destructive)");
+  app.add_option("--match", options.matches,
+                 "station: test only disks that match: name=, file= (a loop device's image), "
+                 "vendor=, model=, serial= with a * ? glob, or size=LOW-HIGH; repeatable, all "
+                 "must hold; name= and file= also admit a disk that is not removable")
+      ->type_name("KEY=PATTERN")
+      ->allow_extra_args(false)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
   app.add_flag("--remove", options.remove, "boot-cycle: take the setup of the folder away again");
   app.add_flag("--window", options.window,
                "boot-cycle: start the window program at login instead of the cycle at boot");
@@ -300,6 +343,7 @@ ParsedOptions ParseOptions(int argc, const char* const* argv) {
   if (!problem) problem = CheckReadWriteOptions(options);
   if (!problem) problem = CheckWitnessOptions(options);
   if (!problem) problem = CheckMetricsOptions(options);
+  if (!problem) problem = CheckStationOptions(options);
   if (!problem) problem = CheckSizes(options);
   if (!problem) problem = PictureOptionsProblem(options);
   if (!problem) problem = SeveralTargetsProblem(options);

@@ -29,8 +29,8 @@ struct CliOptions {
   std::optional<std::string> directory;  // the first -C
   std::vector<std::string> directories;  // every -C, in order
   std::vector<std::string> targets;      // every --target, in order
-  std::optional<std::string> jsonDir;    // several targets: one JSON summary each in DIR
-  std::optional<std::string> reportDir;  // several targets: one picture each in DIR
+  std::optional<std::string> jsonDir;    // several targets, station: one JSON summary each in DIR
+  std::optional<std::string> reportDir;  // several targets, station: one picture each in DIR
   bool remove = false;                   // boot-cycle: take the setup away again
   bool window = false;                   // boot-cycle: the window at login, not the unit at boot
   std::optional<std::string> root;       // boot-cycle: the folder that stands for /
@@ -55,6 +55,9 @@ struct CliOptions {
   std::optional<std::string> journal;         // witness: the folder of the journals kept
   std::optional<std::string> token;           // witness, and write and verify over TCP
   std::optional<std::string> metrics;         // the test's results for Prometheus, at its end
+  bool probe = false;                         // station: probe each disk
+  bool check = false;                         // station: write and verify all of each disk
+  std::vector<std::string> matches;           // station: KEY=PATTERN, all must hold
 };
 
 struct ParsedOptions {

@@ -9,6 +9,7 @@
 #include "cli/probe_command.h"
 #include "platform/host/device_listing.h"
 #include "cli/report_command.h"
+#include "cli/station_command.h"
 #include "cli/verify_command.h"
 #include "cli/witness_command.h"
 #include "cli/write_command.h"
@@ -75,6 +76,10 @@ constexpr CommandEntry entries[] = {
      "and putting it back at the end (--destructive: without saving; --restore PATH: put back "
      "an interrupted probe's blocks)",
      nullptr, nullptr, Probe},
+    {"station",
+     "tests each removable disk as it is put in, until Ctrl-C: --probe (putting every block "
+     "back) or --check --destructive (the pattern over all of it, then its verify)",
+     nullptr, nullptr, RunStationCommand},
     {"witness",
      "keeps the journals of writers that record their flushes over TCP (--listen [ADDR:]PORT "
      "--journal DIR) until SIGINT or SIGTERM",

@@ -4,12 +4,13 @@ _disktest_cli() {
   local cur prev
   cur=${COMP_WORDS[COMP_CWORD]}
   prev=${COMP_WORDS[COMP_CWORD-1]}
-  local commands="check write verify random replay cycle drives boot-cycle report probe witness"
+  local commands="check write verify random replay cycle drives boot-cycle report probe station
+    witness"
   local options="--block --increment --request --target --size --unbuffered --write-through
     --random-access --seconds --queue-depth --no-restart --json --report --picture-size --out
     -C --remove --window --root --destructive --read-write --undo --restore --bad-blocks
     --bad-block-size --flush-every --witness --power-cut --listen --journal --token --json-dir
-    --report-dir --metrics --table --label --help --version"
+    --report-dir --metrics --table --label --probe --check --match --help --version"
 
   case $prev in
     -C | --root | --journal | --json-dir | --report-dir)
@@ -34,6 +35,11 @@ _disktest_cli() {
       ;;
     --block | --increment | --request | --size | --seconds | --picture-size | --bad-block-size | \
       --flush-every | --listen | --label)
+      return
+      ;;
+    --match)
+      compopt -o nospace 2>/dev/null
+      mapfile -t COMPREPLY < <(compgen -W "name= file= vendor= model= serial= size=" -- "$cur")
       return
       ;;
   esac

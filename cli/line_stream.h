@@ -1,5 +1,6 @@
 // An output stream that hands each whole line it is given, without its line end, to a function:
-// a command's own output told line by line through another face, as the live table prints.
+// a command's own output told line by line through another face, as the live table prints and
+// as the station shows a disk's lines.
 #pragma once
 
 #include <functional>
@@ -11,6 +12,7 @@ namespace disktest::cli {
 
 class LineStream : public std::ostream {
  public:
+  // line hears each line on the thread that wrote it.
   explicit LineStream(std::function<void(const std::string&)> line);
   // A last line without its line end is handed on too.
   ~LineStream() override;

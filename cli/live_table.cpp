@@ -42,6 +42,17 @@ std::string TableVerdict(const std::vector<std::string>& verdictLines, int exitS
   return verdict;
 }
 
+std::string ProbeTableVerdict(const std::string& kindOrFirstLine, int exitStatus) {
+  if (exitStatus >= 128) return "stopped";
+  if (kindOrFirstLine == "real" || kindOrFirstLine.starts_with("The device holds")) return "OK";
+  if (kindOrFirstLine == "wraps" || kindOrFirstLine == "drops" ||
+      kindOrFirstLine.starts_with("A fake")) {
+    return "fake";
+  }
+  if (kindOrFirstLine == "damaged" || kindOrFirstLine.starts_with("Damaged")) return "damaged";
+  return exitStatus == 0 ? "OK" : "failed";
+}
+
 LiveTable::LiveTable(bool drawn) : drawn_(drawn) {}
 
 std::size_t LiveTable::Add(const std::string& target, const std::string& test) {
@@ -109,6 +120,41 @@ void LiveTable::Close() {
   rowsOnScreen_ = 0;
 }
 
+void LiveTable::KeepEnded(std::size_t most) {
+  std::lock_guard lock(mutex_);
+  keptEnded_ = most;
+  Draw();
+}
+
+std::vector<std::string> LiveTable::Screen() const {
+  std::lock_guard lock(mutex_);
+  return ScreenLocked();
+}
+
+std::vector<std::string> LiveTable::ScreenLocked() const {
+  std::size_t ended = 0;
+  for (const Row& row : rows_) ended += row.verdict ? 1 : 0;
+  const std::size_t leftOut = keptEnded_ && ended > *keptEnded_ ? ended - *keptEnded_ : 0;
+  std::size_t toLeaveOut = leftOut;
+  std::size_t leftOutOk = 0;
+  std::vector<std::string> lines;
+  for (std::size_t index = 0; index < rows_.size(); ++index) {
+    const Row& row = rows_[index];
+    // The oldest ended rows go first.
+    if (row.verdict && toLeaveOut > 0) {
+      --toLeaveOut;
+      leftOutOk += *row.verdict == "OK" ? 1 : 0;
+      continue;
+    }
+    lines.push_back(RowTextLocked(index));
+  }
+  if (leftOut > 0) {
+    lines.push_back(std::to_string(leftOut) + " ended before: " + std::to_string(leftOutOk) +
+                    " OK, " + std::to_string(leftOut - leftOutOk) + " not");
+  }
+  return lines;
+}
+
 std::size_t LiveTable::NameWidth(std::size_t most) const {
   std::size_t width = 6;
   for (const Row& row : rows_) width = std::max(width, row.target.size());
@@ -165,10 +211,11 @@ void LiveTable::Draw() {
   if (!drawn_ || closed_) return;
   std::fflush(stdout);
   Erase();
+  const std::vector<std::string> lines = ScreenLocked();
   std::string screen;
-  for (std::size_t row = 0; row < rows_.size(); ++row) screen += RowTextLocked(row) + "\033[K\n";
+  for (const std::string& line : lines) screen += line + "\033[K\n";
   std::fputs(screen.c_str(), stderr);
-  rowsOnScreen_ = rows_.size();
+  rowsOnScreen_ = lines.size();
   lastDraw_ = std::chrono::steady_clock::now();
 }
 

@@ -39,6 +39,12 @@ class LiveTable {
   void Print(std::FILE* stream, const std::string& line);
   // Takes the drawn rows off the terminal; nothing is drawn after it.
   void Close();
+  // Draws only the latest most of the rows that have ended, with a line counting the ones left
+  // out: for a face that adds rows all day. The table of verdicts keeps every row.
+  void KeepEnded(std::size_t most);
+
+  // The lines drawn now: the rows, and the count of the ended ones left out.
+  std::vector<std::string> Screen() const;
 
   // A row as it is drawn now.
   std::string RowText(std::size_t row) const;
@@ -59,6 +65,7 @@ class LiveTable {
     int exitStatus = 0;
   };
   std::string RowTextLocked(std::size_t row) const;
+  std::vector<std::string> ScreenLocked() const;
   // The width of the names' column, at most most.
   std::size_t NameWidth(std::size_t most) const;
   void Erase();
@@ -69,9 +76,14 @@ class LiveTable {
   bool drawn_;
   bool closed_ = false;
   std::vector<Row> rows_;
+  std::optional<std::size_t> keptEnded_;
   std::size_t rowsOnScreen_ = 0;
   std::chrono::steady_clock::time_point lastDraw_;
 };
+
+// What the table shows of a probe: its kind as its summary names it ("real", "wraps", ...), or
+// its report's first line; "stopped" after a signal.
+std::string ProbeTableVerdict(const std::string& kindOrFirstLine, int exitStatus);
 
 // What the table shows of a verdict: "fake", or the bottom line's words where it found damage
 // ("data lost", "nothing compared", ...), else OK or failed by the exit status; "stopped" after

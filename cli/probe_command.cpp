@@ -22,9 +22,8 @@
 #include "workers/undo_file.h"
 
 namespace disktest::cli {
-namespace {
 
-std::string FailureText(const ProbeFailure& failure) {
+std::string ProbeFailureText(const ProbeFailure& failure, int signal) {
   switch (failure.stop) {
     case ProbeFailure::Stop::SizeUnknown:
       return "its size cannot be read: " + ReasonOf(failure.error);
@@ -36,10 +35,12 @@ std::string FailureText(const ProbeFailure& failure) {
       return "the undo file could not be written (" + ReasonOf(failure.error) +
              "), so nothing more was overwritten";
     case ProbeFailure::Stop::Stopped:
-      return "it was stopped by " + SignalName(PendingEndingSignal());
+      return "it was stopped by " + SignalName(signal);
   }
   return {};
 }
+
+namespace {
 
 // The probe's block: at least ProbeBlockBytesMin, a whole number of the device's sectors.
 std::int64_t ProbeBlockBytes(platform::OpenFile& target) {
@@ -64,7 +65,8 @@ bool WriteBadBlocks(const CliOptions& options, const ProbeReport& report, std::o
   return true;
 }
 
-// The map of the places at --report, through the tool's own file writing.
+}  // namespace
+
 bool WriteProbeMap(const CliOptions& options, const ProbeReport& report, std::ostream& err) {
   if (!options.report) return true;
   const std::optional<std::string> problem = WriteDrawnPicture(
@@ -75,6 +77,8 @@ bool WriteProbeMap(const CliOptions& options, const ProbeReport& report, std::os
   if (problem) err << "disktest-cli: no picture: " << *problem << "\n";
   return !problem;
 }
+
+namespace {
 
 // Opens the target into held (kept open, and exclusive, until its blocks are back), starts the
 // undo file and probes; none (said on err) when the probe could not begin, and nothing was
@@ -136,6 +140,25 @@ bool WriteProbeMetrics(const CliOptions& options, MetricsResult result, int stat
 
 }  // namespace
 
+ProbeRun ProbeAndPutBack(platform::Host& host, const std::string& shownName,
+                         const std::string& target, const std::optional<std::string>& undoPath,
+                         std::function<bool()> stopAsked, std::ostream& err) {
+  ProbeSettings settings{.runId = FreshRunId(), .stopAsked = std::move(stopAsked)};
+  platform::File held;
+  ProbeRun run;
+  run.probed = ProbeOnce(host, shownName, target, undoPath, settings, held, err);
+  run.throughCache = settings.throughCache;
+  if (!run.probed) return run;
+  run.restored = undoPath && RestoreUndoFile(host, *undoPath, target, err,
+                                             {held.get(), settings.throughCache});
+  held.reset();
+  if (undoPath && !run.restored) {
+    err << "disktest-cli: the device is not as it was: put it back with probe --restore "
+        << *undoPath << "\n";
+  }
+  return run;
+}
+
 std::string DefaultUndoFile(const std::string& target) {
   return UndoFileName("probe-undo-", target);
 }
@@ -156,25 +179,17 @@ int RunProbeCommand(const CliOptions& options, platform::Host& host, std::ostrea
   // Ctrl-C, SIGTERM and SIGHUP wait until the probe's blocks are back: the probe stops before
   // its next batch, puts everything back, and the program ends as the signal asked.
   const EndingSignalsHeldBack heldBack;
-  ProbeSettings settings{.runId = FreshRunId(),
-                         .stopAsked = [] { return PendingEndingSignal() != 0; }};
-  platform::File held;
-  const std::optional<std::variant<ProbeReport, ProbeFailure>> probed =
-      ProbeOnce(host, options.target, target, undoPath, settings, held, err);
-  if (!probed) {
+  const ProbeRun run = ProbeAndPutBack(host, options.target, target, undoPath,
+                                       [] { return PendingEndingSignal() != 0; }, err);
+  if (!run.probed) {
     WriteProbeMetrics(options, {}, 1, err);
     return 1;
   }
-  const bool restored = undoPath && RestoreUndoFile(host, *undoPath, target, err,
-                                                    {held.get(), settings.throughCache});
-  held.reset();
-  if (undoPath && !restored) {
-    err << "disktest-cli: the device is not as it was: put it back with probe --restore "
-        << *undoPath << "\n";
-  }
+  const auto& probed = run.probed;
+  const bool restored = run.restored;
   if (const auto* failure = std::get_if<ProbeFailure>(&*probed)) {
-    err << "disktest-cli: cannot probe " << options.target << ": " << FailureText(*failure)
-        << "\n";
+    err << "disktest-cli: cannot probe " << options.target << ": "
+        << ProbeFailureText(*failure, PendingEndingSignal()) << "\n";
     WriteProbeMetrics(options, {}, 1, err);
     const int signal = TakePendingEndingSignal();
     return signal != 0 ? ExitStatusAfterSignal(signal) : 1;
@@ -188,7 +203,7 @@ int RunProbeCommand(const CliOptions& options, platform::Host& host, std::ostrea
                                                                                              : 1;
   const int status = WriteProbeMetrics(options, std::cref(report), found, err) ? found : 1;
   if (options.json) {
-    out << ProbeJson(report, {target, !settings.throughCache, undoPath, restored}, status)
+    out << ProbeJson(report, {target, !run.throughCache, undoPath, restored}, status)
                .dump(2, ' ', false, nlohmann::json::error_handler_t::replace)
         << std::endl;
   } else {

@@ -97,6 +97,8 @@ bool FoldersThere(const CliOptions& options, const std::vector<Target>& targets)
 }  // namespace
 
 bool SideBySide(const CliOptions& options) {
+  // The station tests its disks side by side as they come, with --json-dir and --report-dir.
+  if (options.command == "station") return false;
   return options.directories.size() > 1 || options.targets.size() > 1 || options.jsonDir ||
          options.reportDir;
 }

@@ -13,6 +13,13 @@ bool Kept(char c) {
 
 }  // namespace
 
+std::string FileNameSafe(const std::string& text) {
+  std::string safe;
+  for (const char c : text) safe += Kept(c) ? c : '_';
+  if (!safe.empty() && safe.front() == '.') safe.front() = '_';
+  return safe;
+}
+
 std::string TargetFileName(const std::string& target) {
   std::string name;
   for (const char c : target) {

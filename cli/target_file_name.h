@@ -9,6 +9,10 @@
 
 namespace disktest::cli {
 
+// text as a safe part of a file name: every character but letters, digits, '.', '_' and '-' as
+// '_', and a leading dot too.
+std::string FileNameSafe(const std::string& text);
+
 // The name for target, without an extension.
 std::string TargetFileName(const std::string& target);
 

@@ -52,18 +52,6 @@ bool WriteSummaryFile(const std::filesystem::path& path, const nlohmann::json& s
   return true;
 }
 
-// What the table shows of a probe: its kind as its summary names it, or its report's first line.
-std::string ProbeVerdict(const std::string& kindOrFirstLine, int exitStatus) {
-  if (exitStatus >= 128) return "stopped";
-  if (kindOrFirstLine == "real" || kindOrFirstLine.starts_with("The device holds")) return "OK";
-  if (kindOrFirstLine == "wraps" || kindOrFirstLine == "drops" ||
-      kindOrFirstLine.starts_with("A fake")) {
-    return "fake";
-  }
-  if (kindOrFirstLine == "damaged" || kindOrFirstLine.starts_with("Damaged")) return "damaged";
-  return exitStatus == 0 ? "OK" : "failed";
-}
-
 }  // namespace
 
 CliOptions NarrowedTo(const CliOptions& options, const Target& target) {
@@ -192,7 +180,7 @@ TargetOutcome TargetRuns::RunProbeInRow(const Target& target, std::size_t row,
   }
   TargetOutcome outcome{target.name, {}, status, std::move(probe)};
   outcome.report.command = options.command;
-  table_->Ended(row, 0, ProbeVerdict(said, status), status);
+  table_->Ended(row, 0, ProbeTableVerdict(said, status), status);
   return outcome;
 }
 

@@ -15,12 +15,21 @@ TerminalOutput::TerminalOutput(bool quietStdout)
 TerminalOutput::TerminalOutput(const std::string& target, std::shared_ptr<LiveTable> table)
     : quietStdout_(false),
       stderrIsTerminal_(false),
-      prefix_("[" + target + "] "),
+      print_([table, prefix = "[" + target + "] "](std::FILE* stream, const std::string& line) {
+        table->Print(stream, prefix + line);
+      }),
       table_(std::move(table)) {}
 
+TerminalOutput::TerminalOutput(bool quietStdout,
+                               std::function<void(std::FILE*, const std::string&)> print)
+    : quietStdout_(quietStdout),
+      stderrIsTerminal_(false),
+      print_(std::move(print)),
+      progressShown_(false) {}
+
 void TerminalOutput::Emit(std::FILE* stream, const std::string& line) {
-  if (table_) {
-    table_->Print(stream, prefix_ + line);
+  if (print_) {
+    print_(stream, line);
     return;
   }
   std::fprintf(stream, "%s\n", line.c_str());
@@ -72,7 +81,7 @@ void TerminalOutput::Box(const char* text, const char* caption) {
 void TerminalOutput::Progress(const std::string& size, const std::string& moved,
                               const std::string& speed) {
   std::lock_guard lock(mutex_);
-  if (table_ && table_->Drawn()) return;
+  if (!progressShown_ || (table_ && table_->Drawn())) return;
   if (stderrIsTerminal_) {
     std::fprintf(stderr, "\rsize %s  moved %s  speed %s bytes/s\033[K", size.c_str(),
                  moved.c_str(), speed.c_str());

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -37,6 +38,9 @@ class TerminalOutput {
   // through table, which shows the progress in the target's row when it is drawn; else the
   // progress comes in prefixed lines.
   TerminalOutput(const std::string& target, std::shared_ptr<LiveTable> table);
+  // One of many tests whose lines another face shows: every box and note (and stdout's lines
+  // unless quietStdout) handed to print with the stream it was meant for, no progress line.
+  TerminalOutput(bool quietStdout, std::function<void(std::FILE*, const std::string&)> print);
 
   // A line a test adds to the window's list: shown at once; the first KeptLinesMaximum kept.
   void Line(const std::string& line);
@@ -66,7 +70,8 @@ class TerminalOutput {
   bool quietStdout_;
   bool progressOpen_ = false;
   bool stderrIsTerminal_;
-  std::string prefix_;
+  std::function<void(std::FILE*, const std::string&)> print_;
+  bool progressShown_ = true;
   std::shared_ptr<LiveTable> table_;
   std::vector<std::string> lines_;
   std::uint64_t lineCount_ = 0;

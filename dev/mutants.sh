@@ -205,6 +205,18 @@ mutant acknowledged-bytes-cut-off-not-lost core/durability.cpp \
   'durability.acknowledgedLostBytes = std::max<std::int64_t>(acknowledgedBytes - checkedSize, 0);' \
   'durability.acknowledgedLostBytes = 0;' \
   unit_tests 'DurabilitySplit'
+mutant station-tests-fixed-disks cli/station_filter.cpp \
+  'if (!removable && !named) {' \
+  'if (!removable && named) {' \
+  unit_tests 'AdmissionCase|StationFilter.LeavesTheMachinesFixedDisksAlone'
+mutant station-size-names-a-disk cli/station_filter.cpp \
+  'return match.key == DiskMatch::Key::Name ||' \
+  'return true ||' \
+  unit_tests 'AdmissionCase'
+mutant station-tests-disks-there-before cli/station_command.cpp \
+  'present_.insert(disk.name);' \
+  ';' \
+  thread_tests 'Station.TestsADiskOnce'
 
 chosen=("$@")
 is_chosen() {

@@ -103,6 +103,45 @@ TEST(LiveTable, ARowShowsProgressTimeLeftAndTheVerdictSoFar) {
   EXPECT_TRUE(verdicts[1].ends_with("1  data lost")) << verdicts[1];
 }
 
+// A table that gets rows all day draws the latest few ended ones and counts the rest; the rows
+// still running stay wherever they are, and the table of verdicts keeps every row.
+TEST(LiveTable, KeepsTheLatestEndedRowsAndCountsTheOthers) {
+  LiveTable table(false);
+  table.KeepEnded(2);
+  const std::size_t running = table.Add("/dev/sdb", "probe");
+  const std::size_t first = table.Add("/dev/sdc", "probe");
+  table.Ended(first, 0, "OK", 0);
+  EXPECT_EQ(table.Screen().size(), 2u);
+  for (const auto& [name, verdict] : {std::pair{"/dev/sdd", "fake"}, {"/dev/sde", "OK"},
+                                      {"/dev/sdf", "OK"}}) {
+    table.Ended(table.Add(name, "probe"), 0, verdict, verdict == std::string("OK") ? 0 : 1);
+  }
+  const std::vector<std::string> screen = table.Screen();
+  ASSERT_EQ(screen.size(), 4u);
+  EXPECT_EQ(screen[0], table.RowText(running));
+  EXPECT_TRUE(screen[1].starts_with("/dev/sde")) << screen[1];
+  EXPECT_TRUE(screen[2].starts_with("/dev/sdf")) << screen[2];
+  EXPECT_EQ(screen[3], "2 ended before: 1 OK, 1 not");
+  EXPECT_EQ(table.Verdicts().size(), 6u);
+}
+
+TEST(ProbeTableVerdict, SaysTheKindOrTheFirstLine) {
+  const struct {
+    std::string said;
+    int exitStatus;
+    std::string verdict;
+  } cases[] = {
+      {"real", 0, "OK"},
+      {"wraps", 1, "fake"},
+      {"drops", 1, "fake"},
+      {"damaged", 1, "damaged"},
+      {"A fake: the device holds 1 GB", 1, "fake"},
+      {"cannot probe: it is mounted", 1, "failed"},
+      {"real", 130, "stopped"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ProbeTableVerdict(c.said, c.exitStatus), c.verdict);
+}
+
 // 64 targets in large blocks would each hold 16 MiB in flight: they share a budget instead.
 TEST(SideBySideQueueDepth, ManyTargetsShareTheBlocksInFlight) {
   const struct {

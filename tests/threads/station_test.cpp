@@ -1,0 +1,94 @@
+// The station's loop over disks that a fake tells as put in and taken out: image files that the
+// probe takes as disks. Each disk is tested once while it stays in, again once it went and came
+// back; one that is not removable, and those there at the start, are left alone; the signal ends
+// it once the tests under way are over.
+#include "cli/station_command.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "fake_disk_arrivals.h"
+#include "platform/host/machine_host.h"
+#include "scratch_dir.h"
+#include "target_files.h"
+
+namespace disktest {
+namespace {
+
+namespace fs = std::filesystem;
+using linux_host::DiskChange;
+using testing::FakeDisk;
+
+constexpr std::uintmax_t MiB = 1 << 20;
+
+std::size_t FilesStartingWith(const fs::path& folder, const std::string& start) {
+  std::size_t count = 0;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+    if (entry.path().filename().string().starts_with(start)) ++count;
+  }
+  return count;
+}
+
+TEST(Station, TestsADiskOnceWhileItStaysInAndAgainWhenItComesBack) {
+  const testing::ScratchDir dir;
+  // The machine's disk, there before the station starts.
+  fs::create_directories(dir.Path() / "sys" / "block" / "vda");
+  std::ofstream(dir.Path() / "sys" / "block" / "vda" / "size") << "2048\n";
+  fs::create_directories(dir.Path() / "json");
+  testing::MakeImageOfNoise(dir.Path() / "card.img", 8 * MiB, 9);
+  const std::string card = (dir.Path() / "card.img").string();
+  const std::string fixed = (dir.Path() / "fixed.img").string();
+  testing::MakeSparseImage(fixed, 8 * MiB);
+  // What the kernel may tell of a disk that was there before: a change, never a new disk.
+  const std::string before = (dir.Path() / "before.img").string();
+  testing::MakeSparseImage(before, 8 * MiB);
+
+  cli::CliOptions options;
+  options.command = "station";
+  options.probe = true;
+  options.jsonDir = (dir.Path() / "json").string();
+  testing::FakeDiskArrivals arrivals;
+  testing::RecordingStationView view;
+  std::atomic<int> ending{0};
+  cli::StationWorld world{arrivals, dir.Path() / "sys" / "block", platform::MachineHost(), view,
+                          [&] { return ending.load(); }};
+  std::atomic<int> status{-1};
+  std::thread station([&] { status = cli::RunStation(options, world); });
+
+  arrivals.Tell({DiskChange::Kind::Appeared, FakeDisk("sdb", card, true)});
+  // The kernel tells a change more than once.
+  arrivals.Tell({DiskChange::Kind::Appeared, FakeDisk("sdb", card, true)});
+  arrivals.Tell({DiskChange::Kind::Appeared, FakeDisk("sdc", fixed, false)});
+  arrivals.Tell({DiskChange::Kind::Appeared, FakeDisk("vda", before, true)});
+  ASSERT_TRUE(view.WaitForDone(1));
+  arrivals.Tell({DiskChange::Kind::Gone, FakeDisk("sdb", card, true)});
+  arrivals.Tell({DiskChange::Kind::Appeared, FakeDisk("sdb", card, true)});
+  ASSERT_TRUE(view.WaitForDone(2));
+  ending = SIGTERM;
+  station.join();
+
+  EXPECT_EQ(status, 128 + SIGTERM);
+  EXPECT_EQ(view.TextsOf("/dev/vda"),
+            std::vector<std::string>{"here before the station started: left alone"});
+  const std::vector<std::string> fixedTexts = view.TextsOf(fixed);
+  ASSERT_EQ(fixedTexts.size(), 1u);
+  EXPECT_TRUE(fixedTexts.front().starts_with("left alone: not removable")) << fixedTexts.front();
+  EXPECT_EQ(view.TextsOf(before), std::vector<std::string>{});
+  std::size_t done = 0;
+  for (const std::string& text : view.TextsOf(card)) {
+    if (text.starts_with("done ")) {
+      EXPECT_EQ(text, "done 0: The device holds what it announces: 8.00 MiB, 8.39 MB.");
+      ++done;
+    }
+  }
+  EXPECT_EQ(done, 2u);
+  EXPECT_EQ(FilesStartingWith(dir.Path() / "json", "sdb-"), 2u);
+}
+
+}  // namespace
+}  // namespace disktest
