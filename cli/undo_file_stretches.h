@@ -1,15 +1,22 @@
-// The undo file of verify --read-write: the probe's format (workers/undo_file.h), holding the one
-// stretch saved last, so probe --restore puts it back after an interruption. Each stretch
-// replaces the file whole (a new file synced, then renamed over the name), so at any moment the
-// name holds a whole undo file: the stretch about to be overwritten, or the one before it,
-// which is back by then and which putting back once more changes nothing.
+// The undo file of verify --read-write: the probe's format (workers/undo_file.h), holding at
+// least the last two stretches saved, so probe --restore puts them back after an interruption.
+// Each stretch is appended and synced; once the file holds UndoFileStretchBytes, the next one
+// starts a new file holding the stretch before it and itself (synced, then renamed over the
+// name), so at any moment the name holds a whole undo file. Putting back once more a stretch
+// that is already back changes nothing.
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <string>
 
 #include "core/stretch_undo.h"
+#include "platform/host/appended_file.h"
 
 namespace disktest::cli {
+
+// The bytes of stretches an undo file holds before a new one starts.
+inline constexpr std::int64_t UndoFileStretchBytes = 64 << 20;
 
 class UndoFileStretches : public StretchUndo {
  public:
@@ -21,8 +28,15 @@ class UndoFileStretches : public StretchUndo {
                         std::span<const std::byte> bytes) override;
 
  private:
+  // A new file at the name holding the stretch kept last, if any.
+  platform::Status Start(std::int64_t deviceBytes);
+
   std::string path_;
   std::string target_;
+  std::unique_ptr<linux_host::AppendedFile> file_;
+  std::int64_t stretchBytes_ = 0;  // of the stretches in the file
+  std::int64_t lastOffset_ = 0;
+  std::span<const std::byte> last_;
 };
 
 }  // namespace disktest::cli

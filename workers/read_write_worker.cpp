@@ -5,6 +5,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 
 #include "core/aligned_block.h"
 #include "core/size_text.h"
@@ -51,6 +52,8 @@ class StretchCheck {
   // Checks the stretch's blocks from its first on; says how many it judged, 0 after a failure
   // that stops the test.
   std::int64_t Check(const Stretch& stretch);
+  // Flushes the device once the last stretch is put back, so that its undo record may go.
+  void Settle();
 
  private:
   std::span<std::byte> Bytes(AlignedBlock& buffer, std::int64_t blocks) const {
@@ -74,7 +77,13 @@ class StretchCheck {
   PatternCheck check_;
   std::int64_t deviceBytes_;
   std::int64_t blockSize_;
-  AlignedBlock saved_;
+  AlignedBlock& Saved() { return saved_[current_]; }
+
+  // Two, taking turns: the undo may take the stretch kept before again as it keeps the next.
+  AlignedBlock saved_[2];
+  std::size_t current_ = 0;
+  // The stretch put back last while its put-back waits for the next flush of the device.
+  std::optional<std::int64_t> unsettled_;
   AlignedBlock work_;
   // The block judged last before this stretch, whose bytes stand in where the stretch's first
   // read fills its block only in part.
@@ -84,10 +93,10 @@ class StretchCheck {
 
 bool StretchCheck::Allocate(std::int64_t stretchBlocks) {
   const auto bytes = static_cast<std::size_t>(stretchBlocks * blockSize_);
-  saved_ = AlignedBlock::Allocate(bytes);
+  for (AlignedBlock& saved : saved_) saved = AlignedBlock::Allocate(bytes);
   work_ = AlignedBlock::Allocate(bytes);
   last_ = AlignedBlock::Allocate(static_cast<std::size_t>(blockSize_));
-  if (saved_ && work_ && last_) return true;
+  if (saved_[0] && saved_[1] && work_ && last_) return true;
   run_.TellSystemFailure(FailureKind::Measure, verifyCaption,
                          "Not enough memory for a stretch: nothing is verified.",
                          {platform::ErrorKind::OutOfMemory, 0});
@@ -97,12 +106,12 @@ bool StretchCheck::Allocate(std::int64_t stretchBlocks) {
 
 // Read whole where it can be; where that fails, block by block up to the first that fails.
 SavedBlocks StretchCheck::Save(const Stretch& stretch) {
-  const auto read = device_.ReadAt(stretch.offset, Bytes(saved_, stretch.blocks));
+  const auto read = device_.ReadAt(stretch.offset, Bytes(Saved(), stretch.blocks));
   if (read && static_cast<std::int64_t>(*read) == stretch.blocks * blockSize_) {
     return {stretch.blocks, std::nullopt};
   }
   for (std::int64_t i = 0; i < stretch.blocks; ++i) {
-    std::byte* const block = saved_.Data() + i * blockSize_;
+    std::byte* const block = Saved().Data() + i * blockSize_;
     BlockRead one = device_.ReadAt(stretch.offset + i * blockSize_,
                                    {block, static_cast<std::size_t>(blockSize_)});
     if (!one || static_cast<std::int64_t>(*one) != blockSize_) return {i, std::move(one)};
@@ -176,17 +185,19 @@ void StretchCheck::NotPutBack(std::int64_t offset, const std::string& why,
 // reads back as it was saved.
 bool StretchCheck::PutBack(const Stretch& stretch) {
   const auto blockBytes = static_cast<std::size_t>(blockSize_);
-  const std::span<std::byte> saved = Bytes(saved_, stretch.blocks);
+  const std::span<std::byte> saved = Bytes(Saved(), stretch.blocks);
   if (!device_.WriteAt(stretch.offset, saved)) {
     for (std::int64_t i = 0; i < stretch.blocks; ++i) {
       static_cast<void>(device_.WriteAt(stretch.offset + i * blockSize_,
-                                        {saved_.Data() + i * blockSize_, blockBytes}));
+                                        {Saved().Data() + i * blockSize_, blockBytes}));
     }
   }
-  if (const platform::Status flushed = device_.Flush(); !flushed) {
-    NotPutBack(stretch.offset, "the stretch put back could not be flushed", flushed.Error());
-    return false;
-  }
+  // Unbuffered, the put-back is read back at once and made stable by the flush after the next
+  // stretch's pattern, one flush a stretch; through the cache, pages not yet written back are
+  // not dropped, so it is flushed first.
+  unsettled_ = stretch.offset;
+  if (!run_.Open().unbuffered) Settle();
+  if (run_.Outcome().notPutBackAt) return false;
   DropCache();
   const std::span<std::byte> back = Bytes(work_, stretch.blocks);
   const auto read = device_.ReadAt(stretch.offset, back);
@@ -204,13 +215,24 @@ bool StretchCheck::PutBack(const Stretch& stretch) {
   return true;
 }
 
+void StretchCheck::Settle() {
+  if (!unsettled_) return;
+  const std::int64_t offset = *std::exchange(unsettled_, std::nullopt);
+  const platform::Status flushed = device_.Flush();
+  // A stretch already found not back is told once.
+  if (!flushed && !run_.Outcome().notPutBackAt) {
+    NotPutBack(offset, "the stretch put back could not be flushed", flushed.Error());
+  }
+}
+
 std::int64_t StretchCheck::Check(const Stretch& stretch) {
+  current_ = 1 - current_;
   const SavedBlocks saved = Save(stretch);
   if (saved.blocks > 0) {
     const Stretch readable{stretch.offset, saved.blocks};
     StretchUndo* const undo = run_.Undo();
     const platform::Status kept =
-        undo != nullptr ? undo->Keep(deviceBytes_, readable.offset, Bytes(saved_, saved.blocks))
+        undo != nullptr ? undo->Keep(deviceBytes_, readable.offset, Bytes(Saved(), saved.blocks))
                         : platform::Status(platform::SystemError{platform::ErrorKind::NotOpen, 0});
     if (!kept) {
       run_.TellSystemFailure(FailureKind::Write, verifyCaption,
@@ -219,15 +241,23 @@ std::int64_t StretchCheck::Check(const Stretch& stretch) {
       return 0;
     }
     WritePattern(readable);
-    // A flush that fails leaves the medium's answer to the read back, as after the write.
-    if (!device_.Flush()) ++run_.Outcome().failedWrites;
+    // One flush for the pattern and the stretch put back before. One that fails leaves the
+    // medium's answer to the read back, as after the write; and the stretch before may not be
+    // back for good, which stops the check once this one is back.
+    const std::optional<std::int64_t> before = std::exchange(unsettled_, std::nullopt);
+    const platform::Status flushed = device_.Flush();
+    if (!flushed) ++run_.Outcome().failedWrites;
     DropCache();
     JudgeReadBack(readable);
     if (!PutBack(readable)) return 0;
+    if (!flushed && before) {
+      NotPutBack(*before, "the stretch put back could not be flushed", flushed.Error());
+      return 0;
+    }
   }
   if (!saved.failed) return saved.blocks;
   // Never written: judged as the verify judges the read that failed.
-  std::byte* const unread = saved_.Data() + saved.blocks * blockSize_;
+  std::byte* const unread = Saved().Data() + saved.blocks * blockSize_;
   Judge(stretch.offset + saved.blocks * blockSize_, unread, judgedAny_ ? last_.Data() : nullptr,
         *saved.failed, false);
   KeepLast(unread);
@@ -254,6 +284,7 @@ void CheckDevice(RunContext& run, platform::OpenFile& device, DamageReport& repo
     if (judged == 0) break;
     offset += judged * blockSize;
   }
+  check.Settle();
   report.SetCheckedBytes(run.BytesMoved());
 }
 

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <optional>
 
+#include "platform/bytes_checksum.h"
+
 namespace disktest {
 namespace {
 
@@ -11,6 +13,9 @@ constexpr char RecordMagic[4] = {'U', 'R', 'E', 'C'};
 // A group: records saved with one flush, framed as one record, so that a group torn by a lost
 // write is the torn last record, whichever of its pages reached the medium.
 constexpr char GroupMagic[4] = {'U', 'G', 'R', 'P'};
+// A stretch of the read-write check: a record whose data is checked by XXH3, as FNV-1a over
+// stretches of 4 MiB took half of the check's time.
+constexpr char StretchMagic[4] = {'U', 'S', 'T', 'R'};
 // No probe saves more at once; a larger length is damage, not a record.
 constexpr std::uint32_t RecordLengthMax = 64u << 20;
 
@@ -59,11 +64,19 @@ class Reader {
   std::size_t at_ = 0;
 };
 
-std::uint64_t RecordChecksum(std::int64_t offset, std::span<const std::byte> data) {
+std::uint64_t HeadChecksum(std::int64_t offset, std::size_t size) {
   std::vector<std::byte> head;
   Append(head, offset);
-  Append(head, static_cast<std::uint32_t>(data.size()));
-  return Checksum(data, Checksum(head));
+  Append(head, static_cast<std::uint32_t>(size));
+  return Checksum(head);
+}
+
+std::uint64_t RecordChecksum(std::int64_t offset, std::span<const std::byte> data) {
+  return Checksum(data, HeadChecksum(offset, data.size()));
+}
+
+std::uint64_t StretchChecksum(std::int64_t offset, std::span<const std::byte> data) {
+  return platform::BytesChecksum(data, HeadChecksum(offset, data.size()));
 }
 
 // A record and a group are framed alike: the magic, the payload's size, a number (the record's
@@ -118,6 +131,26 @@ std::vector<std::byte> UndoRecord(std::int64_t offset, std::span<const std::byte
   return Framed(RecordMagic, offset, data);
 }
 
+UndoFraming UndoStretchFraming(std::int64_t offset, std::span<const std::byte> data) {
+  UndoFraming framing;
+  const auto length = static_cast<std::uint32_t>(data.size());
+  const std::uint64_t sum = StretchChecksum(offset, data);
+  std::memcpy(framing.head.data(), StretchMagic, sizeof StretchMagic);
+  std::memcpy(framing.head.data() + sizeof StretchMagic, &length, sizeof length);
+  std::memcpy(framing.head.data() + sizeof StretchMagic + sizeof length, &offset, sizeof offset);
+  std::memcpy(framing.tail.data(), &sum, sizeof sum);
+  return framing;
+}
+
+std::vector<std::byte> UndoStretchRecord(std::int64_t offset, std::span<const std::byte> data) {
+  const UndoFraming framing = UndoStretchFraming(offset, data);
+  std::vector<std::byte> out;
+  AppendBytes(out, framing.head.data(), framing.head.size());
+  AppendBytes(out, data.data(), data.size());
+  AppendBytes(out, framing.tail.data(), framing.tail.size());
+  return out;
+}
+
 std::vector<std::byte> UndoRecordGroup(std::span<const UndoPiece> pieces) {
   if (pieces.size() == 1) return UndoRecord(pieces[0].offset, pieces[0].data);
   std::vector<std::byte> records;
@@ -153,10 +186,12 @@ std::variant<UndoContents, UndoProblem> ParseUndoFile(std::span<const std::byte>
     const bool whole = reader.Take(recordMagic) && reader.Take(length) && reader.Take(offset) &&
                        reader.TakeSpan(length, data) && reader.Take(sum);
     const bool group = whole && std::memcmp(recordMagic, GroupMagic, sizeof GroupMagic) == 0;
-    const bool sound = whole &&
-                       (group || std::memcmp(recordMagic, RecordMagic, sizeof RecordMagic) == 0) &&
-                       length <= RecordLengthMax && offset >= 0 &&
-                       sum == RecordChecksum(offset, data);
+    const bool stretch = whole && std::memcmp(recordMagic, StretchMagic, sizeof StretchMagic) == 0;
+    const bool sound =
+        whole &&
+        (group || stretch || std::memcmp(recordMagic, RecordMagic, sizeof RecordMagic) == 0) &&
+        length <= RecordLengthMax && offset >= 0 &&
+        sum == (stretch ? StretchChecksum(offset, data) : RecordChecksum(offset, data));
     if (!sound) {
       // Only the last record can be torn: the write of its blocks waited for it to be whole.
       if (!whole || reader.AtEnd()) {

@@ -5,6 +5,7 @@
 // that a wrapping device maps onto one) ends with what stood there before the first write.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -33,6 +34,15 @@ struct UndoPiece {
 
 // A record's bytes: offset, length, data, checksum.
 std::vector<std::byte> UndoRecord(std::int64_t offset, std::span<const std::byte> data);
+// What goes before and after a stretch's data in its record: framed as a record, with a
+// checksum fast enough for stretches of many MiB (verify --read-write); read back as a record.
+struct UndoFraming {
+  std::array<std::byte, 16> head{};
+  std::array<std::byte, 8> tail{};
+};
+UndoFraming UndoStretchFraming(std::int64_t offset, std::span<const std::byte> data);
+// The whole of a stretch's record: head, data, tail.
+std::vector<std::byte> UndoStretchRecord(std::int64_t offset, std::span<const std::byte> data);
 // The bytes of pieces saved at once: one record, or a group of records framed as one (read back
 // as its records, in order; torn anywhere, it is the torn last record).
 std::vector<std::byte> UndoRecordGroup(std::span<const UndoPiece> pieces);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -20,6 +21,8 @@ class AppendedFile {
   virtual ~AppendedFile() = default;
   // Appends bytes and syncs the file's data (fdatasync). On a failure part of them may be there.
   virtual platform::Status Append(std::string_view bytes) = 0;
+  // The same for pieces one after another, written from where they are.
+  virtual platform::Status Append(std::span<const std::span<const std::byte>> pieces) = 0;
 };
 
 // The file at path, replaced by one that holds first (synced), open for appending and closed

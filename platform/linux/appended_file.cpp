@@ -2,9 +2,13 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <vector>
 
 #include "platform/linux/unique_fd.h"
 
@@ -18,11 +22,28 @@ class FdAppendedFile final : public AppendedFile {
   explicit FdAppendedFile(UniqueFd fd) : fd_(std::move(fd)) {}
 
   platform::Status Append(std::string_view bytes) override {
-    while (!bytes.empty()) {
-      const ssize_t written = ::write(fd_.Get(), bytes.data(), bytes.size());
+    const std::span<const std::byte> one[] = {std::as_bytes(std::span(bytes))};
+    return Append(one);
+  }
+
+  platform::Status Append(std::span<const std::span<const std::byte>> pieces) override {
+    std::vector<iovec> left;
+    for (const auto piece : pieces) {
+      if (!piece.empty()) left.push_back({const_cast<std::byte*>(piece.data()), piece.size()});
+    }
+    std::size_t first = 0;
+    while (first < left.size()) {
+      const ssize_t written = ::writev(fd_.Get(), left.data() + first,
+                                       static_cast<int>(std::min<std::size_t>(left.size() - first, IOV_MAX)));
       if (written < 0 && errno == EINTR) continue;
       if (written <= 0) return platform::ErrorOfErrno(written < 0 ? errno : ENOSPC);
-      bytes.remove_prefix(static_cast<std::size_t>(written));
+      // Past the pieces written whole, and into the one written in part.
+      auto done = static_cast<std::size_t>(written);
+      while (first < left.size() && done >= left[first].iov_len) done -= left[first++].iov_len;
+      if (first < left.size()) {
+        left[first].iov_base = static_cast<std::byte*>(left[first].iov_base) + done;
+        left[first].iov_len -= done;
+      }
     }
     if (::fdatasync(fd_.Get()) != 0) return platform::ErrorOfErrno(errno);
     return platform::Done{};
