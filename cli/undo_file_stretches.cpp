@@ -8,15 +8,19 @@
 
 namespace disktest::cli {
 
-platform::Status UndoFileStretches::Start(std::int64_t deviceBytes) {
+platform::Status UndoFileStretches::Start(std::int64_t deviceBytes, std::int64_t offset,
+                                          std::span<const std::byte> bytes) {
   std::vector<std::byte> first = UndoHeader({target_, deviceBytes});
-  if (!last_.empty()) {
-    const std::vector<std::byte> record = UndoStretchRecord(lastOffset_, last_);
+  const auto add = [&first](std::int64_t at, std::span<const std::byte> data) {
+    const std::vector<std::byte> record = UndoStretchRecord(first.size(), at, data);
     first.insert(first.end(), record.begin(), record.end());
-  }
+  };
+  if (!last_.empty()) add(lastOffset_, last_);
+  add(offset, bytes);
   file_.reset();
   auto created = linux_host::CreateAppendedFile(
-      path_, std::string_view(reinterpret_cast<const char*>(first.data()), first.size()));
+      path_, std::string_view(reinterpret_cast<const char*>(first.data()), first.size()),
+      linux_host::Appending::Unbuffered);
   if (auto* failure = std::get_if<linux_host::FileReplacementFailure>(&created)) {
     // Something other than a file of the user's own stands at the name now: it is left alone.
     if (failure->kind != linux_host::FileReplacementFailure::Kind::System) {
@@ -25,24 +29,34 @@ platform::Status UndoFileStretches::Start(std::int64_t deviceBytes) {
     return platform::ErrorOfErrno(failure->systemError);
   }
   file_ = std::move(std::get<std::unique_ptr<linux_host::AppendedFile>>(created));
-  stretchBytes_ = static_cast<std::int64_t>(last_.size());
+  stretchBytes_ = static_cast<std::int64_t>(last_.size() + bytes.size());
   return platform::Done{};
 }
 
-platform::Status UndoFileStretches::Keep(std::int64_t deviceBytes, std::int64_t offset,
-                                         std::span<const std::byte> bytes) {
-  if (file_ == nullptr || stretchBytes_ + static_cast<std::int64_t>(bytes.size()) >
-                              UndoFileStretchBytes) {
-    if (const platform::Status started = Start(deviceBytes); !started) return started;
-  }
-  const UndoFraming framing = UndoStretchFraming(offset, bytes);
-  const std::span<const std::byte> pieces[] = {framing.head, bytes, framing.tail};
+platform::Status UndoFileStretches::Append(std::int64_t offset, std::span<const std::byte> bytes) {
+  if (!head_) head_ = AlignedBlock::Allocate(UndoStretchAlignment);
+  if (!tail_) tail_ = AlignedBlock::Allocate(UndoStretchAlignment);
+  if (!head_ || !tail_) return platform::SystemError{platform::ErrorKind::OutOfMemory, 0};
+  const std::span<std::byte, UndoStretchAlignment> head(head_.Data(), UndoStretchAlignment);
+  const std::span<std::byte, UndoStretchAlignment> tail(tail_.Data(), UndoStretchAlignment);
+  UndoStretchFraming(offset, bytes, head, tail);
+  const std::span<const std::byte> pieces[] = {head, bytes, tail};
   if (const platform::Status appended = file_->Append(pieces); !appended) {
     // Part of the record may be there: the file takes nothing more after a torn record.
     file_.reset();
     return appended;
   }
   stretchBytes_ += static_cast<std::int64_t>(bytes.size());
+  return platform::Done{};
+}
+
+platform::Status UndoFileStretches::Keep(std::int64_t deviceBytes, std::int64_t offset,
+                                         std::span<const std::byte> bytes) {
+  const bool full =
+      stretchBytes_ + static_cast<std::int64_t>(bytes.size()) > UndoFileStretchBytes;
+  const platform::Status kept = file_ == nullptr || full ? Start(deviceBytes, offset, bytes)
+                                                         : Append(offset, bytes);
+  if (!kept) return kept;
   lastOffset_ = offset;
   last_ = bytes;
   return platform::Done{};

@@ -1,15 +1,16 @@
 // The undo file of verify --read-write: the probe's format (workers/undo_file.h), holding at
 // least the last two stretches saved, so probe --restore puts them back after an interruption.
-// Each stretch is appended and synced; once the file holds UndoFileStretchBytes, the next one
-// starts a new file holding the stretch before it and itself (synced, then renamed over the
-// name), so at any moment the name holds a whole undo file. Putting back once more a stretch
-// that is already back changes nothing.
+// Each stretch is appended unbuffered and synced; the first, and the next one once the file
+// holds UndoFileStretchBytes, starts a new file holding the stretch before it, if any, and
+// itself (synced, then renamed over the name), so at any moment the name holds a whole undo
+// file. Putting back once more a stretch that is already back changes nothing.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
+#include "core/aligned_block.h"
 #include "core/stretch_undo.h"
 #include "platform/host/appended_file.h"
 
@@ -28,8 +29,10 @@ class UndoFileStretches : public StretchUndo {
                         std::span<const std::byte> bytes) override;
 
  private:
-  // A new file at the name holding the stretch kept last, if any.
-  platform::Status Start(std::int64_t deviceBytes);
+  // A new file at the name holding the stretch kept last, if any, and the one given.
+  platform::Status Start(std::int64_t deviceBytes, std::int64_t offset,
+                         std::span<const std::byte> bytes);
+  platform::Status Append(std::int64_t offset, std::span<const std::byte> bytes);
 
   std::string path_;
   std::string target_;
@@ -37,6 +40,9 @@ class UndoFileStretches : public StretchUndo {
   std::int64_t stretchBytes_ = 0;  // of the stretches in the file
   std::int64_t lastOffset_ = 0;
   std::span<const std::byte> last_;
+  // The units before and after a stretch's data, aligned for the unbuffered write.
+  AlignedBlock head_;
+  AlignedBlock tail_;
 };
 
 }  // namespace disktest::cli

@@ -25,10 +25,16 @@ class AppendedFile {
   virtual platform::Status Append(std::span<const std::span<const std::byte>> pieces) = 0;
 };
 
+// How the appends go to the file: through the system's cache, or past it (O_DIRECT) where the
+// file system allows it, each piece then a whole number of 4 KiB in memory and in size, and
+// first too.
+enum class Appending { Buffered, Unbuffered };
+
 // The file at path, replaced by one that holds first (synced), open for appending and closed
 // when it goes; a file of the same user at the name is replaced, anything else refused.
 std::variant<std::unique_ptr<AppendedFile>, FileReplacementFailure> CreateAppendedFile(
-    const std::filesystem::path& path, std::string_view first);
+    const std::filesystem::path& path, std::string_view first,
+    Appending appending = Appending::Buffered);
 
 // The whole regular file at path, at most maxBytes of it (more: the error of EFBIG); a link at
 // the name is not followed (the error of ELOOP) and a FIFO does not block.

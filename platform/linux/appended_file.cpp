@@ -36,6 +36,7 @@ class FdAppendedFile final : public AppendedFile {
       const ssize_t written = ::writev(fd_.Get(), left.data() + first,
                                        static_cast<int>(std::min<std::size_t>(left.size() - first, IOV_MAX)));
       if (written < 0 && errno == EINTR) continue;
+      if (written < 0 && errno == EINVAL && DropUnbuffered()) continue;
       if (written <= 0) return platform::ErrorOfErrno(written < 0 ? errno : ENOSPC);
       // Past the pieces written whole, and into the one written in part.
       auto done = static_cast<std::size_t>(written);
@@ -50,6 +51,14 @@ class FdAppendedFile final : public AppendedFile {
   }
 
  private:
+  // Pieces that the file's medium takes unbuffered in no other sizes or places go through the
+  // cache instead; false when they already did.
+  bool DropUnbuffered() {
+    const int flags = ::fcntl(fd_.Get(), F_GETFL);
+    if (flags < 0 || (flags & O_DIRECT) == 0) return false;
+    return ::fcntl(fd_.Get(), F_SETFL, flags & ~O_DIRECT) == 0;
+  }
+
   UniqueFd fd_;
 };
 
@@ -66,10 +75,15 @@ platform::Result<UniqueFd> OpenRegular(const std::filesystem::path& path, int fl
 }  // namespace
 
 std::variant<std::unique_ptr<AppendedFile>, FileReplacementFailure> CreateAppendedFile(
-    const std::filesystem::path& path, std::string_view first) {
+    const std::filesystem::path& path, std::string_view first, Appending appending) {
   if (auto failure = ReplaceFile(path, first, ownerOnly)) return *failure;
   struct stat info {};
-  auto fd = OpenRegular(path, O_WRONLY | O_APPEND, info);
+  auto fd = OpenRegular(path, O_WRONLY | O_APPEND | (appending == Appending::Unbuffered ? O_DIRECT : 0),
+                        info);
+  // A file system that takes no unbuffered writes takes them through its cache.
+  if (!fd && appending == Appending::Unbuffered && fd.Error().errnoValue == EINVAL) {
+    fd = OpenRegular(path, O_WRONLY | O_APPEND, info);
+  }
   if (!fd) return FileReplacementFailure{FileReplacementFailure::Kind::System, fd.Error().errnoValue};
   // Swapped for another file between the rename and the open: not the one just made.
   if (info.st_uid != ::geteuid() || info.st_nlink != 1 ||
