@@ -8,15 +8,11 @@
 
 namespace disktest::cli {
 
-platform::Status UndoFileStretches::Start(std::int64_t deviceBytes, std::int64_t offset,
-                                          std::span<const std::byte> bytes) {
+// The header, and a stretch of no bytes that pads the file to a whole unit for the appends.
+platform::Status UndoFileStretches::Start(std::int64_t deviceBytes) {
   std::vector<std::byte> first = UndoHeader({target_, deviceBytes});
-  const auto add = [&first](std::int64_t at, std::span<const std::byte> data) {
-    const std::vector<std::byte> record = UndoStretchRecord(first.size(), at, data);
-    first.insert(first.end(), record.begin(), record.end());
-  };
-  if (!last_.empty()) add(lastOffset_, last_);
-  add(offset, bytes);
+  const std::vector<std::byte> padding = UndoStretchRecord(first.size(), 0, {});
+  first.insert(first.end(), padding.begin(), padding.end());
   file_.reset();
   auto created = linux_host::CreateAppendedFile(
       path_, std::string_view(reinterpret_cast<const char*>(first.data()), first.size()),
@@ -29,11 +25,15 @@ platform::Status UndoFileStretches::Start(std::int64_t deviceBytes, std::int64_t
     return platform::ErrorOfErrno(failure->systemError);
   }
   file_ = std::move(std::get<std::unique_ptr<linux_host::AppendedFile>>(created));
-  stretchBytes_ = static_cast<std::int64_t>(last_.size() + bytes.size());
+  stretchBytes_ = 0;
   return platform::Done{};
 }
 
-platform::Status UndoFileStretches::Append(std::int64_t offset, std::span<const std::byte> bytes) {
+platform::Status UndoFileStretches::Keep(std::int64_t deviceBytes, std::int64_t offset,
+                                         std::span<const std::byte> bytes) {
+  if (StartsAfresh(static_cast<std::int64_t>(bytes.size()))) {
+    if (const platform::Status started = Start(deviceBytes); !started) return started;
+  }
   if (!head_) head_ = AlignedBlock::Allocate(UndoStretchAlignment);
   if (!tail_) tail_ = AlignedBlock::Allocate(UndoStretchAlignment);
   if (!head_ || !tail_) return platform::SystemError{platform::ErrorKind::OutOfMemory, 0};
@@ -47,18 +47,6 @@ platform::Status UndoFileStretches::Append(std::int64_t offset, std::span<const 
     return appended;
   }
   stretchBytes_ += static_cast<std::int64_t>(bytes.size());
-  return platform::Done{};
-}
-
-platform::Status UndoFileStretches::Keep(std::int64_t deviceBytes, std::int64_t offset,
-                                         std::span<const std::byte> bytes) {
-  const bool full =
-      stretchBytes_ + static_cast<std::int64_t>(bytes.size()) > UndoFileStretchBytes;
-  const platform::Status kept = file_ == nullptr || full ? Start(deviceBytes, offset, bytes)
-                                                         : Append(offset, bytes);
-  if (!kept) return kept;
-  lastOffset_ = offset;
-  last_ = bytes;
   return platform::Done{};
 }
 

@@ -1,9 +1,9 @@
 // The undo file of verify --read-write: the probe's format (workers/undo_file.h), holding at
 // least the last two stretches saved, so probe --restore puts them back after an interruption.
 // Each stretch is appended unbuffered and synced; the first, and the next one once the file
-// holds UndoFileStretchBytes, starts a new file holding the stretch before it, if any, and
-// itself (synced, then renamed over the name), so at any moment the name holds a whole undo
-// file. Putting back once more a stretch that is already back changes nothing.
+// holds UndoFileStretchBytes, starts a new file (synced, then renamed over the name, so at any
+// moment the name holds a whole undo file) once every stretch before is back for good. Putting
+// back once more a stretch that is already back changes nothing.
 #pragma once
 
 #include <cstdint>
@@ -27,19 +27,18 @@ class UndoFileStretches : public StretchUndo {
 
   platform::Status Keep(std::int64_t deviceBytes, std::int64_t offset,
                         std::span<const std::byte> bytes) override;
+  bool StartsAfresh(std::int64_t bytes) const override {
+    return file_ == nullptr || stretchBytes_ + bytes > UndoFileStretchBytes;
+  }
 
  private:
-  // A new file at the name holding the stretch kept last, if any, and the one given.
-  platform::Status Start(std::int64_t deviceBytes, std::int64_t offset,
-                         std::span<const std::byte> bytes);
-  platform::Status Append(std::int64_t offset, std::span<const std::byte> bytes);
+  // A new file at the name that holds no stretch yet.
+  platform::Status Start(std::int64_t deviceBytes);
 
   std::string path_;
   std::string target_;
   std::unique_ptr<linux_host::AppendedFile> file_;
   std::int64_t stretchBytes_ = 0;  // of the stretches in the file
-  std::int64_t lastOffset_ = 0;
-  std::span<const std::byte> last_;
   // The units before and after a stretch's data, aligned for the unbuffered write.
   AlignedBlock head_;
   AlignedBlock tail_;

@@ -18,10 +18,12 @@ class StretchUndo {
   virtual ~StretchUndo() = default;
   // Keeps bytes, read at offset of a device of deviceBytes, beside the stretch kept last before;
   // any kept before that may go. Done only once they are on the medium: the stretch may be
-  // overwritten then. The bytes stay as they are until the next Keep has returned (it may take
-  // them again). On a failure the stretches kept before stay kept.
+  // overwritten then. On a failure the stretches kept before stay kept.
   virtual platform::Status Keep(std::int64_t deviceBytes, std::int64_t offset,
                                 std::span<const std::byte> bytes) = 0;
+  // Whether keeping bytes more drops every stretch kept before: the caller makes the put-back of
+  // each stable first.
+  virtual bool StartsAfresh(std::int64_t bytes) const = 0;
 };
 
 }  // namespace disktest

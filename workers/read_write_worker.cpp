@@ -77,11 +77,7 @@ class StretchCheck {
   PatternCheck check_;
   std::int64_t deviceBytes_;
   std::int64_t blockSize_;
-  AlignedBlock& Saved() { return saved_[current_]; }
-
-  // Two, taking turns: the undo may take the stretch kept before again as it keeps the next.
-  AlignedBlock saved_[2];
-  std::size_t current_ = 0;
+  AlignedBlock saved_;
   // The stretch put back last while its put-back waits for the next flush of the device.
   std::optional<std::int64_t> unsettled_;
   AlignedBlock work_;
@@ -93,10 +89,10 @@ class StretchCheck {
 
 bool StretchCheck::Allocate(std::int64_t stretchBlocks) {
   const auto bytes = static_cast<std::size_t>(stretchBlocks * blockSize_);
-  for (AlignedBlock& saved : saved_) saved = AlignedBlock::Allocate(bytes);
+  saved_ = AlignedBlock::Allocate(bytes);
   work_ = AlignedBlock::Allocate(bytes);
   last_ = AlignedBlock::Allocate(static_cast<std::size_t>(blockSize_));
-  if (saved_[0] && saved_[1] && work_ && last_) return true;
+  if (saved_ && work_ && last_) return true;
   run_.TellSystemFailure(FailureKind::Measure, verifyCaption,
                          "Not enough memory for a stretch: nothing is verified.",
                          {platform::ErrorKind::OutOfMemory, 0});
@@ -106,12 +102,12 @@ bool StretchCheck::Allocate(std::int64_t stretchBlocks) {
 
 // Read whole where it can be; where that fails, block by block up to the first that fails.
 SavedBlocks StretchCheck::Save(const Stretch& stretch) {
-  const auto read = device_.ReadAt(stretch.offset, Bytes(Saved(), stretch.blocks));
+  const auto read = device_.ReadAt(stretch.offset, Bytes(saved_, stretch.blocks));
   if (read && static_cast<std::int64_t>(*read) == stretch.blocks * blockSize_) {
     return {stretch.blocks, std::nullopt};
   }
   for (std::int64_t i = 0; i < stretch.blocks; ++i) {
-    std::byte* const block = Saved().Data() + i * blockSize_;
+    std::byte* const block = saved_.Data() + i * blockSize_;
     BlockRead one = device_.ReadAt(stretch.offset + i * blockSize_,
                                    {block, static_cast<std::size_t>(blockSize_)});
     if (!one || static_cast<std::int64_t>(*one) != blockSize_) return {i, std::move(one)};
@@ -185,11 +181,11 @@ void StretchCheck::NotPutBack(std::int64_t offset, const std::string& why,
 // reads back as it was saved.
 bool StretchCheck::PutBack(const Stretch& stretch) {
   const auto blockBytes = static_cast<std::size_t>(blockSize_);
-  const std::span<std::byte> saved = Bytes(Saved(), stretch.blocks);
+  const std::span<std::byte> saved = Bytes(saved_, stretch.blocks);
   if (!device_.WriteAt(stretch.offset, saved)) {
     for (std::int64_t i = 0; i < stretch.blocks; ++i) {
       static_cast<void>(device_.WriteAt(stretch.offset + i * blockSize_,
-                                        {Saved().Data() + i * blockSize_, blockBytes}));
+                                        {saved_.Data() + i * blockSize_, blockBytes}));
     }
   }
   // Unbuffered, the put-back is read back at once and made stable by the flush after the next
@@ -226,13 +222,17 @@ void StretchCheck::Settle() {
 }
 
 std::int64_t StretchCheck::Check(const Stretch& stretch) {
-  current_ = 1 - current_;
   const SavedBlocks saved = Save(stretch);
   if (saved.blocks > 0) {
     const Stretch readable{stretch.offset, saved.blocks};
     StretchUndo* const undo = run_.Undo();
+    // An undo that drops what it kept takes the next stretch only once every put-back is stable.
+    if (undo != nullptr && undo->StartsAfresh(saved.blocks * blockSize_)) {
+      Settle();
+      if (run_.Outcome().notPutBackAt) return 0;
+    }
     const platform::Status kept =
-        undo != nullptr ? undo->Keep(deviceBytes_, readable.offset, Bytes(Saved(), saved.blocks))
+        undo != nullptr ? undo->Keep(deviceBytes_, readable.offset, Bytes(saved_, saved.blocks))
                         : platform::Status(platform::SystemError{platform::ErrorKind::NotOpen, 0});
     if (!kept) {
       run_.TellSystemFailure(FailureKind::Write, verifyCaption,
@@ -257,7 +257,7 @@ std::int64_t StretchCheck::Check(const Stretch& stretch) {
   }
   if (!saved.failed) return saved.blocks;
   // Never written: judged as the verify judges the read that failed.
-  std::byte* const unread = Saved().Data() + saved.blocks * blockSize_;
+  std::byte* const unread = saved_.Data() + saved.blocks * blockSize_;
   Judge(stretch.offset + saved.blocks * blockSize_, unread, judgedAny_ ? last_.Data() : nullptr,
         *saved.failed, false);
   KeepLast(unread);

@@ -233,6 +233,8 @@ std::variant<UndoContents, UndoProblem> ParseUndoFile(std::span<const std::byte>
       if (const auto problem = TakeGroup(data, contents)) return *problem;
       continue;
     }
+    // A stretch of no bytes only pads the file to a whole unit.
+    if (stretch && length == 0) continue;
     UndoBlock block{offset, AlignedBlock::Allocate(length)};
     if (!block.data) return UndoProblem::OutOfMemory;
     std::memcpy(block.data.Data(), data.data(), length);

@@ -38,6 +38,7 @@ std::vector<std::byte> UndoRecord(std::int64_t offset, std::span<const std::byte
 // a checksum fast enough for stretches of many MiB, and its data and its end padded with zeros
 // to whole units of this many bytes of the file, so that it can be written unbuffered.
 inline constexpr std::size_t UndoStretchAlignment = 4096;
+// A stretch of no bytes is read back as nothing: it pads the file to whole units.
 // The units before and after the data of a stretch's record that starts at a whole unit.
 void UndoStretchFraming(std::int64_t offset, std::span<const std::byte> data,
                         std::span<std::byte, UndoStretchAlignment> head,

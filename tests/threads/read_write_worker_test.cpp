@@ -51,6 +51,8 @@ class CheckingUndo : public StretchUndo {
     return platform::Done{};
   }
 
+  bool StartsAfresh(std::int64_t) const override { return false; }
+
   struct Kept {
     std::int64_t deviceBytes, offset, bytes;
     bool operator==(const Kept&) const = default;
