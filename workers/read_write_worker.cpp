@@ -12,6 +12,7 @@
 #include "workers/block_pattern.h"
 #include "workers/pattern_check.h"
 #include "workers/pattern_place.h"
+#include "workers/slot_transfers.h"
 
 namespace disktest {
 namespace {
@@ -50,23 +51,40 @@ class StretchCheck {
   // False (and told) when its buffers cannot be had.
   bool Allocate(std::int64_t stretchBlocks);
   // Checks the stretch's blocks from its first on; says how many it judged, 0 after a failure
-  // that stops the test.
+  // that stops the test. The read back of its put-back may still be under way.
   std::int64_t Check(const Stretch& stretch);
-  // Flushes the device once the last stretch is put back, so that its undo record may go.
-  void Settle();
+  // Finishes the read back of the last put-back and flushes the device, so that its undo record
+  // may go.
+  void Finish();
 
  private:
+  // The transfers' buffers: the saved stretch and the one before it, taking turns, so the read
+  // back of one put-back goes on while the next stretch is read; and that read back's.
+  static constexpr std::size_t checkSlot = 2;
+
   std::span<std::byte> Bytes(AlignedBlock& buffer, std::int64_t blocks) const {
     return {buffer.Data(), static_cast<std::size_t>(blocks * blockSize_)};
   }
-  SavedBlocks Save(const Stretch& stretch);
+  std::size_t StretchBytes(const Stretch& stretch) const {
+    return static_cast<std::size_t>(stretch.blocks * blockSize_);
+  }
+  AlignedBlock& Saved() { return saved_[current_]; }
+  SavedBlocks Save(const Stretch& stretch, const BlockRead& read);
+  void FillPattern(const Stretch& stretch);
   void WritePattern(const Stretch& stretch);
-  void JudgeReadBack(const Stretch& stretch);
+  // Reads the stretch's pattern back; whether it came whole.
+  bool ReadBack(const Stretch& stretch);
+  void JudgeReadBack(const Stretch& stretch, bool whole);
   void Judge(std::int64_t offset, std::byte* block, const std::byte* before, const BlockRead& read,
              bool written);
   // Keeps the block judged last where the next stretch's reads cannot overwrite it.
   void KeepLast(const std::byte* block);
-  bool PutBack(const Stretch& stretch);
+  // Writes the saved stretch back, judging its pattern meanwhile where it came back whole, and
+  // starts reading the put-back back.
+  void PutBack(const Stretch& stretch, bool whole);
+  // Waits for the read back of the last put-back and compares it; false when it is not back.
+  bool CheckPutBack();
+  void Settle();
   void NotPutBack(std::int64_t offset, const std::string& why,
                   const platform::SystemError& error = {});
   void DropCache();
@@ -77,22 +95,34 @@ class StretchCheck {
   PatternCheck check_;
   std::int64_t deviceBytes_;
   std::int64_t blockSize_;
-  AlignedBlock saved_;
-  // The stretch put back last while its put-back waits for the next flush of the device.
-  std::optional<std::int64_t> unsettled_;
+  AlignedBlock saved_[2];
+  std::size_t current_ = 0;
   AlignedBlock work_;
+  AlignedBlock back_;
   // The block judged last before this stretch, whose bytes stand in where the stretch's first
   // read fills its block only in part.
   AlignedBlock last_;
   bool judgedAny_ = false;
+  // The put-back whose read back is under way.
+  std::optional<Stretch> checking_;
+  // The stretch put back last while its put-back waits for the next flush of the device.
+  std::optional<std::int64_t> unsettled_;
+  // Last: it waits for what is in flight before the buffers go.
+  std::optional<SlotTransfers> transfers_;
 };
 
 bool StretchCheck::Allocate(std::int64_t stretchBlocks) {
   const auto bytes = static_cast<std::size_t>(stretchBlocks * blockSize_);
-  saved_ = AlignedBlock::Allocate(bytes);
+  for (AlignedBlock& saved : saved_) saved = AlignedBlock::Allocate(bytes);
   work_ = AlignedBlock::Allocate(bytes);
+  back_ = AlignedBlock::Allocate(bytes);
   last_ = AlignedBlock::Allocate(static_cast<std::size_t>(blockSize_));
-  if (saved_ && work_ && last_) return true;
+  if (saved_[0] && saved_[1] && work_ && back_ && last_) {
+    transfers_.emplace(device_, std::vector<std::span<std::byte>>{
+                                    {saved_[0].Data(), bytes}, {saved_[1].Data(), bytes},
+                                    {back_.Data(), bytes}});
+    return true;
+  }
   run_.TellSystemFailure(FailureKind::Measure, verifyCaption,
                          "Not enough memory for a stretch: nothing is verified.",
                          {platform::ErrorKind::OutOfMemory, 0});
@@ -101,13 +131,12 @@ bool StretchCheck::Allocate(std::int64_t stretchBlocks) {
 }
 
 // Read whole where it can be; where that fails, block by block up to the first that fails.
-SavedBlocks StretchCheck::Save(const Stretch& stretch) {
-  const auto read = device_.ReadAt(stretch.offset, Bytes(saved_, stretch.blocks));
+SavedBlocks StretchCheck::Save(const Stretch& stretch, const BlockRead& read) {
   if (read && static_cast<std::int64_t>(*read) == stretch.blocks * blockSize_) {
     return {stretch.blocks, std::nullopt};
   }
   for (std::int64_t i = 0; i < stretch.blocks; ++i) {
-    std::byte* const block = saved_.Data() + i * blockSize_;
+    std::byte* const block = Saved().Data() + i * blockSize_;
     BlockRead one = device_.ReadAt(stretch.offset + i * blockSize_,
                                    {block, static_cast<std::size_t>(blockSize_)});
     if (!one || static_cast<std::int64_t>(*one) != blockSize_) return {i, std::move(one)};
@@ -115,15 +144,19 @@ SavedBlocks StretchCheck::Save(const Stretch& stretch) {
   return {stretch.blocks, std::nullopt};
 }
 
-// Each block holds its own number's words, as the write puts them; a stretch that cannot be
-// written at once is written block by block, so each failed block is told as the write tells it.
-void StretchCheck::WritePattern(const Stretch& stretch) {
+// Each block holds its own number's words, as the write puts them.
+void StretchCheck::FillPattern(const Stretch& stretch) {
   const std::int64_t first = stretch.offset / blockSize_ + 1;
-  const auto blockBytes = static_cast<std::size_t>(blockSize_);
   for (std::int64_t i = 0; i < stretch.blocks; ++i) {
-    FillPattern(work_.Data() + i * blockSize_, blockBytes,
-                static_cast<std::uint32_t>(first + i) * run_.ValueIncrement());
+    disktest::FillPattern(work_.Data() + i * blockSize_, static_cast<std::size_t>(blockSize_),
+                          static_cast<std::uint32_t>(first + i) * run_.ValueIncrement());
   }
+}
+
+// A stretch that cannot be written at once is written block by block, so each failed block is
+// told as the write tells it.
+void StretchCheck::WritePattern(const Stretch& stretch) {
+  const auto blockBytes = static_cast<std::size_t>(blockSize_);
   if (device_.WriteAt(stretch.offset, Bytes(work_, stretch.blocks))) return;
   for (std::int64_t i = 0; i < stretch.blocks; ++i) {
     const platform::Status written = device_.WriteAt(
@@ -152,12 +185,15 @@ void StretchCheck::KeepLast(const std::byte* block) {
   judgedAny_ = true;
 }
 
-// Read back whole where it can be; where that fails, block by block, as the verify reads. Each
-// block's stand-in bytes are those of the block before it in the stretch, as judged.
-void StretchCheck::JudgeReadBack(const Stretch& stretch) {
-  const auto blockBytes = static_cast<std::size_t>(blockSize_);
+bool StretchCheck::ReadBack(const Stretch& stretch) {
   const auto read = device_.ReadAt(stretch.offset, Bytes(work_, stretch.blocks));
-  const bool whole = read && static_cast<std::int64_t>(*read) == stretch.blocks * blockSize_;
+  return read && static_cast<std::int64_t>(*read) == stretch.blocks * blockSize_;
+}
+
+// Where the stretch did not come back whole, block by block, as the verify reads. Each block's
+// stand-in bytes are those of the block before it in the stretch, as judged.
+void StretchCheck::JudgeReadBack(const Stretch& stretch, bool whole) {
+  const auto blockBytes = static_cast<std::size_t>(blockSize_);
   const std::byte* before = judgedAny_ ? last_.Data() : nullptr;
   for (std::int64_t i = 0; i < stretch.blocks; ++i) {
     std::byte* const block = work_.Data() + i * blockSize_;
@@ -166,7 +202,6 @@ void StretchCheck::JudgeReadBack(const Stretch& stretch) {
           whole ? BlockRead(blockBytes) : device_.ReadAt(offset, {block, blockBytes}), true);
     before = block;
   }
-  // The put-back is read back into the same buffer.
   KeepLast(before);
 }
 
@@ -178,14 +213,17 @@ void StretchCheck::NotPutBack(std::int64_t offset, const std::string& why,
 }
 
 // A block that took no pattern may take nothing back either: what counts is that the stretch
-// reads back as it was saved.
-bool StretchCheck::PutBack(const Stretch& stretch) {
+// reads back as it was saved. A stretch that came back whole is judged while it goes back; one
+// that did not is read again in pieces to judge it, before anything is written over it.
+void StretchCheck::PutBack(const Stretch& stretch, bool whole) {
   const auto blockBytes = static_cast<std::size_t>(blockSize_);
-  const std::span<std::byte> saved = Bytes(saved_, stretch.blocks);
-  if (!device_.WriteAt(stretch.offset, saved)) {
+  if (!whole) JudgeReadBack(stretch, false);
+  transfers_->StartWrite(current_, stretch.offset, StretchBytes(stretch));
+  if (whole) JudgeReadBack(stretch, true);
+  if (!transfers_->FinishWrite(current_)) {
     for (std::int64_t i = 0; i < stretch.blocks; ++i) {
       static_cast<void>(device_.WriteAt(stretch.offset + i * blockSize_,
-                                        {saved_.Data() + i * blockSize_, blockBytes}));
+                                        {Saved().Data() + i * blockSize_, blockBytes}));
     }
   }
   // Unbuffered, the put-back is read back at once and made stable by the flush after the next
@@ -193,22 +231,30 @@ bool StretchCheck::PutBack(const Stretch& stretch) {
   // not dropped, so it is flushed first.
   unsettled_ = stretch.offset;
   if (!run_.Open().unbuffered) Settle();
-  if (run_.Outcome().notPutBackAt) return false;
+  if (run_.Outcome().notPutBackAt) return;
   DropCache();
-  const std::span<std::byte> back = Bytes(work_, stretch.blocks);
-  const auto read = device_.ReadAt(stretch.offset, back);
+  transfers_->StartRead(checkSlot, stretch.offset, StretchBytes(stretch));
+  checking_ = stretch;
+}
+
+bool StretchCheck::CheckPutBack() {
+  if (!checking_) return true;
+  const Stretch stretch = *std::exchange(checking_, std::nullopt);
+  const auto read = transfers_->FinishRead(checkSlot);
+  // The stretch before the one being saved now.
+  const std::span<std::byte> saved = Bytes(saved_[1 - current_], stretch.blocks);
+  const std::span<std::byte> back = Bytes(back_, stretch.blocks);
   if (!read || *read != back.size()) {
     NotPutBack(stretch.offset, "the stretch put back could not be read back",
                read ? platform::SystemError{} : read.Error().error);
     return false;
   }
+  // memcmp first: std::mismatch goes a byte at a time, half of the check's time.
+  if (std::memcmp(saved.data(), back.data(), saved.size()) == 0) return true;
   const auto differs = std::mismatch(saved.begin(), saved.end(), back.begin());
-  if (differs.first != saved.end()) {
-    NotPutBack(stretch.offset + (differs.first - saved.begin()),
-               "the device holds other data than was put back");
-    return false;
-  }
-  return true;
+  NotPutBack(stretch.offset + (differs.first - saved.begin()),
+             "the device holds other data than was put back");
+  return false;
 }
 
 void StretchCheck::Settle() {
@@ -221,8 +267,22 @@ void StretchCheck::Settle() {
   }
 }
 
+void StretchCheck::Finish() {
+  // The last put-back is read back in the buffer of the stretch after it, had there been one.
+  current_ = 1 - current_;
+  CheckPutBack();
+  Settle();
+}
+
 std::int64_t StretchCheck::Check(const Stretch& stretch) {
-  const SavedBlocks saved = Save(stretch);
+  current_ = 1 - current_;
+  // Read while the put-back before is read back: both only once it is written.
+  transfers_->StartRead(current_, stretch.offset, StretchBytes(stretch));
+  FillPattern(stretch);
+  const bool before = CheckPutBack();
+  const BlockRead read = transfers_->FinishRead(current_);
+  if (!before) return 0;
+  const SavedBlocks saved = Save(stretch, read);
   if (saved.blocks > 0) {
     const Stretch readable{stretch.offset, saved.blocks};
     StretchUndo* const undo = run_.Undo();
@@ -232,7 +292,7 @@ std::int64_t StretchCheck::Check(const Stretch& stretch) {
       if (run_.Outcome().notPutBackAt) return 0;
     }
     const platform::Status kept =
-        undo != nullptr ? undo->Keep(deviceBytes_, readable.offset, Bytes(saved_, saved.blocks))
+        undo != nullptr ? undo->Keep(deviceBytes_, readable.offset, Bytes(Saved(), saved.blocks))
                         : platform::Status(platform::SystemError{platform::ErrorKind::NotOpen, 0});
     if (!kept) {
       run_.TellSystemFailure(FailureKind::Write, verifyCaption,
@@ -244,20 +304,20 @@ std::int64_t StretchCheck::Check(const Stretch& stretch) {
     // One flush for the pattern and the stretch put back before. One that fails leaves the
     // medium's answer to the read back, as after the write; and the stretch before may not be
     // back for good, which stops the check once this one is back.
-    const std::optional<std::int64_t> before = std::exchange(unsettled_, std::nullopt);
+    const std::optional<std::int64_t> unsettled = std::exchange(unsettled_, std::nullopt);
     const platform::Status flushed = device_.Flush();
     if (!flushed) ++run_.Outcome().failedWrites;
     DropCache();
-    JudgeReadBack(readable);
-    if (!PutBack(readable)) return 0;
-    if (!flushed && before) {
-      NotPutBack(*before, "the stretch put back could not be flushed", flushed.Error());
+    PutBack(readable, ReadBack(readable));
+    if (run_.Outcome().notPutBackAt) return 0;
+    if (!flushed && unsettled) {
+      NotPutBack(*unsettled, "the stretch put back could not be flushed", flushed.Error());
       return 0;
     }
   }
   if (!saved.failed) return saved.blocks;
   // Never written: judged as the verify judges the read that failed.
-  std::byte* const unread = saved_.Data() + saved.blocks * blockSize_;
+  std::byte* const unread = Saved().Data() + saved.blocks * blockSize_;
   Judge(stretch.offset + saved.blocks * blockSize_, unread, judgedAny_ ? last_.Data() : nullptr,
         *saved.failed, false);
   KeepLast(unread);
@@ -284,7 +344,7 @@ void CheckDevice(RunContext& run, platform::OpenFile& device, DamageReport& repo
     if (judged == 0) break;
     offset += judged * blockSize;
   }
-  check.Settle();
+  check.Finish();
   report.SetCheckedBytes(run.BytesMoved());
 }
 

@@ -130,10 +130,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A moment to kill the check at: strace sends SIGKILL as the call numbered when (from 1) of
 // calls is entered, on the device or on the undo file. 96 MiB are 24 stretches of 4 MiB: per
-// stretch the device takes a pwrite64 of the pattern and one of the put-back, and a fdatasync
-// after the pattern; the undo file a writev and its fdatasync. The 17th stretch starts a new
-// undo file, after a fdatasync of the device that makes the 16th put-back stable; the last
-// put-back has a fdatasync of its own.
+// stretch the device takes a pwrite64 of the pattern, a fdatasync after it and a pread64 that
+// reads it back, before the put-back (queued, as are the read before and the read back after);
+// the undo file a writev and its fdatasync. The 17th stretch starts a new undo file, after a
+// fdatasync of the device that makes the 16th put-back stable; the last put-back has a
+// fdatasync of its own.
 struct Moment {
   const char* name;
   const char* calls;
@@ -177,16 +178,16 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Moment{"before_the_first_pattern", "pwrite64", 1},
         Moment{"first_saved_before_its_sync", "fdatasync", 1, true},
-        Moment{"before_the_first_put_back", "pwrite64", 2},
+        Moment{"first_pattern_flushed_before_it_is_read_back_and_put_back", "pread64", 1},
         Moment{"first_put_back_written_before_the_next_is_saved", "writev", 2, true},
         Moment{"second_saved_before_its_sync", "fdatasync", 2, true},
-        Moment{"first_put_back_not_flushed_before_the_second_pattern", "pwrite64", 3},
+        Moment{"first_put_back_not_flushed_before_the_second_pattern", "pwrite64", 2},
         Moment{"second_pattern_written_before_the_flush_that_settles_the_first", "fdatasync", 2},
-        Moment{"before_the_fifth_put_back", "pwrite64", 10},
-        Moment{"before_the_tenth_pattern", "pwrite64", 19},
+        Moment{"before_the_fifth_put_back", "pread64", 5},
+        Moment{"before_the_tenth_pattern", "pwrite64", 10},
         Moment{"last_of_the_first_file_back_before_the_flush_that_settles_it", "fdatasync", 17},
         Moment{"new_file_made_before_its_first_stretch_is_saved", "writev", 17, true},
-        Moment{"new_file_before_its_first_stretch_is_overwritten", "pwrite64", 33},
+        Moment{"new_file_before_its_first_stretch_is_overwritten", "pwrite64", 17},
         Moment{"new_file_before_its_second_stretch_is_saved", "writev", 18, true},
         Moment{"every_stretch_back_before_the_last_flush", "fdatasync", 26}),
     [](const auto& info) { return std::string(info.param.name); });
