@@ -11,6 +11,7 @@
 #include "core/size_text.h"
 #include "workers/block_pattern.h"
 #include "workers/pattern_check.h"
+#include "workers/pattern_alias.h"
 #include "workers/pattern_place.h"
 #include "workers/slot_transfers.h"
 
@@ -51,8 +52,9 @@ class StretchCheck {
   // False (and told) when its buffers cannot be had.
   bool Allocate(std::int64_t stretchBlocks);
   // Checks the stretch's blocks from its first on; says how many it judged, 0 after a failure
-  // that stops the test. The read back of its put-back may still be under way.
-  std::int64_t Check(const Stretch& stretch);
+  // that stops the test. The read back of its put-back may still be under way, and next, the
+  // stretch after it where this one is judged whole, already read and saved.
+  std::int64_t Check(const Stretch& stretch, std::optional<Stretch> next);
   // Finishes the read back of the last put-back and flushes the device, so that its undo record
   // may go.
   void Finish();
@@ -79,9 +81,15 @@ class StretchCheck {
              bool written);
   // Keeps the block judged last where the next stretch's reads cannot overwrite it.
   void KeepLast(const std::byte* block);
-  // Writes the saved stretch back, judging its pattern meanwhile where it came back whole, and
-  // starts reading the put-back back.
-  void PutBack(const Stretch& stretch, bool whole);
+  // Finishes the read of the stretch after this one, started while this one holds the pattern;
+  // none where it did not come whole, or may have given this one's pattern back.
+  std::optional<Stretch> ReadAhead(const Stretch& stretch, const Stretch& next);
+  // Saves the stretch read ahead, where the undo takes it beside the one being put back: done,
+  // none when it is saved in its turn, or why it could not be saved.
+  std::optional<platform::Status> KeepAhead(const Stretch& ahead);
+  // Writes the saved stretch back, judging its pattern and saving the stretch read ahead
+  // meanwhile, and starts reading the put-back back.
+  void PutBack(const Stretch& stretch, bool whole, const std::optional<Stretch>& ahead);
   // Waits for the read back of the last put-back and compares it; false when it is not back.
   bool CheckPutBack();
   void Settle();
@@ -105,6 +113,12 @@ class StretchCheck {
   bool judgedAny_ = false;
   // The put-back whose read back is under way.
   std::optional<Stretch> checking_;
+  // The stretch read ahead, in the saved buffer of the next turn, and whether it is saved.
+  struct Ahead {
+    Stretch stretch;
+    std::optional<platform::Status> kept;
+  };
+  std::optional<Ahead> ahead_;
   // The stretch put back last while its put-back waits for the next flush of the device.
   std::optional<std::int64_t> unsettled_;
   // Last: it waits for what is in flight before the buffers go.
@@ -215,10 +229,12 @@ void StretchCheck::NotPutBack(std::int64_t offset, const std::string& why,
 // A block that took no pattern may take nothing back either: what counts is that the stretch
 // reads back as it was saved. A stretch that came back whole is judged while it goes back; one
 // that did not is read again in pieces to judge it, before anything is written over it.
-void StretchCheck::PutBack(const Stretch& stretch, bool whole) {
+void StretchCheck::PutBack(const Stretch& stretch, bool whole,
+                           const std::optional<Stretch>& ahead) {
   const auto blockBytes = static_cast<std::size_t>(blockSize_);
   if (!whole) JudgeReadBack(stretch, false);
   transfers_->StartWrite(current_, stretch.offset, StretchBytes(stretch));
+  if (ahead) ahead_ = Ahead{*ahead, KeepAhead(*ahead)};
   if (whole) JudgeReadBack(stretch, true);
   if (!transfers_->FinishWrite(current_)) {
     for (std::int64_t i = 0; i < stretch.blocks; ++i) {
@@ -235,6 +251,28 @@ void StretchCheck::PutBack(const Stretch& stretch, bool whole) {
   DropCache();
   transfers_->StartRead(checkSlot, stretch.offset, StretchBytes(stretch));
   checking_ = stretch;
+}
+
+// Read while the stretch before holds its pattern, and the device nothing else but the
+// original: a fake that maps the one onto the other gives the pattern back, in whole sectors of
+// it, which is then read again once the stretch before is back.
+std::optional<Stretch> StretchCheck::ReadAhead(const Stretch& stretch, const Stretch& next) {
+  const std::size_t slot = 1 - current_;
+  const auto read = transfers_->FinishRead(slot);
+  if (!read || *read != StretchBytes(next)) return std::nullopt;
+  if (MayHoldPatternOf({saved_[slot].Data(), StretchBytes(next)}, stretch.offset / blockSize_ + 1,
+                       stretch.blocks, run_.ValueIncrement())) {
+    return std::nullopt;
+  }
+  return next;
+}
+
+// Never in a fresh undo, which would drop the stretch being put back.
+std::optional<platform::Status> StretchCheck::KeepAhead(const Stretch& ahead) {
+  StretchUndo* const undo = run_.Undo();
+  const std::int64_t bytes = ahead.blocks * blockSize_;
+  if (undo == nullptr || undo->StartsAfresh(bytes)) return std::nullopt;
+  return undo->Keep(deviceBytes_, ahead.offset, Bytes(saved_[1 - current_], ahead.blocks));
 }
 
 bool StretchCheck::CheckPutBack() {
@@ -274,26 +312,33 @@ void StretchCheck::Finish() {
   Settle();
 }
 
-std::int64_t StretchCheck::Check(const Stretch& stretch) {
+std::int64_t StretchCheck::Check(const Stretch& stretch, std::optional<Stretch> next) {
   current_ = 1 - current_;
+  const std::optional<Ahead> ahead = std::exchange(ahead_, std::nullopt);
+  const bool readAhead = ahead && ahead->stretch.offset == stretch.offset &&
+                         ahead->stretch.blocks == stretch.blocks;
   // Read while the put-back before is read back: both only once it is written.
-  transfers_->StartRead(current_, stretch.offset, StretchBytes(stretch));
+  if (!readAhead) transfers_->StartRead(current_, stretch.offset, StretchBytes(stretch));
   FillPattern(stretch);
   const bool before = CheckPutBack();
-  const BlockRead read = transfers_->FinishRead(current_);
+  const BlockRead read =
+      readAhead ? BlockRead(StretchBytes(stretch)) : transfers_->FinishRead(current_);
   if (!before) return 0;
   const SavedBlocks saved = Save(stretch, read);
   if (saved.blocks > 0) {
     const Stretch readable{stretch.offset, saved.blocks};
     StretchUndo* const undo = run_.Undo();
     // An undo that drops what it kept takes the next stretch only once every put-back is stable.
-    if (undo != nullptr && undo->StartsAfresh(saved.blocks * blockSize_)) {
+    const bool keptAhead = readAhead && ahead->kept;
+    if (!keptAhead && undo != nullptr && undo->StartsAfresh(saved.blocks * blockSize_)) {
       Settle();
       if (run_.Outcome().notPutBackAt) return 0;
     }
     const platform::Status kept =
-        undo != nullptr ? undo->Keep(deviceBytes_, readable.offset, Bytes(Saved(), saved.blocks))
-                        : platform::Status(platform::SystemError{platform::ErrorKind::NotOpen, 0});
+        keptAhead ? *ahead->kept
+        : undo != nullptr
+            ? undo->Keep(deviceBytes_, readable.offset, Bytes(Saved(), saved.blocks))
+            : platform::Status(platform::SystemError{platform::ErrorKind::NotOpen, 0});
     if (!kept) {
       run_.TellSystemFailure(FailureKind::Write, verifyCaption,
                              "Undo File Error: nothing more is written", kept.Error());
@@ -308,7 +353,15 @@ std::int64_t StretchCheck::Check(const Stretch& stretch) {
     const platform::Status flushed = device_.Flush();
     if (!flushed) ++run_.Outcome().failedWrites;
     DropCache();
-    PutBack(readable, ReadBack(readable));
+    // The next stretch is read beside the read back of this one's pattern, and saved beside its
+    // put-back: unbuffered only, where nothing read comes from the cache.
+    const bool readNext = next && saved.blocks == stretch.blocks && !saved.failed &&
+                          run_.Open().unbuffered;
+    if (readNext) transfers_->StartRead(1 - current_, next->offset, StretchBytes(*next));
+    const bool whole = ReadBack(readable);
+    const std::optional<Stretch> readOk =
+        readNext ? ReadAhead(readable, *next) : std::optional<Stretch>();
+    PutBack(readable, whole, readOk);
     if (run_.Outcome().notPutBackAt) return 0;
     if (!flushed && unsettled) {
       NotPutBack(*unsettled, "the stretch put back could not be flushed", flushed.Error());
@@ -339,8 +392,12 @@ void CheckDevice(RunContext& run, platform::OpenFile& device, DamageReport& repo
   std::int64_t offset = 0;
   run.StartClock();
   while (offset < end && run.KeepRunning()) {
-    const std::int64_t judged =
-        check.Check({offset, std::min(stretchBlocks, (end - offset) / blockSize)});
+    const Stretch stretch{offset, std::min(stretchBlocks, (end - offset) / blockSize)};
+    const std::int64_t after = offset + stretch.blocks * blockSize;
+    const std::optional<Stretch> next =
+        after < end ? std::optional<Stretch>({after, std::min(stretchBlocks, (end - after) / blockSize)})
+                    : std::nullopt;
+    const std::int64_t judged = check.Check(stretch, next);
     if (judged == 0) break;
     offset += judged * blockSize;
   }

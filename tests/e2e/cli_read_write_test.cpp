@@ -131,10 +131,11 @@ INSTANTIATE_TEST_SUITE_P(
 // A moment to kill the check at: strace sends SIGKILL as the call numbered when (from 1) of
 // calls is entered, on the device or on the undo file. 96 MiB are 24 stretches of 4 MiB: per
 // stretch the device takes a pwrite64 of the pattern, a fdatasync after it and a pread64 that
-// reads it back, before the put-back (queued, as are the read before and the read back after);
-// the undo file a writev and its fdatasync. The 17th stretch starts a new undo file, after a
-// fdatasync of the device that makes the 16th put-back stable; the last put-back has a
-// fdatasync of its own.
+// reads it back, beside which the next stretch is read (queued); then the stretch goes back
+// (queued) while the next one is saved (a writev and a fdatasync of the undo file), and its
+// put-back is read back (queued). The first stretch is saved in its turn, and so is the 17th,
+// which starts a new undo file after a fdatasync of the device that makes the 16th put-back
+// stable; the last put-back has a fdatasync of its own.
 struct Moment {
   const char* name;
   const char* calls;
@@ -179,7 +180,7 @@ INSTANTIATE_TEST_SUITE_P(
         Moment{"before_the_first_pattern", "pwrite64", 1},
         Moment{"first_saved_before_its_sync", "fdatasync", 1, true},
         Moment{"first_pattern_flushed_before_it_is_read_back_and_put_back", "pread64", 1},
-        Moment{"first_put_back_written_before_the_next_is_saved", "writev", 2, true},
+        Moment{"second_saved_while_the_first_goes_back", "writev", 2, true},
         Moment{"second_saved_before_its_sync", "fdatasync", 2, true},
         Moment{"first_put_back_not_flushed_before_the_second_pattern", "pwrite64", 2},
         Moment{"second_pattern_written_before_the_flush_that_settles_the_first", "fdatasync", 2},
