@@ -92,7 +92,7 @@ milliseconds() {
   start=$(date +%s%N)
   "$@" >/dev/null 2>&1 || true
   end=$(date +%s%N)
-  echo $(((end - start) / 1000))e-3
+  echo "scale=3; ($end - $start) / 1000000" | bc
 }
 
 starts=() f3_starts=() before_starts=()

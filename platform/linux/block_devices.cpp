@@ -84,6 +84,10 @@ std::vector<BlockDevice> ListBlockDevices(const DeviceFolders& folders) {
     devices.push_back(ReadDevice(disk.path(), sectorSize, false, diskName));
     std::error_code partError;
     for (const fs::directory_entry& part : fs::directory_iterator(disk.path(), partError)) {
+      // A partition's folder is named after it, and its name begins with its disk's: the
+      // other entries (queue, holders, power and a score more) are not looked at, which on a
+      // machine with many loop devices took most of the time of every device's opening.
+      if (!part.path().filename().string().starts_with(diskName)) continue;
       if (part.is_directory(partError) && fs::exists(part.path() / "partition", partError)) {
         devices.push_back(ReadDevice(part.path(), sectorSize, true, diskName));
       }
