@@ -288,5 +288,19 @@ TEST(CliReport, TheSvgOfAMillionSecondsAndTwentyThousandExtentsStaysSmall) {
   EXPECT_TRUE(testing::ReadSvg(FileBytes(dir.Path() / "long.svg")).wellFormed);
 }
 
+// The pictures are drawn by a module loaded for a picture only: the program itself links no
+// Qt, so a run without one starts without loading it (it took three quarters of the start).
+TEST(CliReport, TheProgramLinksNoQtAndDrawsThroughItsModule) {
+  const auto linked = testing::RunProcess({"/usr/bin/ldd", DISKTEST_CLI});
+  ASSERT_EQ(linked.exitCode, 0) << linked.err;
+  EXPECT_EQ(linked.out.find("libQt"), std::string::npos) << linked.out;
+  const testing::ScratchDir dir;
+  const auto write = testing::RunProcess({DISKTEST_CLI, "write", "--size", "1M", "--no-restart",
+                                          "--report", "write.png"},
+                                         dir.Path());
+  ASSERT_EQ(write.exitCode, 0) << write.err;
+  EXPECT_FALSE(QImage(QString::fromStdString((dir.Path() / "write.png").string())).isNull());
+}
+
 }  // namespace
 }  // namespace disktest
