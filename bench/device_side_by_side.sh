@@ -9,10 +9,13 @@
 # - write and verify together against badblocks -w -t 0x55 (one pattern: one pass writing, one
 #   reading and comparing) and badblocks -n (reads, writes a pattern, reads it back and puts the
 #   data back, stretch by stretch), with the same block size and blocks at once;
-# - verify --read-write (the non-destructive check, its undo file in the scratch folder) against
-#   badblocks -n.
+# - verify --read-write (the non-destructive check, its undo file in the scratch folder, on the
+#   same disk as the loop device's file) against badblocks -n; and once more with the undo file
+#   on another medium (UNDO_ELSEWHERE, default /dev/shm), as when a card is checked with the
+#   undo file on the system's disk.
 # Each pair runs in turns, RUNS times (default 5); the table gives the medians in MiB/s of the
-# device's size (SIZE, default 1G) and the ratio disktest / peer. Needs root (losetup) and a build:
+# device's size (SIZE, default 1G) and the ratio disktest / peer; CASES runs only the cases whose
+# name holds it ("read-write"). Needs root (losetup) and a build:
 # BUILD (default build-test-plain) with disktest-cli-standin.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -21,6 +24,7 @@ cli=$build/tests/disktest-cli-standin
 runs=${RUNS:-5}
 size=${SIZE:-1G}
 blocks=(${BLOCKS:-1M 4M 8M})
+elsewhere=${UNDO_ELSEWHERE:-/dev/shm}
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/device-side-by-side.XXXXXX")
 loop=
 cleanup() {
@@ -45,9 +49,11 @@ seconds() {
 
 median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
-# name, then the two commands as strings: disktest's, the peer's; each run in turns.
+# name, then the two commands as strings: disktest's, the peer's; each run in turns. Only the
+# cases whose name holds CASES (default: every case).
 pair() {
   local name=$1 ours=$2 theirs=$3 ours_times=() their_times=() passes=${4:-1}
+  [[ $name == *"${CASES:-}"* ]] || return 0
   for _ in $(seq "$runs"); do
     ours_times+=("$(seconds bash -c "$ours")")
     their_times+=("$(seconds bash -c "$theirs")")
@@ -81,6 +87,9 @@ for block in "${blocks[@]}"; do
     "badblocks -n -b 4096 -c $at_once $loop" 2
   pair "loop, verify --read-write $block vs badblocks -n" \
     "$cli verify --target $loop --block $block --read-write --undo $scratch/undo.bin --no-restart" \
+    "badblocks -n -b 4096 -c $at_once $loop"
+  pair "loop, verify --read-write $block, undo file on $elsewhere, vs badblocks -n" \
+    "$cli verify --target $loop --block $block --read-write --undo $elsewhere/undo-$$.bin --no-restart" \
     "badblocks -n -b 4096 -c $at_once $loop"
   files="$scratch/files"
   pair "file, write $block vs dd oflag=direct" \

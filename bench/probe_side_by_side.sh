@@ -6,7 +6,9 @@
 # from the writes on the device's descriptor). Times are medians of RUNS (default 5) runs of each,
 # taking turns, without strace; the bytes come from one more run of each under strace. Needs root
 # (losetup, FUSE) and a build of the tests: BUILD (default build-test-plain) with
-# disktest-cli-standin and fault_fs.
+# disktest-cli-standin and fault_fs. First, the start of each program alone: disktest-cli
+# --version beside f3probe --version, 4 x RUNS times in turns (and beside BEFORE, another
+# build's disktest-cli, where given), medians in milliseconds.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD:-$top/build-test-plain}
@@ -83,6 +85,26 @@ print(j["kind"], j["usable_bytes"], "(%d probing)" % j["bytes_written"])' \
   printf '| %s | %s | %.3f s | %s | %s | %.3f s | %s |\n' "$name" "$verdict" "$ours_time" \
     "$ours_bytes" "$f3_verdict" "$f3_time" "$f3_bytes"
 }
+
+# Milliseconds that the command takes, its output thrown away.
+milliseconds() {
+  local start end
+  start=$(date +%s%N)
+  "$@" >/dev/null 2>&1 || true
+  end=$(date +%s%N)
+  echo "scale=3; ($end - $start) / 1000000" | bc
+}
+
+starts=() f3_starts=() before_starts=()
+for _ in $(seq $((4 * runs))); do
+  starts+=("$(milliseconds "$cli" --version)")
+  f3_starts+=("$(milliseconds f3probe --version)")
+  [ -z "${BEFORE:-}" ] || before_starts+=("$(milliseconds "$BEFORE" --version)")
+done
+echo "| start, --version | disktest-cli | f3probe |${BEFORE:+ before |}"
+echo "|---|---|---|${BEFORE:+---|}"
+echo "| median ms | $(median "${starts[@]}") | $(median "${f3_starts[@]}") |${BEFORE:+ $(median "${before_starts[@]}") |}"
+echo
 
 echo "| device | disktest-cli probe | time | bytes written | f3probe | time | bytes written |"
 echo "|---|---|---|---|---|---|---|"

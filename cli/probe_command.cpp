@@ -8,6 +8,7 @@
 
 #include "cli/ending_signals.h"
 #include "cli/metrics_file.h"
+#include "cli/picture_drawing.h"
 #include "cli/probe_bad_blocks.h"
 #include "cli/probe_json.h"
 #include "cli/probe_restore.h"
@@ -17,7 +18,6 @@
 #include "cli/undo_file_name.h"
 #include "platform/current_folder.h"
 #include "platform/host/file_replacement.h"
-#include "report/probe_map.h"
 #include "workers/probe.h"
 #include "workers/undo_file.h"
 
@@ -70,9 +70,9 @@ bool WriteBadBlocks(const CliOptions& options, const ProbeReport& report, std::o
 bool WriteProbeMap(const CliOptions& options, const ProbeReport& report, std::ostream& err) {
   if (!options.report) return true;
   const std::optional<std::string> problem = WriteDrawnPicture(
-      report::DrawProbeMap(report,
-                           {options.target, ProbeReportLines(report, options.target).front()},
-                           *options.report, PictureSizeOf(options)),
+      DrawProbeMapPicture(report,
+                          {options.target, ProbeReportLines(report, options.target).front()},
+                          *options.report, PictureSizeOf(options)),
       *options.report);
   if (problem) err << "disktest-cli: no picture: " << *problem << "\n";
   return !problem;

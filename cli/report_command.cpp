@@ -4,8 +4,8 @@
 #include <iterator>
 #include <vector>
 
+#include "cli/picture_drawing.h"
 #include "platform/host/file_replacement.h"
-#include "report/report_file.h"
 #include "report/run_summary.h"
 #include "report/run_table.h"
 
@@ -19,13 +19,8 @@ constexpr std::size_t largestSummaryBytes = 64u * 1024u * 1024u;
 constexpr std::size_t mostRuns = 16;
 constexpr int largestSide = 20000;
 
-struct PictureSize {
-  int width = report::DefaultPictureSize.width();
-  int height = report::DefaultPictureSize.height();
-};
-
-std::optional<PictureSize> ParsePictureSize(const std::string& text) {
-  PictureSize size;
+std::optional<report::PicturePixels> ParsePictureSize(const std::string& text) {
+  report::PicturePixels size;
   std::size_t used = 0;
   const auto x = text.find('x');
   if (x == std::string::npos) return std::nullopt;
@@ -60,8 +55,8 @@ std::optional<std::string> ReadText(const std::string& name, std::string& text) 
 
 // Draws runs and puts the picture at name.
 std::optional<std::string> WritePicture(const std::vector<report::RunSummary>& runs,
-                                        const std::string& name, QSize size) {
-  return WriteDrawnPicture(report::DrawReport(runs, name, size), name);
+                                        const std::string& name, report::PicturePixels size) {
+  return WriteDrawnPicture(DrawRunsPicture(runs, name, size), name);
 }
 
 // The table names a run without a label by its summary's file.
@@ -78,21 +73,17 @@ std::optional<std::string> WriteTable(std::vector<report::RunSummary> runs,
 
 }  // namespace
 
-QSize PictureSizeOf(const CliOptions& options) {
-  const PictureSize size =
-      options.pictureSize ? ParsePictureSize(*options.pictureSize).value_or(PictureSize{})
-                          : PictureSize{};
-  return {size.width, size.height};
+report::PicturePixels PictureSizeOf(const CliOptions& options) {
+  const auto given = options.pictureSize ? ParsePictureSize(*options.pictureSize) : std::nullopt;
+  return given.value_or(report::DefaultPicturePixels);
 }
 
 // Through the tool's own file writing, which neither follows a link planted at the name nor
 // replaces another user's file.
-std::optional<std::string> WriteDrawnPicture(const report::DrawnPicture& picture,
+std::optional<std::string> WriteDrawnPicture(const report::DrawnBytes& picture,
                                              const std::string& name) {
-  if (picture.bytes.isEmpty()) return picture.problem;
-  const auto failure = linux_host::ReplaceFile(
-      name, std::string_view(picture.bytes.constData(),
-                             static_cast<std::size_t>(picture.bytes.size())));
+  if (picture.bytes.empty()) return picture.problem;
+  const auto failure = linux_host::ReplaceFile(name, picture.bytes);
   if (failure) return "cannot write " + name + ": " + linux_host::DescribeFailure(*failure);
   return std::nullopt;
 }

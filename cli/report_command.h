@@ -7,7 +7,7 @@
 
 #include "cli/cli_options.h"
 #include "core/run_report.h"
-#include "report/report_file.h"
+#include "report/picture_module.h"
 
 namespace disktest::cli {
 
@@ -15,10 +15,10 @@ namespace disktest::cli {
 std::optional<std::string> PictureOptionsProblem(const CliOptions& options);
 
 // The picture's size that --picture-size gives, or the default.
-QSize PictureSizeOf(const CliOptions& options);
+report::PicturePixels PictureSizeOf(const CliOptions& options);
 
 // Writes a drawn picture at name; the problem in one line where it was not drawn or written.
-std::optional<std::string> WriteDrawnPicture(const report::DrawnPicture& picture,
+std::optional<std::string> WriteDrawnPicture(const report::DrawnBytes& picture,
                                              const std::string& name);
 
 // Draws the runs of options.runFiles into options.out. 0 when written; 2 when a file cannot be

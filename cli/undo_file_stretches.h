@@ -1,15 +1,23 @@
-// The undo file of verify --read-write: the probe's format (workers/undo_file.h), holding the one
-// stretch saved last, so probe --restore puts it back after an interruption. Each stretch
-// replaces the file whole (a new file synced, then renamed over the name), so at any moment the
-// name holds a whole undo file: the stretch about to be overwritten, or the one before it,
-// which is back by then and which putting back once more changes nothing.
+// The undo file of verify --read-write: the probe's format (workers/undo_file.h), holding at
+// least the last two stretches saved, so probe --restore puts them back after an interruption.
+// Each stretch is appended unbuffered and synced; the first, and the next one once the file
+// holds UndoFileStretchBytes, starts a new file (synced, then renamed over the name, so at any
+// moment the name holds a whole undo file) once every stretch before is back for good. Putting
+// back once more a stretch that is already back changes nothing.
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <string>
 
+#include "core/aligned_block.h"
 #include "core/stretch_undo.h"
+#include "platform/host/appended_file.h"
 
 namespace disktest::cli {
+
+// The bytes of stretches an undo file holds before a new one starts.
+inline constexpr std::int64_t UndoFileStretchBytes = 64 << 20;
 
 class UndoFileStretches : public StretchUndo {
  public:
@@ -19,10 +27,21 @@ class UndoFileStretches : public StretchUndo {
 
   platform::Status Keep(std::int64_t deviceBytes, std::int64_t offset,
                         std::span<const std::byte> bytes) override;
+  bool StartsAfresh(std::int64_t bytes) const override {
+    return file_ == nullptr || stretchBytes_ + bytes > UndoFileStretchBytes;
+  }
 
  private:
+  // A new file at the name that holds no stretch yet.
+  platform::Status Start(std::int64_t deviceBytes);
+
   std::string path_;
   std::string target_;
+  std::unique_ptr<linux_host::AppendedFile> file_;
+  std::int64_t stretchBytes_ = 0;  // of the stretches in the file
+  // The units before and after a stretch's data, aligned for the unbuffered write.
+  AlignedBlock head_;
+  AlignedBlock tail_;
 };
 
 }  // namespace disktest::cli

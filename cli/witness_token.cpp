@@ -1,8 +1,8 @@
 #include "cli/witness_token.h"
 
-#include <QByteArray>
-#include <QCryptographicHash>
-#include <QMessageAuthenticationCode>
+#include <nettle/hmac.h>
+
+#include <cstdint>
 #include <random>
 
 #include "cli/witness_records.h"
@@ -30,11 +30,14 @@ std::string Nonce() {
 std::string Mac(const WitnessToken& token, std::string_view side, const std::string& peerNonce,
                 const std::string& listenerNonce) {
   const std::string message = std::string(side) + peerNonce + listenerNonce;
-  const QByteArray mac = QMessageAuthenticationCode::hash(
-      QByteArray(message.data(), static_cast<qsizetype>(message.size())),
-      QByteArray(token.secret.data(), static_cast<qsizetype>(token.secret.size())),
-      QCryptographicHash::Sha256);
-  return std::string(mac.constData(), static_cast<std::size_t>(mac.size()));
+  hmac_sha256_ctx context;
+  hmac_sha256_set_key(&context, token.secret.size(),
+                      reinterpret_cast<const std::uint8_t*>(token.secret.data()));
+  hmac_sha256_update(&context, message.size(),
+                     reinterpret_cast<const std::uint8_t*>(message.data()));
+  std::string mac(SHA256_DIGEST_SIZE, '\0');
+  hmac_sha256_digest(&context, mac.size(), reinterpret_cast<std::uint8_t*>(mac.data()));
+  return mac;
 }
 
 // Equal in a time that does not tell where they differ.

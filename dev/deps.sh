@@ -8,7 +8,7 @@ packages=(
   libcli11-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth imagemagick xdotool
-  liburing-dev libudev-dev
+  liburing-dev libudev-dev libxxhash-dev nettle-dev
   fuse3 libfuse3-dev strace e2fsprogs clang libclang-rt-dev
   ccache
   debhelper dpkg-dev lintian help2man desktop-file-utils man-db systemd

@@ -62,6 +62,19 @@ for program in disktest disktest-cli; do
 done
 pass "programs start"
 
+# The pictures come from a module that disktest-cli loads beside itself, only for a picture.
+module=$(grep -E '^/usr/lib/.*/disktest/disktest-pictures\.so$' "$scratch/contents") ||
+  fail "the package lacks the picture module"
+if ldd "$tree/usr/bin/disktest-cli" | grep -q Qt; then
+  fail "disktest-cli loads Qt at start"
+fi
+mkdir -p "$scratch/run"
+"$tree/usr/bin/disktest-cli" write -C "$scratch/run" --size 1M --no-restart \
+  --report "$scratch/run/write.png" >/dev/null 2>"$scratch/picture.err" &&
+  [ "$(head -c 4 "$scratch/run/write.png" | tail -c 3)" = PNG ] ||
+  fail "disktest-cli --report from the package: $(cat "$scratch/picture.err")"
+pass "picture module ${module:-}"
+
 # Completion: the commands, and every option that --help names.
 completions() {  # words of a command line, the last one being completed
   local script=$tree/usr/share/bash-completion/completions/disktest-cli

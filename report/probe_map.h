@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "report/picture_module.h"
 #include "report/report_file.h"
 #include "workers/probe.h"
 
@@ -29,12 +30,6 @@ std::string_view ProbeMapKindName(ProbeMapKind kind);
 
 // The fill of a place of the kind (distinct for the common colour-vision deficiencies).
 QColor ProbeMapColour(ProbeMapKind kind);
-
-// What the map says besides the report: the target as named and the verdict line.
-struct ProbeMapText {
-  std::string target;
-  std::string verdict;
-};
 
 // Paints the map onto painter, whose device is size pixels large.
 void PaintProbeMap(QPainter& painter, QSizeF size, const ProbeReport& report,

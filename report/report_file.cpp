@@ -7,7 +7,6 @@
 #include <QSvgGenerator>
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -16,17 +15,6 @@
 
 namespace disktest::report {
 namespace {
-
-enum class PictureKind { Svg, Png };
-
-std::optional<PictureKind> KindOf(const std::filesystem::path& name) {
-  std::string extension = name.extension().string();
-  std::transform(extension.begin(), extension.end(), extension.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  if (extension == ".svg") return PictureKind::Svg;
-  if (extension == ".png") return PictureKind::Png;
-  return std::nullopt;
-}
 
 // Fonts need a Qt application; Qt's offscreen platform plugin gives one without a display,
 // whatever DISPLAY and QT_QPA_PLATFORM say.
@@ -96,14 +84,9 @@ QByteArray PngBytes(QSize size, const Painting& paint) {
 
 }  // namespace
 
-std::optional<std::string> PictureNameProblem(const std::filesystem::path& name) {
-  if (KindOf(name)) return std::nullopt;
-  return "the picture's name \"" + name.string() + "\" does not end in .svg or .png";
-}
-
 DrawnPicture DrawPicture(const std::filesystem::path& name, QSize size, const PictureText& text,
                          const Painting& paint) {
-  const std::optional<PictureKind> kind = KindOf(name);
+  const std::optional<PictureKind> kind = PictureKindOf(name);
   if (!kind) return {{}, *PictureNameProblem(name)};
   if (size.width() < 1 || size.height() < 1) return {{}, "the picture's size is empty"};
   // One Qt application at a time in the process: runs side by side draw in turn.

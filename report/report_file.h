@@ -13,14 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "report/picture_names.h"
 #include "report/run_summary.h"
 
 namespace disktest::report {
 
-inline constexpr QSize DefaultPictureSize(1200, 750);
-
-// Whether name ends in .svg or .png (either case); the problem in one line otherwise.
-std::optional<std::string> PictureNameProblem(const std::filesystem::path& name);
+inline constexpr QSize DefaultPictureSize(DefaultPicturePixels.width, DefaultPicturePixels.height);
 
 struct DrawnPicture {
   QByteArray bytes;     // the file's contents; empty when it could not be drawn

@@ -2,7 +2,9 @@
 // whole device or its first SizeLimit bytes: the stretch is read and saved (the run's Undo, on
 // the medium first), the check file's pattern written over it (block k at (k - 1) x the block
 // size) and flushed, read back and judged as the verify judges it, then the saved bytes are
-// written back, flushed and read back to be sure they are there, before the next stretch.
+// written back and read back to be sure they are there, before the next stretch. The flush after
+// the next stretch's pattern (or the last one, at the end) makes the put-back stable, so the
+// undo keeps the last two stretches.
 #pragma once
 
 #include <cstdint>

@@ -1,7 +1,10 @@
 #include "workers/undo_file.h"
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
+
+#include "platform/bytes_checksum.h"
 
 namespace disktest {
 namespace {
@@ -11,6 +14,12 @@ constexpr char RecordMagic[4] = {'U', 'R', 'E', 'C'};
 // A group: records saved with one flush, framed as one record, so that a group torn by a lost
 // write is the torn last record, whichever of its pages reached the medium.
 constexpr char GroupMagic[4] = {'U', 'G', 'R', 'P'};
+// A stretch of the read-write check: a record whose data is checked by XXH3, as FNV-1a over
+// stretches of 4 MiB took half of the check's time, and whose data and end are padded with
+// zeros to whole UndoStretchAlignment units of the file, so it can be written unbuffered.
+constexpr char StretchMagic[4] = {'U', 'S', 'T', 'R'};
+constexpr std::size_t HeadBytes = 16;
+constexpr std::size_t SumBytes = 8;
 // No probe saves more at once; a larger length is damage, not a record.
 constexpr std::uint32_t RecordLengthMax = 64u << 20;
 
@@ -51,6 +60,8 @@ class Reader {
     at_ += size;
     return true;
   }
+  // Past up to size bytes, as many as there are.
+  void Skip(std::size_t size) { at_ += std::min(size, bytes_.size() - at_); }
   std::size_t At() const { return at_; }
   bool AtEnd() const { return at_ == bytes_.size(); }
 
@@ -59,11 +70,24 @@ class Reader {
   std::size_t at_ = 0;
 };
 
-std::uint64_t RecordChecksum(std::int64_t offset, std::span<const std::byte> data) {
+// Zeros from at to the next whole unit of a stretch's record.
+std::size_t Padding(std::size_t at) {
+  return (UndoStretchAlignment - at % UndoStretchAlignment) % UndoStretchAlignment;
+}
+
+std::uint64_t HeadChecksum(std::int64_t offset, std::size_t size) {
   std::vector<std::byte> head;
   Append(head, offset);
-  Append(head, static_cast<std::uint32_t>(data.size()));
-  return Checksum(data, Checksum(head));
+  Append(head, static_cast<std::uint32_t>(size));
+  return Checksum(head);
+}
+
+std::uint64_t RecordChecksum(std::int64_t offset, std::span<const std::byte> data) {
+  return Checksum(data, HeadChecksum(offset, data.size()));
+}
+
+std::uint64_t StretchChecksum(std::int64_t offset, std::span<const std::byte> data) {
+  return platform::BytesChecksum(data, HeadChecksum(offset, data.size()));
 }
 
 // A record and a group are framed alike: the magic, the payload's size, a number (the record's
@@ -118,6 +142,41 @@ std::vector<std::byte> UndoRecord(std::int64_t offset, std::span<const std::byte
   return Framed(RecordMagic, offset, data);
 }
 
+void UndoStretchFraming(std::int64_t offset, std::span<const std::byte> data,
+                        std::span<std::byte, UndoStretchAlignment> head,
+                        std::span<std::byte, UndoStretchAlignment> tail) {
+  const auto length = static_cast<std::uint32_t>(data.size());
+  const std::uint64_t sum = StretchChecksum(offset, data);
+  std::fill(head.begin(), head.end(), std::byte{0});
+  std::fill(tail.begin(), tail.end(), std::byte{0});
+  std::memcpy(head.data(), StretchMagic, sizeof StretchMagic);
+  std::memcpy(head.data() + sizeof StretchMagic, &length, sizeof length);
+  std::memcpy(head.data() + sizeof StretchMagic + sizeof length, &offset, sizeof offset);
+  std::memcpy(tail.data(), &sum, sizeof sum);
+}
+
+std::vector<std::byte> UndoStretchRecord(std::size_t at, std::int64_t offset,
+                                         std::span<const std::byte> data) {
+  std::array<std::byte, UndoStretchAlignment> head;
+  std::array<std::byte, UndoStretchAlignment> tail;
+  UndoStretchFraming(offset, data, head, tail);
+  const std::size_t headPadded =
+      HeadBytes + (UndoStretchAlignment - (at + HeadBytes) % UndoStretchAlignment) %
+                      UndoStretchAlignment;
+  const std::size_t dataEnd = at + headPadded + data.size();
+  const std::size_t tailPadded =
+      SumBytes + (UndoStretchAlignment - (dataEnd + SumBytes) % UndoStretchAlignment) %
+                     UndoStretchAlignment;
+  std::vector<std::byte> out;
+  out.reserve(headPadded + data.size() + tailPadded);
+  AppendBytes(out, head.data(), HeadBytes);
+  out.resize(headPadded);
+  AppendBytes(out, data.data(), data.size());
+  AppendBytes(out, tail.data(), SumBytes);
+  out.resize(headPadded + data.size() + tailPadded);
+  return out;
+}
+
 std::vector<std::byte> UndoRecordGroup(std::span<const UndoPiece> pieces) {
   if (pieces.size() == 1) return UndoRecord(pieces[0].offset, pieces[0].data);
   std::vector<std::byte> records;
@@ -150,13 +209,18 @@ std::variant<UndoContents, UndoProblem> ParseUndoFile(std::span<const std::byte>
     std::int64_t offset = 0;
     std::span<const std::byte> data;
     std::uint64_t sum = 0;
-    const bool whole = reader.Take(recordMagic) && reader.Take(length) && reader.Take(offset) &&
-                       reader.TakeSpan(length, data) && reader.Take(sum);
+    const bool headed = reader.Take(recordMagic) && reader.Take(length) && reader.Take(offset);
+    const bool stretch =
+        headed && std::memcmp(recordMagic, StretchMagic, sizeof StretchMagic) == 0;
+    if (stretch) reader.Skip(Padding(reader.At()));
+    const bool whole = headed && reader.TakeSpan(length, data) && reader.Take(sum);
+    if (stretch && whole) reader.Skip(Padding(reader.At()));
     const bool group = whole && std::memcmp(recordMagic, GroupMagic, sizeof GroupMagic) == 0;
-    const bool sound = whole &&
-                       (group || std::memcmp(recordMagic, RecordMagic, sizeof RecordMagic) == 0) &&
-                       length <= RecordLengthMax && offset >= 0 &&
-                       sum == RecordChecksum(offset, data);
+    const bool sound =
+        whole &&
+        (group || stretch || std::memcmp(recordMagic, RecordMagic, sizeof RecordMagic) == 0) &&
+        length <= RecordLengthMax && offset >= 0 &&
+        sum == (stretch ? StretchChecksum(offset, data) : RecordChecksum(offset, data));
     if (!sound) {
       // Only the last record can be torn: the write of its blocks waited for it to be whole.
       if (!whole || reader.AtEnd()) {
@@ -169,6 +233,8 @@ std::variant<UndoContents, UndoProblem> ParseUndoFile(std::span<const std::byte>
       if (const auto problem = TakeGroup(data, contents)) return *problem;
       continue;
     }
+    // A stretch of no bytes only pads the file to a whole unit.
+    if (stretch && length == 0) continue;
     UndoBlock block{offset, AlignedBlock::Allocate(length)};
     if (!block.data) return UndoProblem::OutOfMemory;
     std::memcpy(block.data.Data(), data.data(), length);

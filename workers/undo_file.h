@@ -5,6 +5,7 @@
 // that a wrapping device maps onto one) ends with what stood there before the first write.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -33,6 +34,18 @@ struct UndoPiece {
 
 // A record's bytes: offset, length, data, checksum.
 std::vector<std::byte> UndoRecord(std::int64_t offset, std::span<const std::byte> data);
+// A stretch's record (verify --read-write) is read back as a record; it is framed as one, with
+// a checksum fast enough for stretches of many MiB, and its data and its end padded with zeros
+// to whole units of this many bytes of the file, so that it can be written unbuffered.
+inline constexpr std::size_t UndoStretchAlignment = 4096;
+// A stretch of no bytes is read back as nothing: it pads the file to whole units.
+// The units before and after the data of a stretch's record that starts at a whole unit.
+void UndoStretchFraming(std::int64_t offset, std::span<const std::byte> data,
+                        std::span<std::byte, UndoStretchAlignment> head,
+                        std::span<std::byte, UndoStretchAlignment> tail);
+// The whole of a stretch's record that starts at byte at of the file.
+std::vector<std::byte> UndoStretchRecord(std::size_t at, std::int64_t offset,
+                                         std::span<const std::byte> data);
 // The bytes of pieces saved at once: one record, or a group of records framed as one (read back
 // as its records, in order; torn anywhere, it is the torn last record).
 std::vector<std::byte> UndoRecordGroup(std::span<const UndoPiece> pieces);

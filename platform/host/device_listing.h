@@ -35,7 +35,11 @@ struct BlockDevice {
 
 // Every block device under folders.sysBlock: the disks and their partitions, in natural name
 // order.
-std::vector<BlockDevice> ListBlockDevices(const DeviceFolders& folders);
+// What a listing reads of each device: everything, or only its name, number and disk (the
+// size and sector size left 0), which is all the checks before a device is opened need.
+enum class DeviceDetail { Whole, NamesAndNumbers };
+std::vector<BlockDevice> ListBlockDevices(const DeviceFolders& folders,
+                                          DeviceDetail detail = DeviceDetail::Whole);
 
 // The whole disks that "\\.\PHYSICALDRIVEn" counts, n from 0: the disks in natural name order,
 // leaving out loop, ram and zram devices and devices of size 0.

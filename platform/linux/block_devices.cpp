@@ -36,10 +36,11 @@ std::uint64_t ReadNumber(const fs::path& file, std::uint64_t fallback) {
 }
 
 BlockDevice ReadDevice(const fs::path& folder, std::uint32_t sectorSize, bool partition,
-                       const std::string& disk) {
+                       const std::string& disk, DeviceDetail detail) {
   BlockDevice device;
   device.name = folder.filename().string();
-  const std::uint64_t sectors = ReadNumber(folder / "size", 0);
+  const std::uint64_t sectors =
+      detail == DeviceDetail::Whole ? ReadNumber(folder / "size", 0) : 0;
   // A size beyond 64 bits of bytes is no real device; it counts as unknown.
   device.bytes = sectors > UINT64_MAX / sysfsSectorBytes ? 0 : sectors * sysfsSectorBytes;
   device.sectorSize = sectorSize;
@@ -74,18 +75,23 @@ std::optional<std::string> EntryTarget(const fs::path& entry) {
 
 }  // namespace
 
-std::vector<BlockDevice> ListBlockDevices(const DeviceFolders& folders) {
+std::vector<BlockDevice> ListBlockDevices(const DeviceFolders& folders, DeviceDetail detail) {
   std::vector<BlockDevice> devices;
   std::error_code error;
   for (const fs::directory_entry& disk : fs::directory_iterator(folders.sysBlock, error)) {
     if (!disk.is_directory(error)) continue;
-    const std::uint32_t sectorSize = LogicalSectorSize(disk.path());
+    const std::uint32_t sectorSize =
+        detail == DeviceDetail::Whole ? LogicalSectorSize(disk.path()) : 0;
     const std::string diskName = disk.path().filename().string();
-    devices.push_back(ReadDevice(disk.path(), sectorSize, false, diskName));
+    devices.push_back(ReadDevice(disk.path(), sectorSize, false, diskName, detail));
     std::error_code partError;
     for (const fs::directory_entry& part : fs::directory_iterator(disk.path(), partError)) {
+      // A partition's folder is named after it, and its name begins with its disk's: the
+      // other entries (queue, holders, power and a score more) are not looked at, which on a
+      // machine with many loop devices took most of the time of every device's opening.
+      if (!part.path().filename().string().starts_with(diskName)) continue;
       if (part.is_directory(partError) && fs::exists(part.path() / "partition", partError)) {
-        devices.push_back(ReadDevice(part.path(), sectorSize, true, diskName));
+        devices.push_back(ReadDevice(part.path(), sectorSize, true, diskName, detail));
       }
     }
   }

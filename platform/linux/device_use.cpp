@@ -28,7 +28,7 @@ struct KnownDevice {
 
 std::vector<KnownDevice> KnownDevices(const fs::path& sysBlock) {
   std::vector<KnownDevice> known;
-  for (BlockDevice& device : ListBlockDevices({sysBlock, {}})) {
+  for (BlockDevice& device : ListBlockDevices({sysBlock, {}}, DeviceDetail::NamesAndNumbers)) {
     fs::path folder = sysBlock / device.disk;
     if (device.partition) folder /= device.name;
     known.push_back({std::move(device), std::move(folder)});

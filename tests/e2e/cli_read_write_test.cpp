@@ -23,6 +23,7 @@
 #include "poll_until.h"
 #include "process_runner.h"
 #include "scratch_dir.h"
+#include "strace_injection.h"
 #include "target_files.h"
 #include "workers/undo_file.h"
 
@@ -127,39 +128,70 @@ INSTANTIATE_TEST_SUITE_P(
         Options{"one_block_a_stretch", {"--block", "8M"}, 8 * MiB}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Killed at any moment, probe --restore gives back every byte; the moments are found by the
-// stretch the undo file holds, each a stretch further on.
-TEST_F(CliReadWrite, KilledAtAnyMomentRestoreGivesBackEveryByte) {
+// A moment to kill the check at: strace sends SIGKILL as the call numbered when (from 1) of
+// calls is entered, on the device or on the undo file. 96 MiB are 24 stretches of 4 MiB: per
+// stretch the device takes a pwrite64 of the pattern, a fdatasync after it and a pread64 that
+// reads it back, beside which the next stretch is read (queued); then the stretch goes back
+// (queued) while the next one is saved (a writev and a fdatasync of the undo file), and its
+// put-back is read back (queued). The first stretch is saved in its turn, and so is the 17th,
+// which starts a new undo file after a fdatasync of the device that makes the 16th put-back
+// stable; the last put-back has a fdatasync of its own.
+struct Moment {
+  const char* name;
+  const char* calls;
+  int when;
+  bool onUndo = false;
+};
+
+class CliReadWriteKilled : public CliReadWrite, public ::testing::WithParamInterface<Moment> {};
+
+// Killed at any moment, probe --restore gives back every byte.
+TEST_P(CliReadWriteKilled, RestoreGivesBackEveryByte) {
+  if (const std::string problem = testing::StraceProblem(); !problem.empty()) {
+    GTEST_SKIP() << problem;
+  }
   constexpr std::int64_t deviceBytes = 96 * MiB;
   const Device device(dir_.Path() / "device.img", deviceBytes, 7);
   ATTACH_OR_SKIP(device);
   const std::string before = FileContents(device.Image());
   const fs::path undo = dir_.Path() / "undo.bin";
-  for (const std::int64_t stretch : {0, 1, 4, 9}) {
-    SCOPED_TRACE(stretch);
-    {
-      testing::BackgroundProcess check(
-          {DISKTEST_CLI, "verify", "--target", device.Loop().Path(), "--read-write", "--undo",
-           undo.string()},
-          dir_.Path(), dir_.Path() / "check.log");
-      ASSERT_TRUE(testing::PollUntil(
-          [&] {
-            const std::string bytes = FileContents(undo);
-            const auto parsed = ParseUndoFile(std::as_bytes(std::span(bytes)));
-            const auto* contents = std::get_if<UndoContents>(&parsed);
-            return contents != nullptr && !contents->blocks.empty() &&
-                   contents->blocks.back().offset >= stretch * 4 * MiB;
-          },
-          60000))
-          << check.Log();
-      check.Signal(SIGKILL);
-    }
-    const auto restored = testing::RunProcess({DISKTEST_CLI, "probe", "--restore", undo.string()});
-    EXPECT_EQ(restored.exitCode, 0) << restored.err;
-    EXPECT_FALSE(fs::exists(undo));
-    EXPECT_TRUE(FileContents(device.Image()) == before);
-  }
+  const Moment& moment = GetParam();
+  const testing::Injection injection{
+      dir_.Path() / "strace.log",
+      {moment.onUndo ? undo : fs::path(device.Loop().Path())},
+      moment.calls,
+      std::string(moment.calls) + ":signal=SIGKILL:when=" + std::to_string(moment.when)};
+  const auto killed = testing::RunProcess(
+      testing::UnderStrace(injection, {DISKTEST_CLI, "verify", "--target", device.Loop().Path(),
+                                       "--read-write", "--undo", undo.string()}),
+      dir_.Path());
+  // Killed, not ended by itself.
+  EXPECT_EQ(killed.exitCode, -1) << killed.err;
+  ASSERT_TRUE(fs::exists(undo)) << killed.err;
+  const auto restored = testing::RunProcess({DISKTEST_CLI, "probe", "--restore", undo.string()});
+  EXPECT_EQ(restored.exitCode, 0) << restored.err;
+  EXPECT_FALSE(fs::exists(undo));
+  EXPECT_TRUE(FileContents(device.Image()) == before);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Moments, CliReadWriteKilled,
+    ::testing::Values(
+        Moment{"before_the_first_pattern", "pwrite64", 1},
+        Moment{"first_saved_before_its_sync", "fdatasync", 1, true},
+        Moment{"first_pattern_flushed_before_it_is_read_back_and_put_back", "pread64", 1},
+        Moment{"second_saved_while_the_first_goes_back", "writev", 2, true},
+        Moment{"second_saved_before_its_sync", "fdatasync", 2, true},
+        Moment{"first_put_back_not_flushed_before_the_second_pattern", "pwrite64", 2},
+        Moment{"second_pattern_written_before_the_flush_that_settles_the_first", "fdatasync", 2},
+        Moment{"before_the_fifth_put_back", "pread64", 5},
+        Moment{"before_the_tenth_pattern", "pwrite64", 10},
+        Moment{"last_of_the_first_file_back_before_the_flush_that_settles_it", "fdatasync", 17},
+        Moment{"new_file_made_before_its_first_stretch_is_saved", "writev", 17, true},
+        Moment{"new_file_before_its_first_stretch_is_overwritten", "pwrite64", 17},
+        Moment{"new_file_before_its_second_stretch_is_saved", "writev", 18, true},
+        Moment{"every_stretch_back_before_the_last_flush", "fdatasync", 26}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Ctrl-C stops the check between stretches, the one under way put back first: every byte is as
 // it was, and the undo file is gone.

@@ -322,5 +322,32 @@ TEST(CliReport, LabelsEveryRunInThePictureAndTheTable) {
   EXPECT_FALSE(std::filesystem::exists(dir.Path() / "t.txt"));
 }
 
+// The pictures are drawn by a module loaded for a picture only: the program itself links no
+// Qt, so a run without one starts without loading it (it took three quarters of the start).
+TEST(CliReport, TheProgramLinksNoQtAndDrawsThroughItsModuleOnlyWhereItIs) {
+  const auto linked = testing::RunProcess({"/usr/bin/ldd", DISKTEST_CLI});
+  ASSERT_EQ(linked.exitCode, 0) << linked.err;
+  EXPECT_EQ(linked.out.find("libQt"), std::string::npos) << linked.out;
+  const testing::ScratchDir dir;
+  const auto write = testing::RunProcess({DISKTEST_CLI, "write", "--size", "1M", "--no-restart",
+                                          "--report", "write.png"},
+                                         dir.Path());
+  ASSERT_EQ(write.exitCode, 0) << write.err;
+  EXPECT_FALSE(QImage(QString::fromStdString((dir.Path() / "write.png").string())).isNull());
+  // A copy of the program in a folder with no module beside it: the run stands, the picture
+  // is said not to be drawn, exit status 1.
+  const auto program = dir.Path() / "bin" / "disktest-cli";
+  std::filesystem::create_directories(program.parent_path());
+  std::filesystem::copy_file(DISKTEST_CLI, program);
+  const auto alone = testing::RunProcess({program.string(), "write", "--size", "1M",
+                                          "--no-restart", "--report", "alone.png"},
+                                         dir.Path());
+  EXPECT_EQ(alone.exitCode, 1) << alone.err;
+  EXPECT_NE(alone.err.find("disktest-cli: no picture: the picture module cannot be loaded: "),
+            std::string::npos)
+      << alone.err;
+  EXPECT_FALSE(std::filesystem::exists(dir.Path() / "alone.png"));
+}
+
 }  // namespace
 }  // namespace disktest

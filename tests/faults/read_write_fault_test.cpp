@@ -151,7 +151,11 @@ INSTANTIATE_TEST_SUITE_P(
              {"--read-error", Range(8 * MiB + 1000, 10)},
              Finds::AsTheWriteAndVerify,
              {"--block", "12K"}},
-        Fake{"wraps", 16 * MiB, {"--lose", "wrap"}, Finds::Nothing}),
+        Fake{"wraps", 16 * MiB, {"--lose", "wrap"}, Finds::Nothing},
+        // The next stretch read while this one holds the pattern gives it back: read again.
+        Fake{"wraps_at_one_stretch", 4 * MiB, {"--lose", "wrap"}, Finds::Nothing},
+        Fake{"wraps_a_sector_past_one_and_a_half_stretches", 6 * MiB + 512, {"--lose", "wrap"},
+             Finds::Nothing}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The images the checks above leave must be as they were; where the check cannot tell (a

@@ -51,6 +51,8 @@ class CheckingUndo : public StretchUndo {
     return platform::Done{};
   }
 
+  bool StartsAfresh(std::int64_t) const override { return false; }
+
   struct Kept {
     std::int64_t deviceBytes, offset, bytes;
     bool operator==(const Kept&) const = default;
@@ -135,8 +137,10 @@ TEST_F(ReadWriteWorkerTest, AStretchThatCannotBeSavedStopsTheCheck) {
 // The put-back stretch that cannot be read back is a loud error naming it, and the check stops
 // there: the undo keeps it.
 TEST_F(ReadWriteWorkerTest, AStretchPutBackThatCannotBeReadBackStopsTheCheckLoudly) {
-  // Per stretch: the save's read, the read back of the pattern, the read back of the stretch.
-  host_->failReadNumber = 6;
+  // The first stretch's read, the second's read beside the read back of the first's pattern,
+  // the first's put-back read back; then the third's read, the second's pattern, and the 7th:
+  // the second's put-back.
+  host_->failReadNumber = 7;
   Run(std::make_shared<CheckingUndo>(image_, 0));
   const auto boxes = events_->Boxes();
   ASSERT_EQ(boxes.size(), 2u);

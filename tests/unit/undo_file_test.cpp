@@ -98,6 +98,50 @@ TEST(UndoFile, AGroupIsItsRecordsAndTornAnywhereIsTheTornTail) {
   EXPECT_EQ(std::get<UndoProblem>(refused), UndoProblem::Corrupt);
 }
 
+// The read-write check's stretches: read back as records wherever they start in the file, each
+// padded to whole units; cut anywhere in the last one, it is the torn tail (also in its padding
+// after the checksum: the stretch is whole then), and damaged before the last, the file is.
+TEST(UndoFile, StretchRecordsAreRecordsAndTornAnywhereTheLastIsLeftOut) {
+  const auto header = UndoHeader(Target);
+  const std::vector<std::byte> first = Bytes(8192, 3);
+  const std::vector<std::byte> second = Bytes(4096, 5);
+  auto file = Joined({header, UndoStretchRecord(header.size(), 1 << 20, first)});
+  ASSERT_EQ(file.size() % UndoStretchAlignment, 0u);
+  const std::size_t whole = file.size();
+  const auto last = UndoStretchRecord(whole, 4096, second);
+  ASSERT_EQ(last.size(), second.size() + 2 * UndoStretchAlignment);
+  file.insert(file.end(), last.begin(), last.end());
+  auto parsed = ParseUndoFile(file);
+  ASSERT_TRUE(std::holds_alternative<UndoContents>(parsed));
+  const UndoContents& contents = std::get<UndoContents>(parsed);
+  EXPECT_FALSE(contents.tornTail);
+  ASSERT_EQ(contents.blocks.size(), 2u);
+  EXPECT_EQ(contents.blocks[0].offset, 1 << 20);
+  ASSERT_EQ(contents.blocks[0].data.Size(), first.size());
+  EXPECT_EQ(std::memcmp(contents.blocks[0].data.Data(), first.data(), first.size()), 0);
+  EXPECT_EQ(contents.blocks[1].offset, 4096);
+  EXPECT_EQ(std::memcmp(contents.blocks[1].data.Data(), second.data(), second.size()), 0);
+  const std::size_t checksumEnd = whole + UndoStretchAlignment + second.size() + 8;
+  for (std::size_t cut = whole + 1; cut < file.size(); cut += 509) {
+    const std::vector<std::byte> torn(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(cut));
+    auto tornParsed = ParseUndoFile(torn);
+    ASSERT_TRUE(std::holds_alternative<UndoContents>(tornParsed)) << cut;
+    const auto& left = std::get<UndoContents>(tornParsed);
+    EXPECT_EQ(left.tornTail, cut < checksumEnd) << cut;
+    EXPECT_EQ(left.blocks.size(), cut < checksumEnd ? 1u : 2u) << cut;
+  }
+  auto flipped = file;
+  flipped[whole + UndoStretchAlignment + 100] ^= std::byte{1};
+  auto flippedParsed = ParseUndoFile(flipped);
+  ASSERT_TRUE(std::holds_alternative<UndoContents>(flippedParsed));
+  EXPECT_TRUE(std::get<UndoContents>(flippedParsed).tornTail);
+  auto damaged = file;
+  damaged[UndoStretchAlignment + 100] ^= std::byte{1};
+  const auto refused = ParseUndoFile(damaged);
+  ASSERT_TRUE(std::holds_alternative<UndoProblem>(refused));
+  EXPECT_EQ(std::get<UndoProblem>(refused), UndoProblem::Corrupt);
+}
+
 struct RefusedCase {
   const char* name;
   std::vector<std::byte> file;
