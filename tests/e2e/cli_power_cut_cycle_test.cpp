@@ -74,6 +74,9 @@ class CliPowerCutCycle : public testing::CycleTest {
     ASSERT_EQ(written.exitCode, 0) << written.err;
   }
 
+  void ExpectVerifiedAfterAKill(const std::vector<std::string>& args,
+                                const std::function<bool()>& recorded);
+
   fs::path witnessFolder_ = dir_.Path() / "witness";
   int runs_ = 0;
 };
@@ -115,41 +118,11 @@ INSTANTIATE_TEST_SUITE_P(Table, CliPowerCutCycleSignal,
                                            SignalCase{"Sigterm", SIGTERM}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A cycle killed in the middle of its writes, as a cut would end it: started again, it verifies
-// the check file against the journal of the run it was writing, then writes on.
-TEST_F(CliPowerCutCycle, AfterAKillItVerifiesAgainstTheWitnessFirstThenWritesOn) {
-  const auto [killedStatus, killedLog] = RunUntil(
-      Witnessed("64M"),
-      [&](const std::string&) {
-        const auto journal = JournalAt(Journal());
-        return journal && journal->records >= 4;
-      },
-      SIGKILL);
-  ASSERT_EQ(killedStatus, -1) << killedLog;
-  const auto [status, log] =
-      RunUntil(Witnessed("64M"), [](const std::string& seen) { return Has(seen, firstWrite); },
-               SIGINT);
-  EXPECT_EQ(status, 130) << log;
-  const auto verified = log.find(againstTheWitness);
-  ASSERT_NE(verified, std::string::npos) << log;
-  EXPECT_LT(verified, log.find(firstWrite)) << log;
-  EXPECT_TRUE(Has(log, " bytes the medium acknowledged as written came back")) << log;
-  EXPECT_FALSE(fs::exists(record_)) << "a restart was requested\n" << log;
-}
-
-// The same with the witness on another machine: the listener's journal of the killed run is the
-// one the next start verifies against.
-TEST_F(CliPowerCutCycle, OverTcpAKilledCycleIsVerifiedAgainstTheListenersJournal) {
-  testing::Listener listener(DISKTEST_CLI, witnessFolder_);
-  const auto args = Args({"--size", "64M", "--witness", listener.Witness()});
-  const auto recorded = [&] {
-    for (const auto& entry : fs::directory_iterator(listener.Journals())) {
-      if (const auto journal = JournalAt(entry.path()); journal && journal->records >= 4) {
-        return true;
-      }
-    }
-    return false;
-  };
+// A cycle killed in the middle of its writes, as a cut would end it, once recorded says the
+// witness holds a few acknowledgments: started again, it verifies the check file against the
+// journal of the run it was writing, then writes on.
+void CliPowerCutCycle::ExpectVerifiedAfterAKill(const std::vector<std::string>& args,
+                                                const std::function<bool()>& recorded) {
   const auto [killedStatus, killedLog] =
       RunUntil(args, [&](const std::string&) { return recorded(); }, SIGKILL);
   ASSERT_EQ(killedStatus, -1) << killedLog;
@@ -161,6 +134,26 @@ TEST_F(CliPowerCutCycle, OverTcpAKilledCycleIsVerifiedAgainstTheListenersJournal
   EXPECT_LT(verified, log.find(firstWrite)) << log;
   EXPECT_TRUE(Has(log, " bytes the medium acknowledged as written came back")) << log;
   EXPECT_FALSE(fs::exists(record_)) << "a restart was requested\n" << log;
+}
+
+TEST_F(CliPowerCutCycle, AfterAKillItVerifiesAgainstTheWitnessFirstThenWritesOn) {
+  ExpectVerifiedAfterAKill(Witnessed("64M"), [&] {
+    const auto journal = JournalAt(Journal());
+    return journal && journal->records >= 4;
+  });
+}
+
+// The same with the witness on another machine: the listener's journal of the killed run.
+TEST_F(CliPowerCutCycle, OverTcpAKilledCycleIsVerifiedAgainstTheListenersJournal) {
+  testing::Listener listener(DISKTEST_CLI, witnessFolder_);
+  ExpectVerifiedAfterAKill(Args({"--size", "64M", "--witness", listener.Witness()}), [&] {
+    for (const auto& entry : fs::directory_iterator(listener.Journals())) {
+      if (const auto journal = JournalAt(entry.path()); journal && journal->records >= 4) {
+        return true;
+      }
+    }
+    return false;
+  });
 }
 
 // What a start finds, and what the cycle makes of it.

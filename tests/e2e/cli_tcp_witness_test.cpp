@@ -381,40 +381,6 @@ TEST(CliTcpWitness, AListenerWithATokenServesOnlyPeersThatProveIt) {
   EXPECT_FALSE(Has(withToken.Process().Log(), secret));
 }
 
-struct Usage {
-  const char* name;
-  std::vector<std::string> args;
-  const char* said;
-};
-
-class CliTcpWitnessUsage : public ::testing::TestWithParam<Usage> {};
-
-TEST_P(CliTcpWitnessUsage, IsRefusedBeforeAnythingIsTouched) {
-  ScratchDir dir;
-  std::vector<std::string> args = GetParam().args;
-  args.insert(args.begin(), DISKTEST_CLI);
-  const auto result = RunProcess(args, dir.Path());
-  EXPECT_EQ(result.exitCode, 2);
-  EXPECT_TRUE(Has(result.err, GetParam().said)) << result.err;
-  EXPECT_TRUE(fs::is_empty(dir.Path()));
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, CliTcpWitnessUsage,
-    ::testing::Values(
-        Usage{"WitnessWithoutJournal", {"witness", "--listen", "7000"}, "witness needs --listen"},
-        Usage{"WitnessWithoutListen", {"witness", "--journal", "."}, "witness needs --listen"},
-        Usage{"ListenOnWrite", {"write", "--listen", "7000"}, "belong to witness"},
-        Usage{"ListenPortTooHigh", {"witness", "--listen", "70000", "--journal", "."},
-              "is no [ADDR:]PORT"},
-        Usage{"ListenBareIpv6", {"witness", "--listen", "::1:7000", "--journal", "."},
-              "is no [ADDR:]PORT"},
-        Usage{"TcpWithoutPort", {"write", "--witness", "tcp:localhost"}, "is no tcp:HOST:PORT"},
-        Usage{"TcpPortZero", {"verify", "--witness", "tcp:localhost:0"}, "is no tcp:HOST:PORT"},
-        Usage{"TokenWithALocalJournal", {"write", "--witness", "j.wit", "--token", "t"},
-              "--token belongs to witness"}),
-    [](const auto& info) { return info.param.name; });
-
 TEST(CliTcpWitness, AJournalFolderThatIsNoFolderIsRefused) {
   ScratchDir dir;
   std::ofstream(dir.Path() / "file") << "x";

@@ -277,7 +277,19 @@ INSTANTIATE_TEST_SUITE_P(
               "cycle needs --size"},
         Usage{"PowerCutFlushEveryZero",
               {"cycle", "--size", "1M", "--power-cut", "--flush-every", "0"},
-              "is no size above 0"}),
+              "is no size above 0"},
+        // The witness over TCP and its listener.
+        Usage{"WitnessWithoutJournal", {"witness", "--listen", "7000"}, "witness needs --listen"},
+        Usage{"WitnessWithoutListen", {"witness", "--journal", "."}, "witness needs --listen"},
+        Usage{"ListenOnWrite", {"write", "--listen", "7000"}, "belong to witness"},
+        Usage{"ListenPortTooHigh", {"witness", "--listen", "70000", "--journal", "."},
+              "is no [ADDR:]PORT"},
+        Usage{"ListenBareIpv6", {"witness", "--listen", "::1:7000", "--journal", "."},
+              "is no [ADDR:]PORT"},
+        Usage{"TcpWithoutPort", {"write", "--witness", "tcp:localhost"}, "is no tcp:HOST:PORT"},
+        Usage{"TcpPortZero", {"verify", "--witness", "tcp:localhost:0"}, "is no tcp:HOST:PORT"},
+        Usage{"TokenWithALocalJournal", {"write", "--witness", "j.wit", "--token", "t"},
+              "--token belongs to witness"}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace
