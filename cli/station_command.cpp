@@ -5,7 +5,8 @@
 #include <filesystem>
 #include <iostream>
 #include <list>
-#include <set>
+#include <cstdint>
+#include <map>
 
 #include "cli/ending_signals.h"
 #include "cli/program_instance.h"
@@ -32,7 +33,7 @@ class Station {
   int Run() {
     for (const linux_host::DiskFacts& disk : linux_host::PresentDisks(world_.sysBlock)) {
       if (disk.bytes == 0) continue;
-      present_.insert(disk.name);
+      present_[disk.name] = disk.sequence;
       world_.view.SaidOf(disk.path, "here before the station started: left alone");
     }
     world_.view.Said(std::string("waiting for disks to ") +
@@ -89,8 +90,14 @@ class Station {
                                         : "went away");
       return;
     }
-    // The kernel tells a change more than once; a disk is new only after it went away.
-    if (!present_.insert(disk.name).second) return;
+    // The kernel tells a change more than once; a disk is new only after it went away, or when
+    // the kernel numbers its medium anew (a going-away not heard: a loop device detached and
+    // attached again between the listing and the listening).
+    if (const auto known = present_.find(disk.name);
+        known != present_.end() && (disk.sequence == 0 || known->second == disk.sequence)) {
+      return;
+    }
+    present_[disk.name] = disk.sequence;
     if (RunOn(disk.name) != nullptr) {
       world_.view.SaidOf(disk.path, "its last test is still ending: left alone; put it in again "
                                     "once that is over");
@@ -118,7 +125,7 @@ class Station {
   StationWorld& world_;
   StationFilter filter_;
   StationSettings settings_;
-  std::set<std::string> present_;
+  std::map<std::string, std::uint64_t> present_;  // name: the sequence of its medium
   std::list<std::unique_ptr<StationRun>> runs_;
   std::list<std::unique_ptr<StationRun>> stuck_;
 };

@@ -25,6 +25,9 @@ struct DiskFacts {
   std::string model;
   std::string serial;
   std::string backingFile;   // a loop device's image
+  // The kernel's number of the medium in the disk, new at each attach or change of medium; 0
+  // where the kernel keeps none.
+  std::uint64_t sequence = 0;
 };
 
 // What changed: a disk that now holds a medium, or one that went away or lost its medium.

@@ -25,11 +25,16 @@ std::string Attribute(const fs::path& file) {
   return line;
 }
 
+// The attribute's decimal number; 0 where it has none.
+std::uint64_t Number(const fs::path& attribute) {
+  const std::string text = Attribute(attribute);
+  std::uint64_t number = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+  return error != std::errc{} || end != text.data() + text.size() ? 0 : number;
+}
+
 std::uint64_t Bytes(const fs::path& disk) {
-  const std::string text = Attribute(disk / "size");
-  std::uint64_t sectors = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), sectors);
-  if (error != std::errc{} || end != text.data() + text.size()) return 0;
+  const std::uint64_t sectors = Number(disk / "size");
   return sectors > UINT64_MAX / sysfsSectorBytes ? 0 : sectors * sysfsSectorBytes;
 }
 
@@ -90,6 +95,7 @@ std::optional<DiskFacts> DiskFactsOf(const fs::path& sysBlock, const std::string
   own.insert(own.end(), above.begin(), above.end());
   facts.serial = FirstAttribute(own, {"serial"});
   facts.backingFile = Attribute(disk / "loop" / "backing_file");
+  facts.sequence = Number(disk / "diskseq");
   return facts;
 }
 

@@ -90,5 +90,43 @@ TEST(Station, TestsADiskOnceWhileItStaysInAndAgainWhenItComesBack) {
   EXPECT_EQ(FilesStartingWith(dir.Path() / "json", "sdb-"), 2u);
 }
 
+// A card there at the start, taken out and another put in while the station was not yet
+// listening: the kernel's new number for the medium makes it a new disk, where its name alone
+// left the new card untested.
+TEST(Station, AMediumTheKernelNumbersAnewIsANewDiskEvenUnheardGoingAway) {
+  const testing::ScratchDir dir;
+  const fs::path sdb = dir.Path() / "sys" / "block" / "sdb";
+  fs::create_directories(sdb);
+  std::ofstream(sdb / "size") << "2048\n";
+  std::ofstream(sdb / "removable") << "1\n";
+  std::ofstream(sdb / "diskseq") << "5\n";
+  testing::MakeImageOfNoise(dir.Path() / "card.img", 8 * MiB, 3);
+  const std::string card = (dir.Path() / "card.img").string();
+
+  cli::CliOptions options;
+  options.command = "station";
+  options.probe = true;
+  testing::FakeDiskArrivals arrivals;
+  testing::RecordingStationView view;
+  std::atomic<int> ending{0};
+  cli::StationWorld world{arrivals, dir.Path() / "sys" / "block", platform::MachineHost(), view,
+                          [&] { return ending.load(); }};
+  std::atomic<int> status{-1};
+  std::thread station([&] { status = cli::RunStation(options, world); });
+  linux_host::DiskFacts same = FakeDisk("sdb", card, true);
+  same.sequence = 5;
+  linux_host::DiskFacts next = same;
+  next.sequence = 6;
+  arrivals.Tell({DiskChange::Kind::Appeared, same});
+  arrivals.Tell({DiskChange::Kind::Appeared, next});
+  ASSERT_TRUE(view.WaitForDone(1));
+  ending = SIGTERM;
+  station.join();
+  EXPECT_EQ(status, 128 + SIGTERM);
+  std::size_t done = 0;
+  for (const std::string& text : view.TextsOf(card)) done += text.starts_with("done ") ? 1 : 0;
+  EXPECT_EQ(done, 1u);
+}
+
 }  // namespace
 }  // namespace disktest
