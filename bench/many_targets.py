@@ -141,14 +141,14 @@ def main():
         print(rows[-1], file=sys.stderr)
     lines = ["| place | targets | bytes each | one after another (s) | N processes at once (s) | "
              "one process (s) | one process / N processes | one process / one after another | "
-             "CPU s/GiB one after another | CPU s/GiB one process |",
-             "|---|---|---|---|---|---|---|---|---|---|"]
+             "CPU s/GiB one after another | CPU s/GiB N processes | CPU s/GiB one process |",
+             "|---|---|---|---|---|---|---|---|---|---|---|"]
     for place, n, each, wall, cpu in rows:
         lines.append(f"| {place} | {n} | {each // MIB} MiB | {wall['serial']:.2f} | "
                      f"{wall['processes']:.2f} | {wall['one process']:.2f} | "
                      f"{wall['one process'] / wall['processes']:.2f} | "
                      f"{wall['one process'] / wall['serial']:.2f} | {cpu['serial']:.3f} | "
-                     f"{cpu['one process']:.3f} |")
+                     f"{cpu['processes']:.3f} | {cpu['one process']:.3f} |")
     os.makedirs(results, exist_ok=True)
     with open(os.path.join(results, "many_targets.md"), "w") as out:
         out.write("\n".join(lines) + "\n")
