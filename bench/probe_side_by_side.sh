@@ -8,7 +8,8 @@
 # (losetup, FUSE) and a build of the tests: BUILD (default build-test-plain) with
 # disktest-cli-standin and fault_fs. First, the start of each program alone: disktest-cli
 # --version beside f3probe --version, 4 x RUNS times in turns (and beside BEFORE, another
-# build's disktest-cli, where given), medians in milliseconds.
+# build's disktest-cli, where given), medians in milliseconds. With BEFORE, each device's row
+# also gives the median time of BEFORE's probe, run in the same turns.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD:-$top/build-test-plain}
@@ -54,12 +55,18 @@ fake() {
     device=$(losetup --direct-io=on --find --show "$scratch/$name/mount/card.img")
   fi
   loops+=("$device")
-  local ours_times=() f3_times=() start end
+  local ours_times=() f3_times=() before_times=() start end
   for _ in $(seq "$runs"); do
     start=$(date +%s.%N)
     (cd "$scratch/$name" && "$cli" probe --target "$device" >/dev/null 2>&1) || true
     end=$(date +%s.%N)
     ours_times+=("$(echo "$end - $start" | bc)")
+    if [ -n "${BEFORE:-}" ]; then
+      start=$(date +%s.%N)
+      (cd "$scratch/$name" && "$BEFORE" probe --target "$device" >/dev/null 2>&1) || true
+      end=$(date +%s.%N)
+      before_times+=("$(echo "$end - $start" | bc)")
+    fi
     start=$(date +%s.%N)
     timeout 900 f3probe "$device" >/dev/null 2>&1 || true
     end=$(date +%s.%N)
@@ -82,8 +89,10 @@ print(j["kind"], j["usable_bytes"], "(%d probing)" % j["bytes_written"])' \
     s/.*\*Usable\* size: ([^(]*) \((.*)\)/usable \1/p' "$scratch/$name/f3.out" | paste -sd ',' -)
   f3_time=$(median "${f3_times[@]}")
   f3_bytes=$(written "$scratch/$name/f3.trace")
-  printf '| %s | %s | %.3f s | %s | %s | %.3f s | %s |\n' "$name" "$verdict" "$ours_time" \
+  printf '| %s | %s | %.3f s | %s | %s | %.3f s | %s |' "$name" "$verdict" "$ours_time" \
     "$ours_bytes" "$f3_verdict" "$f3_time" "$f3_bytes"
+  [ -z "${BEFORE:-}" ] || printf ' %.3f s |' "$(median "${before_times[@]}")"
+  echo
 }
 
 # Milliseconds that the command takes, its output thrown away.
@@ -106,8 +115,8 @@ echo "|---|---|---|${BEFORE:+---|}"
 echo "| median ms | $(median "${starts[@]}") | $(median "${f3_starts[@]}") |${BEFORE:+ $(median "${before_starts[@]}") |}"
 echo
 
-echo "| device | disktest-cli probe | time | bytes written | f3probe | time | bytes written |"
-echo "|---|---|---|---|---|---|---|"
+echo "| device | disktest-cli probe | time | bytes written | f3probe | time | bytes written |${BEFORE:+ before: time |}"
+echo "|---|---|---|---|---|---|---|${BEFORE:+---|}"
 fake real_1GiB $((1 << 30)) $((1 << 30)) none
 fake wraps_16GiB_at_1GiB $((16 << 30)) $((1 << 30)) wrap
 fake drops_16GiB_at_1GiB $((16 << 30)) $((1 << 30)) drop

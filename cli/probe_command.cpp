@@ -81,12 +81,12 @@ bool WriteProbeMap(const CliOptions& options, const ProbeReport& report, std::os
 namespace {
 
 // Opens the target into held (kept open, and exclusive, until its blocks are back), starts the
-// undo file and probes; none (said on err) when the probe could not begin, and nothing was
-// written.
+// undo file into journal and probes; none (said on err) when the probe could not begin, and
+// nothing was written.
 std::optional<std::variant<ProbeReport, ProbeFailure>> ProbeOnce(
     platform::Host& host, const std::string& shownName, const std::string& target,
     const std::optional<std::string>& undoPath, ProbeSettings& settings, platform::File& held,
-    std::ostream& err) {
+    std::optional<UndoJournal>& journal, std::ostream& err) {
   auto file = OpenProbeTarget(host, target, {.unbuffered = true});
   // Image files on a file system without unbuffered I/O are read through the cache, dropped
   // before each read.
@@ -106,7 +106,6 @@ std::optional<std::variant<ProbeReport, ProbeFailure>> ProbeOnce(
         << ReasonOf(size.Error()) << "\n";
     return std::nullopt;
   }
-  std::optional<UndoJournal> journal;
   if (undoPath) {
     auto undoFile =
         host.OpenCheckFile(*undoPath, platform::CheckFileOpening::CreateOrTruncate, {});
@@ -145,12 +144,14 @@ ProbeRun ProbeAndPutBack(platform::Host& host, const std::string& shownName,
                          std::function<bool()> stopAsked, std::ostream& err) {
   ProbeSettings settings{.runId = FreshRunId(), .stopAsked = std::move(stopAsked)};
   platform::File held;
+  std::optional<UndoJournal> journal;
   ProbeRun run;
-  run.probed = ProbeOnce(host, shownName, target, undoPath, settings, held, err);
+  run.probed = ProbeOnce(host, shownName, target, undoPath, settings, held, journal, err);
   run.throughCache = settings.throughCache;
   if (!run.probed) return run;
-  run.restored = undoPath && RestoreUndoFile(host, *undoPath, target, err,
-                                             {held.get(), settings.throughCache});
+  // The blocks go back from the journal's copy: the file is only for an interruption.
+  run.restored = undoPath && PutBackSaved(journal->Saved(), *undoPath,
+                                          {held.get(), settings.throughCache}, err);
   held.reset();
   if (undoPath && !run.restored) {
     err << "disktest-cli: the device is not as it was: put it back with probe --restore "

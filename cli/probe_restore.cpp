@@ -48,8 +48,7 @@ std::string ReasonOf(const platform::SystemError& error) {
 }
 
 bool RestoreUndoFile(platform::Host& host, const std::string& path,
-                     const std::optional<std::string>& expectedTarget, std::ostream& err,
-                     HeldTarget held) {
+                     const std::optional<std::string>& expectedTarget, std::ostream& err) {
   std::vector<std::byte> bytes;
   {
     auto file = host.OpenCheckFile(path, platform::CheckFileOpening::Existing, {});
@@ -81,21 +80,23 @@ bool RestoreUndoFile(platform::Host& host, const std::string& path,
         << *expectedTarget << ": nothing was written\n";
     return false;
   }
-  bool throughCache = held.throughCache;
-  platform::Result<platform::File, platform::DeviceRefusal> opened = platform::File{};
-  if (held.file == nullptr) {
-    opened = OpenProbeTarget(host, contents.target.name, {.unbuffered = true});
-    if (!opened && RefusesUnbuffered(opened.Error())) {
-      throughCache = true;
-      opened = OpenProbeTarget(host, contents.target.name, {});
-    }
-    if (!opened) {
-      err << "disktest-cli: cannot restore " << contents.target.name << ": "
-          << RefusalText(opened.Error()) << ": nothing was written\n";
-      return false;
-    }
+  bool throughCache = false;
+  auto opened = OpenProbeTarget(host, contents.target.name, {.unbuffered = true});
+  if (!opened && RefusesUnbuffered(opened.Error())) {
+    throughCache = true;
+    opened = OpenProbeTarget(host, contents.target.name, {});
   }
-  platform::OpenFile& target = held.file != nullptr ? *held.file : **opened;
+  if (!opened) {
+    err << "disktest-cli: cannot restore " << contents.target.name << ": "
+        << RefusalText(opened.Error()) << ": nothing was written\n";
+    return false;
+  }
+  return PutBackSaved(contents, path, {opened->get(), throughCache}, err);
+}
+
+bool PutBackSaved(const UndoContents& contents, const std::string& path, HeldTarget held,
+                  std::ostream& err) {
+  platform::OpenFile& target = *held.file;
   const auto size = target.Size();
   if (!size || *size != contents.target.bytes) {
     err << "disktest-cli: " << contents.target.name << " is not of the size the undo file "
@@ -103,7 +104,7 @@ bool RestoreUndoFile(platform::Host& host, const std::string& path,
         << " bytes): nothing was written\n";
     return false;
   }
-  if (const auto failure = RestoreUndo(target, contents, throughCache)) {
+  if (const auto failure = RestoreUndo(target, contents, held.throughCache)) {
     err << "disktest-cli: the block at " << Grouped(failure->offset) << " of "
         << contents.target.name << " " << StepText(failure->step)
         << (failure->step == UndoRestoreFailure::Step::Compare

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <optional>
 
 #include "platform/bytes_checksum.h"
@@ -246,15 +247,23 @@ std::variant<UndoContents, UndoProblem> ParseUndoFile(std::span<const std::byte>
 platform::Result<UndoJournal> UndoJournal::Begin(platform::File file, const UndoTarget& target) {
   const std::vector<std::byte> header = UndoHeader(target);
   if (const platform::Status written = file->WriteAt(0, header); !written) return written.Error();
-  return UndoJournal(std::move(file), static_cast<std::int64_t>(header.size()));
+  return UndoJournal(std::move(file), static_cast<std::int64_t>(header.size()), target);
 }
 
 platform::Status UndoJournal::Save(std::span<const UndoPiece> pieces) {
   if (pieces.empty()) return platform::Done{};
+  std::vector<UndoBlock> copies;
+  for (const UndoPiece& piece : pieces) {
+    UndoBlock copy{piece.offset, AlignedBlock::Allocate(piece.data.size())};
+    if (!copy.data) return platform::SystemError{platform::ErrorKind::OutOfMemory, 0};
+    std::memcpy(copy.data.Data(), piece.data.data(), piece.data.size());
+    copies.push_back(std::move(copy));
+  }
   const std::vector<std::byte> record = UndoRecordGroup(pieces);
   if (const platform::Status written = file_->WriteAt(end_, record); !written) return written;
   if (const platform::Status flushed = file_->Flush(); !flushed) return flushed;
   end_ += static_cast<std::int64_t>(record.size());
+  std::move(copies.begin(), copies.end(), std::back_inserter(saved_.blocks));
   return platform::Done{};
 }
 

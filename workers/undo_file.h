@@ -72,7 +72,8 @@ enum class UndoProblem {
 std::variant<UndoContents, UndoProblem> ParseUndoFile(std::span<const std::byte> bytes);
 
 // An undo file being written: each Save is appended and flushed to the medium before it
-// returns, so the caller may overwrite the blocks once it has returned Ok.
+// returns, so the caller may overwrite the blocks once it has returned Ok. The journal keeps a
+// copy of what it saved, so that a run that lived puts the blocks back without reading the file.
 class UndoJournal {
  public:
   // Writes the header to file (new and empty); the first Save flushes it with its records.
@@ -81,11 +82,15 @@ class UndoJournal {
   platform::Status Save(std::span<const UndoPiece> pieces);
   // The bytes written to the file so far.
   std::int64_t Bytes() const { return end_; }
+  // What the file holds so far, as ParseUndoFile would read it.
+  const UndoContents& Saved() const { return saved_; }
 
  private:
-  UndoJournal(platform::File file, std::int64_t end) : file_(std::move(file)), end_(end) {}
+  UndoJournal(platform::File file, std::int64_t end, UndoTarget target)
+      : file_(std::move(file)), end_(end), saved_{std::move(target), {}, false} {}
   platform::File file_;
   std::int64_t end_ = 0;
+  UndoContents saved_;
 };
 
 }  // namespace disktest

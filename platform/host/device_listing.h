@@ -41,6 +41,16 @@ enum class DeviceDetail { Whole, NamesAndNumbers };
 std::vector<BlockDevice> ListBlockDevices(const DeviceFolders& folders,
                                           DeviceDetail detail = DeviceDetail::Whole);
 
+// The partitions of disk under folders.sysBlock, in natural name order, as ListBlockDevices reads
+// them.
+std::vector<BlockDevice> PartitionsOfDisk(const DeviceFolders& folders, const std::string& disk,
+                                          DeviceDetail detail = DeviceDetail::Whole);
+
+// The device whose sysfs folder is folder (a disk's, or a partition's inside its disk's) with its
+// name and number, where its disk is one of folders.sysBlock; none otherwise.
+std::optional<BlockDevice> BlockDeviceInFolder(const DeviceFolders& folders,
+                                               const std::filesystem::path& folder);
+
 // The whole disks that "\\.\PHYSICALDRIVEn" counts, n from 0: the disks in natural name order,
 // leaving out loop, ram and zram devices and devices of size 0.
 std::vector<BlockDevice> PhysicalDrives(const DeviceFolders& folders);

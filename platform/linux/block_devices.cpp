@@ -73,6 +73,27 @@ std::optional<std::string> EntryTarget(const fs::path& entry) {
   return entry.string();
 }
 
+void SortByName(std::vector<BlockDevice>& devices) {
+  std::sort(devices.begin(), devices.end(),
+            [](const BlockDevice& a, const BlockDevice& b) { return NaturalLess(a.name, b.name); });
+}
+
+// The partitions in the disk's folder.
+void AddPartitions(const fs::path& disk, std::uint32_t sectorSize, DeviceDetail detail,
+                   std::vector<BlockDevice>& devices) {
+  const std::string diskName = disk.filename().string();
+  std::error_code partError;
+  for (const fs::directory_entry& part : fs::directory_iterator(disk, partError)) {
+    // A partition's folder is named after it, and its name begins with its disk's: the
+    // other entries (queue, holders, power and a score more) are not looked at, which on a
+    // machine with many loop devices took most of the time of every device's opening.
+    if (!part.path().filename().string().starts_with(diskName)) continue;
+    if (part.is_directory(partError) && fs::exists(part.path() / "partition", partError)) {
+      devices.push_back(ReadDevice(part.path(), sectorSize, true, diskName, detail));
+    }
+  }
+}
+
 }  // namespace
 
 std::vector<BlockDevice> ListBlockDevices(const DeviceFolders& folders, DeviceDetail detail) {
@@ -84,20 +105,33 @@ std::vector<BlockDevice> ListBlockDevices(const DeviceFolders& folders, DeviceDe
         detail == DeviceDetail::Whole ? LogicalSectorSize(disk.path()) : 0;
     const std::string diskName = disk.path().filename().string();
     devices.push_back(ReadDevice(disk.path(), sectorSize, false, diskName, detail));
-    std::error_code partError;
-    for (const fs::directory_entry& part : fs::directory_iterator(disk.path(), partError)) {
-      // A partition's folder is named after it, and its name begins with its disk's: the
-      // other entries (queue, holders, power and a score more) are not looked at, which on a
-      // machine with many loop devices took most of the time of every device's opening.
-      if (!part.path().filename().string().starts_with(diskName)) continue;
-      if (part.is_directory(partError) && fs::exists(part.path() / "partition", partError)) {
-        devices.push_back(ReadDevice(part.path(), sectorSize, true, diskName, detail));
-      }
-    }
+    AddPartitions(disk.path(), sectorSize, detail, devices);
   }
-  std::sort(devices.begin(), devices.end(),
-            [](const BlockDevice& a, const BlockDevice& b) { return NaturalLess(a.name, b.name); });
+  SortByName(devices);
   return devices;
+}
+
+std::vector<BlockDevice> PartitionsOfDisk(const DeviceFolders& folders, const std::string& disk,
+                                          DeviceDetail detail) {
+  const fs::path folder = folders.sysBlock / disk;
+  std::vector<BlockDevice> devices;
+  AddPartitions(folder, detail == DeviceDetail::Whole ? LogicalSectorSize(folder) : 0, detail,
+                devices);
+  SortByName(devices);
+  return devices;
+}
+
+std::optional<BlockDevice> BlockDeviceInFolder(const DeviceFolders& folders,
+                                               const fs::path& folder) {
+  std::error_code error;
+  const bool partition = fs::exists(folder / "partition", error);
+  const fs::path diskFolder = partition ? folder.parent_path() : folder;
+  const std::string disk = diskFolder.filename().string();
+  // Only a disk the tree lists, at the folder it lists it by.
+  if (disk.empty() || !fs::equivalent(folders.sysBlock / disk, diskFolder, error) || error) {
+    return std::nullopt;
+  }
+  return ReadDevice(folder, 0, partition, disk, DeviceDetail::NamesAndNumbers);
 }
 
 std::vector<BlockDevice> PhysicalDrives(const DeviceFolders& folders) {

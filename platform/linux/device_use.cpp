@@ -26,20 +26,85 @@ struct KnownDevice {
   fs::path folder;
 };
 
-std::vector<KnownDevice> KnownDevices(const fs::path& sysBlock) {
-  std::vector<KnownDevice> known;
-  for (BlockDevice& device : ListBlockDevices({sysBlock, {}}, DeviceDetail::NamesAndNumbers)) {
-    fs::path folder = sysBlock / device.disk;
-    if (device.partition) folder /= device.name;
-    known.push_back({std::move(device), std::move(folder)});
-  }
-  return known;
+KnownDevice Known(const fs::path& sysBlock, BlockDevice device) {
+  fs::path folder = sysBlock / device.disk;
+  if (device.partition) folder /= device.name;
+  return {std::move(device), std::move(folder)};
 }
 
-const KnownDevice* Find(const std::vector<KnownDevice>& known, auto matches) {
-  const auto found = std::find_if(known.begin(), known.end(), matches);
-  return found == known.end() ? nullptr : &*found;
-}
+// The devices of a sysfs tree, each looked up through the kernel's folders by number where
+// there are some, so that a check reads a few devices, not every disk of a machine with scores
+// of loop devices; from a list of every disk and partition where there are none.
+class DeviceTree {
+ public:
+  explicit DeviceTree(const UsePlaces& places)
+      : places_(places), byNumber_(!places.devBlock.empty() && IsFolder(places.devBlock)) {}
+
+  // The kernel's folders by number hold every block device: a number they lack is none (the
+  // root file system of a container, btrfs, tmpfs).
+  std::optional<KnownDevice> WithNumber(const std::string& number) {
+    if (number.empty()) return std::nullopt;
+    if (byNumber_) {
+      std::error_code error;
+      const fs::path link = places_.devBlock / number;
+      if (!fs::exists(fs::symlink_status(link, error))) return std::nullopt;
+      const auto found = AtLink(link);
+      if (found && found->device.number == number) return found;
+    }
+    return FromList([&](const BlockDevice& d) { return d.number == number; });
+  }
+
+  // The device that the entry name of under's slaves/ folder is.
+  std::optional<KnownDevice> Slave(const KnownDevice& under, const std::string& name) {
+    if (byNumber_) {
+      const auto found = AtLink(under.folder / "slaves" / name);
+      if (found && found->device.name == name) return found;
+    }
+    return FromList([&](const BlockDevice& d) { return d.name == name; });
+  }
+
+  std::vector<KnownDevice> PartitionsOf(const std::string& disk) const {
+    std::vector<KnownDevice> parts;
+    for (BlockDevice& part : PartitionsOfDisk({places_.sysBlock, {}}, disk,
+                                              DeviceDetail::NamesAndNumbers)) {
+      parts.push_back(Known(places_.sysBlock, std::move(part)));
+    }
+    return parts;
+  }
+
+ private:
+  std::optional<KnownDevice> AtLink(const fs::path& link) const {
+    std::error_code error;
+    const fs::path folder = fs::canonical(link, error);
+    if (error) return std::nullopt;
+    auto device = BlockDeviceInFolder({places_.sysBlock, {}}, folder);
+    if (!device) return std::nullopt;
+    return Known(places_.sysBlock, *std::move(device));
+  }
+
+  std::optional<KnownDevice> FromList(auto matches) {
+    if (!listed_) {
+      listed_.emplace();
+      for (BlockDevice& device :
+           ListBlockDevices({places_.sysBlock, {}}, DeviceDetail::NamesAndNumbers)) {
+        listed_->push_back(Known(places_.sysBlock, std::move(device)));
+      }
+    }
+    const auto found = std::find_if(listed_->begin(), listed_->end(),
+                                    [&](const KnownDevice& k) { return matches(k.device); });
+    if (found == listed_->end()) return std::nullopt;
+    return *found;
+  }
+
+  static bool IsFolder(const fs::path& path) {
+    std::error_code error;
+    return fs::is_directory(path, error);
+  }
+
+  const UsePlaces& places_;
+  const bool byNumber_;
+  std::optional<std::vector<KnownDevice>> listed_;
+};
 
 std::string DevPath(const std::string& name) { return "/dev/" + name; }
 
@@ -115,24 +180,23 @@ std::string HolderName(const fs::path& sysBlock, const std::string& name) {
 }
 
 // The disks that the root file system lives on, through every device it is built on.
-std::set<std::string> RootDisks(const UsePlaces& places, const std::vector<KnownDevice>& known,
+std::set<std::string> RootDisks(const UsePlaces& places, DeviceTree& tree,
                                 std::string& rootDevice) {
   std::set<std::string> disks;
   std::string rootNumber;
   for (const Mount& mount : Mounts(places.proc)) {
     if (mount.point == "/") rootNumber = mount.number;
   }
-  std::vector<const KnownDevice*> pending = {
-      Find(known, [&](const KnownDevice& k) { return k.device.number == rootNumber; })};
-  if (pending.front() != nullptr) rootDevice = DevPath(pending.front()->device.name);
+  std::vector<std::optional<KnownDevice>> pending = {tree.WithNumber(rootNumber)};
+  if (pending.front()) rootDevice = DevPath(pending.front()->device.name);
   std::set<std::string> seen;
   while (!pending.empty()) {
-    const KnownDevice* const under = pending.back();
+    const std::optional<KnownDevice> under = std::move(pending.back());
     pending.pop_back();
-    if (under == nullptr || !seen.insert(under->device.name).second) continue;
+    if (!under || !seen.insert(under->device.name).second) continue;
     disks.insert(under->device.disk);
     for (const std::string& slave : EntriesOf(under->folder / "slaves")) {
-      pending.push_back(Find(known, [&](const KnownDevice& k) { return k.device.name == slave; }));
+      pending.push_back(tree.Slave(*under, slave));
     }
   }
   return disks;
@@ -141,50 +205,49 @@ std::set<std::string> RootDisks(const UsePlaces& places, const std::vector<Known
 }  // namespace
 
 UsePlaces UsePlacesOf(const platform::MachinePlaces& places) {
+  // The kernel's folders by number belong to its own tree only.
   return {DeviceFoldersOf(places).sysBlock,
-          places.procRoot.empty() ? fs::path("/proc") : places.procRoot};
+          places.procRoot.empty() ? fs::path("/proc") : places.procRoot,
+          places.sysBlockRoot.empty() ? fs::path("/sys/dev/block") : fs::path()};
 }
 
 std::optional<DeviceRefusal> UseOf(const UsePlaces& places, const std::string& device,
                                    const std::string& number,
                                    const platform::DeviceOpening& opening) {
-  const std::vector<KnownDevice> known = KnownDevices(places.sysBlock);
-  const KnownDevice* const target =
-      Find(known, [&](const KnownDevice& k) { return k.device.number == number; });
-  if (target == nullptr) return std::nullopt;
+  DeviceTree tree(places);
+  const std::optional<KnownDevice> target = tree.WithNumber(number);
+  if (!target) return std::nullopt;
   const BlockDevice& named = target->device;
   if (named.partition && opening.wholeDeviceOnly) {
     return DeviceRefusal{DeviceRefusalKind::Partition, device, DevPath(named.disk), {}, {}};
   }
   if (opening.forWriting) {
     std::string rootDevice;
-    if (RootDisks(places, known, rootDevice).contains(named.disk)) {
+    if (RootDisks(places, tree, rootDevice).contains(named.disk)) {
       return DeviceRefusal{DeviceRefusalKind::RootFileSystem, device, rootDevice, {}, {}};
     }
   }
   // The device itself, and for a whole disk each of its partitions.
-  std::vector<const KnownDevice*> held = {target};
+  std::vector<KnownDevice> held = {*target};
   if (!named.partition) {
-    for (const KnownDevice& k : known) {
-      if (k.device.partition && k.device.disk == named.name) held.push_back(&k);
-    }
+    for (KnownDevice& part : tree.PartitionsOf(named.name)) held.push_back(std::move(part));
   }
   const std::vector<Mount> mounts = Mounts(places.proc);
   const std::vector<std::string> swaps = SwapNames(places.proc);
-  for (const KnownDevice* part : held) {
-    const std::string path = DevPath(part->device.name);
+  for (const KnownDevice& part : held) {
+    const std::string path = DevPath(part.device.name);
     for (const Mount& mount : mounts) {
       // Some file systems (btrfs) show a number of their own: their source names the device.
-      if (mount.number == part->device.number || NamesDevice(mount.source, part->device)) {
+      if (mount.number == part.device.number || NamesDevice(mount.source, part.device)) {
         return DeviceRefusal{DeviceRefusalKind::Mounted, device, path, mount.point, {}};
       }
     }
     for (const std::string& swap : swaps) {
-      if (NamesDevice(swap, part->device)) {
+      if (NamesDevice(swap, part.device)) {
         return DeviceRefusal{DeviceRefusalKind::Swap, device, path, {}, {}};
       }
     }
-    if (const auto holders = EntriesOf(part->folder / "holders"); !holders.empty()) {
+    if (const auto holders = EntriesOf(part.folder / "holders"); !holders.empty()) {
       return DeviceRefusal{DeviceRefusalKind::PartOfDevice, device,
                            HolderName(places.sysBlock, holders.front()), path, {}};
     }

@@ -15,6 +15,9 @@ namespace linux_host {
 struct UsePlaces {
   std::filesystem::path sysBlock;  // /sys/block
   std::filesystem::path proc;      // /proc: self/mountinfo and swaps
+  // /sys/dev/block: each device's folder by its number, so that only the devices a check is
+  // about are looked at; empty, or a number it lacks: every device of sysBlock is listed.
+  std::filesystem::path devBlock = {};
 };
 
 // The places places names, the machine's own where it names none.

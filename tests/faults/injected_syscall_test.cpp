@@ -17,6 +17,7 @@
 #include "cli_summary.h"
 #include "direct_io_probe.h"
 #include "expected_damage.h"
+#include "file_contents.h"
 #include "scratch_dir.h"
 #include "small_tmpfs.h"
 #include "strace_injection.h"
@@ -351,6 +352,42 @@ TEST_F(InjectedFaults, ACheckFileChangedMidVerifyIsReportedFromThereOn) {
     EXPECT_EQ(verify.Boxes(), Lines{"Disk Read Test: END !"});
     EXPECT_EQ(verify.json["total_bytes"], MiB);
     EXPECT_EQ(verify.json["damage"], change.damage);
+  }
+}
+
+// A probe killed while its blocks go back (once they are written and flushed, before they are
+// read back) or once they are back, before its undo file is removed: --restore leaves the image
+// as it was.
+TEST_F(InjectedFaults, AProbeKilledWhilePuttingBackIsUndoneByRestore) {
+  const fs::path image = dir_.Path() / "card.img";
+  testing::MakeImageOfNoise(image, 8 * MiB, 5);
+  const std::string before = testing::FileContents(image);
+  const std::vector<std::string> probe = {"probe", "--target", "card.img", "--undo", "undo.bin"};
+  // The put-back's flush is the last of the image's.
+  const auto counted = Run(probe, "fdatasync", "", {"card.img"});
+  ASSERT_EQ(testing::FileContents(image), before) << counted.process.err;
+  std::ifstream log(dir_.Path() / "strace.log");
+  int flushes = 0;
+  for (std::string line; std::getline(log, line);) {
+    flushes += line.find("fdatasync(") != std::string::npos;
+  }
+  ASSERT_GT(flushes, 0);
+  struct Moment {
+    std::string calls;
+    std::string inject;
+    fs::path file;
+  };
+  for (const Moment& moment :
+       {Moment{"fdatasync", "fdatasync:signal=SIGKILL:when=" + std::to_string(flushes),
+               "card.img"},
+        Moment{"unlink,unlinkat", "unlink:signal=SIGKILL unlinkat:signal=SIGKILL", "undo.bin"}}) {
+    SCOPED_TRACE(moment.inject);
+    const auto killed = Run(probe, moment.calls, moment.inject, {moment.file});
+    ASSERT_TRUE(fs::exists(dir_.Path() / "undo.bin")) << killed.process.err;
+    const auto restored = RunPlain({"probe", "--restore", "undo.bin"});
+    EXPECT_EQ(restored.process.exitCode, 0) << restored.process.err;
+    EXPECT_FALSE(fs::exists(dir_.Path() / "undo.bin"));
+    EXPECT_EQ(testing::FileContents(image), before);
   }
 }
 

@@ -33,6 +33,11 @@ void DriveLetterEntries::LinkDevice(char letter, const fs::path& target) const {
 
 SysBlockTree::SysBlockTree(const fs::path& root) : root_(root) {
   fs::create_directories(root_);
+  fs::create_directories(ByNumber());
+}
+
+fs::path SysBlockTree::ByNumber() const {
+  return root_.parent_path() / (root_.filename().string() + "-by-number");
 }
 
 void SysBlockTree::AddDisk(const std::string& name, std::uint64_t sectors,
@@ -42,6 +47,7 @@ void SysBlockTree::AddDisk(const std::string& name, std::uint64_t sectors,
   WriteLine(disk / "size", std::to_string(sectors));
   WriteLine(disk / "dev", number);
   WriteLine(disk / "queue" / "logical_block_size", std::to_string(sectorSize));
+  fs::create_symlink(disk, ByNumber() / number);
 }
 
 void SysBlockTree::AddPartition(const std::string& disk, const std::string& name,
@@ -51,6 +57,7 @@ void SysBlockTree::AddPartition(const std::string& disk, const std::string& name
   WriteLine(part / "size", std::to_string(sectors));
   WriteLine(part / "dev", number);
   WriteLine(part / "partition", "1");
+  fs::create_symlink(part, ByNumber() / number);
 }
 
 void SysBlockTree::AddHolder(const std::string& device, const std::string& name) const {
@@ -58,7 +65,17 @@ void SysBlockTree::AddHolder(const std::string& device, const std::string& name)
 }
 
 void SysBlockTree::AddSlave(const std::string& device, const std::string& name) const {
-  fs::create_directories(root_ / device / "slaves" / name);
+  const fs::path entry = root_ / device / "slaves" / name;
+  fs::create_directories(entry.parent_path());
+  for (const fs::directory_entry& disk : fs::directory_iterator(root_)) {
+    for (const fs::path& folder : {disk.path(), disk.path() / name}) {
+      if (folder.filename() == name && fs::exists(folder / "dev")) {
+        fs::create_symlink(folder, entry);
+        return;
+      }
+    }
+  }
+  fs::create_directories(entry);
 }
 
 void SysBlockTree::NameMapped(const std::string& disk, const std::string& name) const {

@@ -23,12 +23,14 @@ class DriveLetterEntries {
   std::filesystem::path folder_;
 };
 
-// A fake /sys/block tree, made at root.
+// A fake /sys/block tree, made at root, with the kernel's links by device number (as
+// /sys/dev/block) in a folder beside it.
 class SysBlockTree {
  public:
   explicit SysBlockTree(const std::filesystem::path& root);
 
   const std::filesystem::path& Root() const { return root_; }
+  std::filesystem::path ByNumber() const;
 
   // A disk of sectors 512-byte units with its device number and logical sector size.
   void AddDisk(const std::string& name, std::uint64_t sectors, const std::string& number,
@@ -36,7 +38,7 @@ class SysBlockTree {
   void AddPartition(const std::string& disk, const std::string& name, std::uint64_t sectors,
                     const std::string& number) const;
   // An entry name in the holders/ or slaves/ folder of device, a disk ("sda") or a partition
-  // ("sda/sda1").
+  // ("sda/sda1"); a slave links to its device's folder where the tree has it, as the kernel's do.
   void AddHolder(const std::string& device, const std::string& name) const;
   void AddSlave(const std::string& device, const std::string& name) const;
   // The device mapper's name of disk ("dm-0").

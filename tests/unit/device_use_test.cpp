@@ -91,11 +91,15 @@ class DeviceUse : public ::testing::TestWithParam<UseCase> {
   fs::path proc_ = dir_.Path() / "proc";
 };
 
+// Alike whether the devices are found through the kernel's links by number or in a list of all.
 TEST_P(DeviceUse, NamesWhatHoldsTheDevice) {
   const UseCase& use = GetParam();
   WriteProc(use);
-  const linux_host::UsePlaces places{tree_.Root(), proc_};
-  EXPECT_EQ(linux_host::UseOf(places, use.device, use.number, use.opening), use.expected);
+  for (const fs::path& byNumber : {fs::path(), tree_.ByNumber()}) {
+    const linux_host::UsePlaces places{tree_.Root(), proc_, byNumber};
+    EXPECT_EQ(linux_host::UseOf(places, use.device, use.number, use.opening), use.expected)
+        << byNumber;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -189,9 +193,12 @@ TEST(DeviceUseOfRoot, IsFoundThroughTheDevicesItIsBuiltOn) {
   fs::create_directories(dir.Path() / "proc" / "self");
   std::ofstream(dir.Path() / "proc" / "self" / "mountinfo")
       << "22 1 253:0 / / rw - ext4 /dev/mapper/root rw\n";
-  const linux_host::UsePlaces places{tree.Root(), dir.Path() / "proc"};
-  EXPECT_EQ(linux_host::UseOf(places, "/dev/vdb", "254:16", writing),
-            Refusal(DeviceRefusalKind::RootFileSystem, "/dev/vdb", "/dev/dm-0"));
+  for (const fs::path& byNumber : {fs::path(), tree.ByNumber()}) {
+    const linux_host::UsePlaces places{tree.Root(), dir.Path() / "proc", byNumber};
+    EXPECT_EQ(linux_host::UseOf(places, "/dev/vdb", "254:16", writing),
+              Refusal(DeviceRefusalKind::RootFileSystem, "/dev/vdb", "/dev/dm-0"))
+        << byNumber;
+  }
 }
 
 TEST(DeviceRefusalText, NamesTheDeviceAndWhatHoldsIt) {

@@ -126,7 +126,8 @@ TEST(Probe, ACacheThatLosesWhatItGaveBackIsEstimated) {
 }
 
 // Saved before each write and put back last first, every byte is as it was, also where a wrap
-// put two of the probe's writes onto one block.
+// put two of the probe's writes onto one block; the journal's own copy, which a run that lived
+// puts back, is the file's.
 TEST(Probe, TheUndoFilePutsEveryByteBack) {
   for (const ProbeMediumShape& shape :
        {ProbeMediumShape{64 * MiB, 64 * MiB}, ProbeMediumShape{64 * MiB, 12 * MiB, Loss::Wrap},
@@ -135,13 +136,11 @@ TEST(Probe, TheUndoFilePutsEveryByteBack) {
     const std::shared_ptr<platform::Host> host = platform::MachineHost();
     ProbeMedium medium(shape);
     const std::vector<std::byte> before = medium.Stored();
-    {
-      auto file = host->OpenCheckFile("undo.bin", platform::CheckFileOpening::CreateOrTruncate, {});
-      ASSERT_TRUE(file);
-      auto journal = UndoJournal::Begin(std::move(*file), {"medium", shape.announced});
-      ASSERT_TRUE(journal);
-      Probed(medium, &*journal);
-    }
+    auto file = host->OpenCheckFile("undo.bin", platform::CheckFileOpening::CreateOrTruncate, {});
+    ASSERT_TRUE(file);
+    auto journal = UndoJournal::Begin(std::move(*file), {"medium", shape.announced});
+    ASSERT_TRUE(journal);
+    Probed(medium, &*journal);
     EXPECT_NE(medium.Stored(), before);
     std::ifstream in("undo.bin", std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -151,9 +150,18 @@ TEST(Probe, TheUndoFilePutsEveryByteBack) {
     EXPECT_EQ(contents.target.name, "medium");
     EXPECT_EQ(contents.target.bytes, shape.announced);
     EXPECT_FALSE(contents.tornTail);
-    EXPECT_EQ(RestoreUndo(medium, contents, false), std::nullopt);
+    const UndoContents& kept = journal->Saved();
+    ASSERT_EQ(kept.blocks.size(), contents.blocks.size());
+    for (std::size_t i = 0; i < kept.blocks.size(); ++i) {
+      EXPECT_EQ(kept.blocks[i].offset, contents.blocks[i].offset);
+      EXPECT_TRUE(std::equal(kept.blocks[i].data.Data(),
+                             kept.blocks[i].data.Data() + kept.blocks[i].data.Size(),
+                             contents.blocks[i].data.Data(),
+                             contents.blocks[i].data.Data() + contents.blocks[i].data.Size()));
+    }
+    EXPECT_EQ(RestoreUndo(medium, kept, false), std::nullopt);
     EXPECT_TRUE(medium.Stored() == before) << shape.stored;
-    // Again, as after an interrupted restore: the same device.
+    // Again from the file, as after an interrupted restore: the same device.
     EXPECT_EQ(RestoreUndo(medium, contents, false), std::nullopt);
     EXPECT_TRUE(medium.Stored() == before) << shape.stored;
   }
