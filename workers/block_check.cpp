@@ -10,7 +10,7 @@ namespace {
 constexpr std::size_t chunkWords = 64;
 
 // One branch per chunk instead of one per word: OR of the differences, tested once.
-bool ChunkDiffers(const std::byte* chunk, std::uint32_t expected) {
+inline bool ChunkDiffers(const std::byte* chunk, std::uint32_t expected) {
   std::uint32_t differences = 0;
   for (std::size_t i = 0; i < chunkWords; ++i) differences |= WordAt(chunk, i) ^ expected;
   return differences != 0;
@@ -18,6 +18,15 @@ bool ChunkDiffers(const std::byte* chunk, std::uint32_t expected) {
 
 }  // namespace
 
+// The compare is a second pass over a block just read: at the baseline's 16-byte vectors it
+// cost a tenth of a cached read of 64 KiB; the widest vectors the processor has cut that.
+#if defined(__x86_64__)
+#define WIDEST_VECTORS __attribute__((target_clones("avx512f", "avx2", "default")))
+#else
+#define WIDEST_VECTORS
+#endif
+
+WIDEST_VECTORS
 std::optional<std::size_t> FirstDifferentWord(const std::byte* block, std::size_t blockSize,
                                               std::uint32_t expected) {
   const std::size_t words = blockSize / 4;
