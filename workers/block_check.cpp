@@ -39,7 +39,17 @@ inline bool AllExpected(const std::byte* block, std::size_t words, std::uint32_t
 
 // The compare is a second pass over a block just read: at the baseline's 16-byte vectors it
 // cost a tenth of a cached read of 64 KiB; the widest vectors the processor has cut that.
-#if defined(__x86_64__)
+// A thread-sanitized program would choose the variant at load time, before the sanitizer is
+// ready, and crash: it keeps the baseline.
+#if defined(__SANITIZE_THREAD__)
+#define THREAD_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define THREAD_SANITIZED 1
+#endif
+#endif
+
+#if defined(__x86_64__) && !defined(THREAD_SANITIZED)
 #define WIDEST_VECTORS __attribute__((target_clones("avx512f", "avx2", "default")))
 #else
 #define WIDEST_VECTORS
