@@ -12,7 +12,12 @@
 # - verify --read-write (the non-destructive check, its undo file in the scratch folder, on the
 #   same disk as the loop device's file) against badblocks -n; and once more with the undo file
 #   on another medium (UNDO_ELSEWHERE, default /dev/shm), as when a card is checked with the
-#   undo file on the system's disk.
+#   undo file on the system's disk; and against badblocks -n -b BLOCK as a user would type it,
+#   with its own default of 64 blocks at once (transfers of 64 x BLOCK).
+# badblocks -n sets O_DIRECT on the device (fcntl after its open), never flushes it, and moves
+# each stretch of -c blocks in four transfers of that size, one at a time: read, pattern, read
+# back, put-back. With -b 4096 -c BLOCK/4096 its transfers are BLOCK bytes; disktest-cli's are
+# stretches of 4 MiB of whole blocks (one block where the block is larger).
 # Each pair runs in turns, RUNS times (default 5); the table gives the medians in MiB/s of the
 # device's size (SIZE, default 1G) and the ratio disktest / peer; CASES runs only the cases whose
 # name holds it ("read-write"). Needs root (losetup) and a build:
@@ -67,6 +72,8 @@ print("| %s | %.0f | %.0f | %.2fx |" % (name, mib / ours, mib / theirs, theirs /
 EOF
 }
 
+echo "Load average at the start: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo
 echo "| case (MiB/s of the device's size; both passes for write and verify) | disktest-cli | peer | ratio |"
 echo "|---|---|---|---|"
 for block in "${blocks[@]}"; do
@@ -91,6 +98,9 @@ for block in "${blocks[@]}"; do
   pair "loop, verify --read-write $block, undo file on $elsewhere, vs badblocks -n" \
     "$cli verify --target $loop --block $block --read-write --undo $elsewhere/undo-$$.bin --no-restart" \
     "badblocks -n -b 4096 -c $at_once $loop"
+  pair "loop, verify --read-write $block vs badblocks -n -b $block_bytes (64 blocks at once)" \
+    "$cli verify --target $loop --block $block --read-write --undo $scratch/undo.bin --no-restart" \
+    "badblocks -n -b $block_bytes $loop"
   files="$scratch/files"
   pair "file, write $block vs dd oflag=direct" \
     "$cli write -C $files --size $size --block $block --unbuffered --no-restart" \
