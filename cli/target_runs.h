@@ -42,7 +42,8 @@ struct TargetOutcome {
   std::string name;
   RunReport report;
   int exitStatus = 0;
-  std::optional<ProbeReport> probe = std::nullopt;  // a probe's findings, where it got as far as a report
+  // A probe's findings, where it got as far as a report.
+  std::optional<ProbeReport> probe = std::nullopt;
 };
 
 // What a run has of its own beside its options.

@@ -20,8 +20,8 @@ namespace disktest::cli {
 using WitnessTell = std::function<void(const std::string&)>;
 
 // Connected to the listener at address (the token proved both ways, when given), with the
-// header of identity recorded there; or why not. Each acknowledgment after it fails (and tell says why) when the listener does not answer
-// it as stable in time.
+// header of identity recorded there; or why not. Each acknowledgment after it fails (and tell
+// says why) when the listener does not answer it as stable in time.
 std::variant<std::shared_ptr<WriteWitness>, std::string> StartTcpWitness(
     const WitnessAddress& address, const std::optional<WitnessToken>& token,
     const WitnessIdentity& identity, WitnessTell tell);
