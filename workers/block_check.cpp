@@ -9,30 +9,11 @@ namespace {
 // the exact search inside a damaged chunk costs nothing.
 constexpr std::size_t chunkWords = 64;
 
-// OR of the chunk's differences from expected: zero when every word is expected.
-inline std::uint32_t ChunkDifferences(const std::byte* chunk, std::uint32_t expected) {
+// One branch per chunk instead of one per word: OR of the differences, tested once.
+inline bool ChunkDiffers(const std::byte* chunk, std::uint32_t expected) {
   std::uint32_t differences = 0;
   for (std::size_t i = 0; i < chunkWords; ++i) differences |= WordAt(chunk, i) ^ expected;
-  return differences;
-}
-
-// One branch per chunk instead of one per word.
-inline bool ChunkDiffers(const std::byte* chunk, std::uint32_t expected) {
-  return ChunkDifferences(chunk, expected) != 0;
-}
-
-// Whether the first words words are all expected, looked at from the end: a read copies a
-// block from its start, so its last bytes are still in the nearest cache when the check
-// begins, and the pass meets them before they are pushed out.
-inline bool AllExpected(const std::byte* block, std::size_t words, std::uint32_t expected) {
-  std::uint32_t differences = 0;
-  for (std::size_t i = words / chunkWords * chunkWords; i < words; ++i) {
-    differences |= WordAt(block, i) ^ expected;
-  }
-  for (std::size_t end = words / chunkWords * chunkWords; end > 0; end -= chunkWords) {
-    differences |= ChunkDifferences(block + 4 * (end - chunkWords), expected);
-  }
-  return differences == 0;
+  return differences != 0;
 }
 
 }  // namespace
@@ -59,8 +40,8 @@ WIDEST_VECTORS
 std::optional<std::size_t> FirstDifferentWord(const std::byte* block, std::size_t blockSize,
                                               std::uint32_t expected) {
   const std::size_t words = blockSize / 4;
-  // Clean blocks are the rule: the search from the start is for a block that is not.
-  if (AllExpected(block, words, expected)) return std::nullopt;
+  // From the start only: the classification searches what is left of a damaged block again and
+  // again, so a pass over the whole range first would make it quadratic.
   std::size_t start = 0;
   while (start + chunkWords <= words && !ChunkDiffers(block + 4 * start, expected)) {
     start += chunkWords;
