@@ -74,8 +74,7 @@ RunReport RunVerifyAgainst(RunRecord& state, std::shared_ptr<TerminalEvents> eve
       RunTest(state, std::move(events), output, split, VerifyWorker, stopAfterSeconds);
   if (report.outcome.damage && report.totalSize) {
     const std::int64_t block = report.outcome.damage->BlockSize();
-    report.durability = DurabilityOf(*report.outcome.damage, *report.totalSize / block * block,
-                                     journal.acknowledgedBytes);
+    report.durability = DurabilityOf(*report.outcome.damage, *report.totalSize / block * block);
   }
   return report;
 }

@@ -19,10 +19,10 @@ struct Durability {
   bool operator==(const Durability&) const = default;
 };
 
-// Splits damage at acknowledgedBytes. checkedSize is the size the verify read against: the
-// acknowledged bytes beyond it are lost (the file no longer holds them); the bytes after the
-// acknowledged ones that it holds were in flight. The extents count in whole blocks.
-Durability DurabilityOf(const DamageReport& damage, std::int64_t checkedSize,
-                        std::int64_t acknowledgedBytes);
+// Splits damage at the acknowledged bytes it was split at (DamageReport::SplitAt, before its
+// first block; 0 without). checkedSize is the size the verify read against: the acknowledged
+// bytes beyond it are lost (the file no longer holds them); the bytes after the acknowledged ones
+// that it holds were in flight. The damage counts in whole blocks.
+Durability DurabilityOf(const DamageReport& damage, std::int64_t checkedSize);
 
 }  // namespace disktest

@@ -20,11 +20,12 @@ class DurabilitySplit : public ::testing::TestWithParam<DurabilityCase> {};
 TEST_P(DurabilitySplit, DamageCountsOnTheSideOfTheLastAcknowledgmentItLiesOn) {
   const DurabilityCase& c = GetParam();
   DamageReport damage(block);
+  damage.SplitAt(c.acknowledged);
   damage.SetWrittenBlocks(c.checkedSize / block);
   for (const std::int64_t offset : c.damagedBlocks) {
     damage.AddBlock(offset, BlockDamage{DamageClass::Zeroed});
   }
-  EXPECT_EQ(DurabilityOf(damage, c.checkedSize, c.acknowledged), c.expected);
+  EXPECT_EQ(DurabilityOf(damage, c.checkedSize), c.expected);
   EXPECT_EQ(c.expected.FlushHonest(), c.expected.acknowledgedLostBytes == 0);
 }
 
@@ -63,7 +64,7 @@ TEST(DurabilityOfScatteredDamage, CountsTheStretchesTheReportDidNotList) {
   }
   ASSERT_GT(damage.ExtentsDropped(), 0);
   const std::int64_t lostBefore = blocks / 4 * block;
-  EXPECT_EQ(DurabilityOf(damage, blocks * block, acknowledged),
+  EXPECT_EQ(DurabilityOf(damage, blocks * block),
             (Durability{acknowledged, lostBefore, blocks * block - acknowledged,
                         stretches * block - lostBefore}));
 }
