@@ -389,14 +389,17 @@ void CheckDevice(RunContext& run, platform::OpenFile& device, DamageReport& repo
   StretchCheck check(run, device, report, run.Outcome().volumeAtWrite->announcedBytes);
   if (!check.Allocate(stretchBlocks)) return;
   const std::int64_t end = *size / blockSize * blockSize;
+  // A stretch from at on, short where the end comes first.
+  const auto stretchAt = [&](std::int64_t at) {
+    return Stretch{at, std::min(stretchBlocks, (end - at) / blockSize)};
+  };
   std::int64_t offset = 0;
   run.StartClock();
   while (offset < end && run.KeepRunning()) {
-    const Stretch stretch{offset, std::min(stretchBlocks, (end - offset) / blockSize)};
+    const Stretch stretch = stretchAt(offset);
     const std::int64_t after = offset + stretch.blocks * blockSize;
     const std::optional<Stretch> next =
-        after < end ? std::optional<Stretch>({after, std::min(stretchBlocks, (end - after) / blockSize)})
-                    : std::nullopt;
+        after < end ? std::optional<Stretch>(stretchAt(after)) : std::nullopt;
     const std::int64_t judged = check.Check(stretch, next);
     if (judged == 0) break;
     offset += judged * blockSize;

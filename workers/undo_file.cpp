@@ -161,13 +161,8 @@ std::vector<std::byte> UndoStretchRecord(std::size_t at, std::int64_t offset,
   std::array<std::byte, UndoStretchAlignment> head;
   std::array<std::byte, UndoStretchAlignment> tail;
   UndoStretchFraming(offset, data, head, tail);
-  const std::size_t headPadded =
-      HeadBytes + (UndoStretchAlignment - (at + HeadBytes) % UndoStretchAlignment) %
-                      UndoStretchAlignment;
-  const std::size_t dataEnd = at + headPadded + data.size();
-  const std::size_t tailPadded =
-      SumBytes + (UndoStretchAlignment - (dataEnd + SumBytes) % UndoStretchAlignment) %
-                     UndoStretchAlignment;
+  const std::size_t headPadded = HeadBytes + Padding(at + HeadBytes);
+  const std::size_t tailPadded = SumBytes + Padding(at + headPadded + data.size() + SumBytes);
   std::vector<std::byte> out;
   out.reserve(headPadded + data.size() + tailPadded);
   AppendBytes(out, head.data(), HeadBytes);

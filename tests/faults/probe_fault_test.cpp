@@ -45,6 +45,12 @@ struct Fake {
   std::vector<std::int64_t> badOffsets;  // places the probe must name, beyond the edge's
 };
 
+// Fakes without places of their own: one that wraps at 16 MiB, one that drops to zeros.
+Fake Wraps() { return {"wraps", 16 * MiB, {"--lose", "wrap"}, "wraps", 16 * MiB, {}}; }
+Fake Drops() {
+  return {"drops", 20 * MiB + 3 * 4096, {"--lose", "drop"}, "drops", 20 * MiB + 3 * 4096, {}};
+}
+
 template <typename Param>
 class ProbeFaultOn : public ::testing::TestWithParam<Param> {
  protected:
@@ -146,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(
 class ProbeFaultKilled : public ProbeFault {};
 
 TEST_F(ProbeFaultKilled, OnAWrapRestoreGivesBackEveryByte) {
-  const Fake fake{"wraps", 16 * MiB, {"--lose", "wrap"}, "wraps", 16 * MiB, {}};
+  const Fake fake = Wraps();
   for (const int blocks : {3, 20, 40}) {
     MOUNT_OR_SKIP(fake);
     const std::string before = FileContents(image_);
@@ -175,7 +181,7 @@ TEST_F(ProbeFaultKilled, OnAWrapRestoreGivesBackEveryByte) {
 
 // A loop device over the fake's file wraps as the file does.
 TEST_F(ProbeFault, ALoopDeviceOverAWrappingFakeWraps) {
-  const Fake fake{"wraps", 16 * MiB, {"--lose", "wrap"}, "wraps", 16 * MiB, {}};
+  const Fake fake = Wraps();
   MOUNT_OR_SKIP(fake);
   const std::string before = FileContents(image_);
   {
@@ -266,29 +272,13 @@ constexpr std::int64_t KiB = 1024;
 
 INSTANTIATE_TEST_SUITE_P(
     Caches, ProbeBehindACache,
-    ::testing::Values(
-        CachedFake{"wraps_64KiB", {"wraps", 16 * MiB, {"--lose", "wrap"}, "wraps", 16 * MiB, {}},
-                   64 * KiB},
-        CachedFake{"wraps_1MiB", {"wraps", 16 * MiB, {"--lose", "wrap"}, "wraps", 16 * MiB, {}},
-                   1 * MiB},
-        CachedFake{"wraps_4MiB", {"wraps", 16 * MiB, {"--lose", "wrap"}, "wraps", 16 * MiB, {}},
-                   4 * MiB},
-        CachedFake{"drops_64KiB",
-                   {"drops", 20 * MiB + 3 * 4096, {"--lose", "drop"}, "drops",
-                    20 * MiB + 3 * 4096, {}},
-                   64 * KiB},
-        CachedFake{"drops_256KiB",
-                   {"drops", 20 * MiB + 3 * 4096, {"--lose", "drop"}, "drops",
-                    20 * MiB + 3 * 4096, {}},
-                   256 * KiB},
-        CachedFake{"drops_1MiB",
-                   {"drops", 20 * MiB + 3 * 4096, {"--lose", "drop"}, "drops",
-                    20 * MiB + 3 * 4096, {}},
-                   1 * MiB},
-        CachedFake{"drops_4MiB",
-                   {"drops", 20 * MiB + 3 * 4096, {"--lose", "drop"}, "drops",
-                    20 * MiB + 3 * 4096, {}},
-                   4 * MiB}),
+    ::testing::Values(CachedFake{"wraps_64KiB", Wraps(), 64 * KiB},
+                      CachedFake{"wraps_1MiB", Wraps(), 1 * MiB},
+                      CachedFake{"wraps_4MiB", Wraps(), 4 * MiB},
+                      CachedFake{"drops_64KiB", Drops(), 64 * KiB},
+                      CachedFake{"drops_256KiB", Drops(), 256 * KiB},
+                      CachedFake{"drops_1MiB", Drops(), 1 * MiB},
+                      CachedFake{"drops_4MiB", Drops(), 4 * MiB}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
