@@ -1,6 +1,5 @@
 #include "cli/boot_cycle_command.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -158,10 +157,7 @@ std::optional<std::string> WitnessProblem(const CliOptions& options, const std::
   if (IsTcpWitness(witness)) {
     // Another machine's: its address stays one word of the unit's line, as any text does; only
     // what the unit file reader would cut is refused.
-    if (std::any_of(witness.begin(), witness.end(),
-                    [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; })) {
-      return "--witness " + witness + " holds a control character";
-    }
+    if (HoldsControl(witness)) return "--witness " + witness + " holds a control character";
     return std::nullopt;
   }
   if (auto problem = FilePathProblem("--witness", "the witness", witness)) return problem;

@@ -24,11 +24,6 @@ bool IsOctal(std::string_view digits) {
   return true;
 }
 
-bool IsControl(char c) {
-  const auto byte = static_cast<unsigned char>(c);
-  return byte < 0x20 || byte == 0x7f;
-}
-
 // Length of the UTF-8 sequence that starts text (shortest forms only, no surrogates, at most
 // U+10FFFF), or 0 when it is none.
 std::size_t Utf8SequenceLength(std::string_view text) {
@@ -138,11 +133,17 @@ std::string MountPointField(std::string_view line) {
 
 }  // namespace
 
+bool HoldsControl(std::string_view text) {
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7f) return true;
+  }
+  return false;
+}
+
 std::optional<std::string> FolderProblem(std::string_view folder) {
   if (folder.empty() || folder.front() != '/') return "the folder is not an absolute path";
-  for (const char c : folder) {
-    if (IsControl(c)) return "the folder's name holds a control character";
-  }
+  if (HoldsControl(folder)) return "the folder's name holds a control character";
   if (!IsUtf8(folder)) return "the folder's name is not UTF-8";
   if (folder.size() > 1 && folder.back() == '/') return "the folder's path ends in /";
   std::string_view rest = folder.substr(1);

@@ -9,6 +9,9 @@
 
 namespace disktest::cli {
 
+// Whether text holds a control character, which the unit file reader would cut.
+bool HoldsControl(std::string_view text);
+
 // Why folder cannot stand in the boot files (not absolute, not normalized, a control character,
 // not UTF-8), or none when it can.
 std::optional<std::string> FolderProblem(std::string_view folder);

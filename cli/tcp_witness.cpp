@@ -25,11 +25,8 @@ std::string Where(const WitnessAddress& address) {
 // is none that says it is stable.
 std::optional<std::string> AnswerProblem(WitnessConnection& connection,
                                          std::int64_t acknowledgedBytes) {
-  const auto received = ReceiveRecord(connection, WitnessReplyPayloadMax, answerMs, answerMs);
-  if (const auto* failure = std::get_if<ReceiveFailure>(&received)) {
-    return failure->link ? "no answer came: " + linux_host::DescribeLinkError(*failure->link)
-                         : std::string("its answer is garbled");
-  }
+  const auto received = ReceiveAnswer(connection, answerMs);
+  if (const auto* problem = std::get_if<std::string>(&received)) return *problem;
   const auto& record = std::get<ReceivedRecord>(received);
   const auto answer = ParseAnswer(record.kind, record.payload);
   if (!answer) return "its answer is garbled";

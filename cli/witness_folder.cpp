@@ -19,18 +19,6 @@ bool IsJournalName(const std::string& name) {
                      [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
-// The identity in a journal's header, even where a later record is damaged.
-std::optional<WitnessIdentity> HeaderIdentity(std::string_view bytes) {
-  const auto payload = AnnouncedPayload(bytes.substr(0, WitnessRecordHeadBytes),
-                                        WitnessHeaderPayloadMax);
-  if (!payload) return std::nullopt;
-  const std::size_t length = WitnessRecordHeadBytes + *payload + WitnessRecordCrcBytes;
-  if (bytes.size() < length) return std::nullopt;
-  const auto record = ReadWitnessRecord(bytes.substr(0, length), WitnessHeaderPayloadMax);
-  if (!record || record->kind != WitnessHeaderKind) return std::nullopt;
-  return IdentityOfHeaderPayload(record->payload);
-}
-
 bool SameRunPlace(const WitnessIdentity& journal, const WitnessIdentity& asked) {
   return journal.place == asked.place && journal.blockSize == asked.blockSize &&
          journal.increment == asked.increment;
@@ -52,7 +40,7 @@ WitnessJournalReply NewestJournal(const linux_host::HeldFolder& folder,
     if (!IsJournalName(name)) continue;
     const auto bytes = folder.ReadBounded(name, WitnessJournalBytesMax);
     if (!bytes) continue;
-    const auto identity = HeaderIdentity(*bytes);
+    const auto identity = JournalHeaderIdentity(*bytes);
     if (!identity || !SameRunPlace(*identity, asked)) continue;
     const std::int64_t modified = folder.ModifiedAt(name).value_or(0);
     if (found != WitnessJournalFound::None &&

@@ -155,14 +155,35 @@ std::string DescribeProblem(const WitnessJournalProblem& problem) {
   return {};
 }
 
+namespace {
+
+// The header record at the front of a journal: its identity and its length.
+struct HeaderRead {
+  WitnessIdentity identity;
+  std::size_t bytes = 0;
+};
+
+std::optional<HeaderRead> HeaderAt(std::string_view bytes) {
+  const auto header = RecordAt(bytes, WitnessHeaderPayloadMax);
+  if (!header || header->kind != headerKind) return std::nullopt;
+  const auto identity = IdentityOfHeaderPayload(header->payload);
+  if (!identity) return std::nullopt;
+  return HeaderRead{*identity, header->bytes};
+}
+
+}  // namespace
+
+std::optional<WitnessIdentity> JournalHeaderIdentity(std::string_view bytes) {
+  const auto header = HeaderAt(bytes);
+  if (!header) return std::nullopt;
+  return header->identity;
+}
+
 std::variant<WitnessJournal, WitnessJournalProblem> ParseWitnessJournal(std::string_view bytes) {
   using Kind = WitnessJournalProblem::Kind;
-  const auto header = RecordAt(bytes, WitnessHeaderPayloadMax);
-  const auto identity = header && header->kind == headerKind
-                            ? IdentityOfHeaderPayload(header->payload)
-                            : std::nullopt;
-  if (!identity) return WitnessJournalProblem{Kind::NoHeader, 0};
-  WitnessJournal journal{*identity};
+  const auto header = HeaderAt(bytes);
+  if (!header) return WitnessJournalProblem{Kind::NoHeader, 0};
+  WitnessJournal journal{header->identity};
   std::size_t at = header->bytes;
   while (at < bytes.size()) {
     const std::string_view rest = bytes.substr(at);

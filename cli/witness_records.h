@@ -55,6 +55,9 @@ struct WitnessRecordRead {
   std::string_view payload;
 };
 std::optional<WitnessRecordRead> ReadWitnessRecord(std::string_view bytes, std::size_t maxPayload);
+// The identity in a journal's header, even where a later record is damaged; none when the
+// journal does not start with an intact header.
+std::optional<WitnessIdentity> JournalHeaderIdentity(std::string_view bytes);
 // The header payload's identity, or none when it does not parse.
 std::optional<WitnessIdentity> IdentityOfHeaderPayload(std::string_view payload);
 // The header's payload of identity, as WitnessHeaderRecord frames it.

@@ -77,11 +77,8 @@ std::optional<std::string> ProveWitnessToken(linux_host::WitnessConnection& conn
   if (auto sent = connection.Send(WitnessRecord(WitnessHelloKind, peerNonce), sendMs); !sent) {
     return "the token could not be proved: " + linux_host::DescribeLinkError(sent.Error());
   }
-  const auto received = ReceiveRecord(connection, WitnessReplyPayloadMax, answerMs, answerMs);
-  if (const auto* failure = std::get_if<ReceiveFailure>(&received)) {
-    return failure->link ? "no answer came: " + linux_host::DescribeLinkError(*failure->link)
-                         : std::string("its answer is garbled");
-  }
+  const auto received = ReceiveAnswer(connection, answerMs);
+  if (const auto* problem = std::get_if<std::string>(&received)) return *problem;
   const auto& record = std::get<ReceivedRecord>(received);
   if (const auto answer = ParseAnswer(record.kind, record.payload)) {
     return DescribeAnswer(answer->answer);

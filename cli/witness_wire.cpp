@@ -1,5 +1,7 @@
 #include "cli/witness_wire.h"
 
+#include <utility>
+
 namespace disktest::cli {
 namespace {
 
@@ -109,6 +111,16 @@ std::variant<ReceivedRecord, ReceiveFailure> ReceiveRecord(linux_host::WitnessCo
   const auto record = ReadWitnessRecord(whole, maxPayload);
   if (!record) return ReceiveFailure{};
   return ReceivedRecord{record->kind, std::string(record->payload)};
+}
+
+std::variant<ReceivedRecord, std::string> ReceiveAnswer(linux_host::WitnessConnection& connection,
+                                                        int answerMs) {
+  auto received = ReceiveRecord(connection, WitnessReplyPayloadMax, answerMs, answerMs);
+  if (const auto* failure = std::get_if<ReceiveFailure>(&received)) {
+    return failure->link ? "no answer came: " + linux_host::DescribeLinkError(*failure->link)
+                         : std::string("its answer is garbled");
+  }
+  return std::get<ReceivedRecord>(std::move(received));
 }
 
 }  // namespace disktest::cli

@@ -83,4 +83,9 @@ std::variant<ReceivedRecord, ReceiveFailure> ReceiveRecord(linux_host::WitnessCo
                                                            int restMs,
                                                            const std::atomic<bool>* stop = nullptr);
 
+// The listener's answer to what a peer sent, each part within answerMs, or why none came, in
+// words.
+std::variant<ReceivedRecord, std::string> ReceiveAnswer(linux_host::WitnessConnection& connection,
+                                                        int answerMs);
+
 }  // namespace disktest::cli

@@ -64,16 +64,6 @@ class FdAppendedFile final : public AppendedFile {
   UniqueFd fd_;
 };
 
-// Opened without following a link and without blocking on a FIFO; only a regular file.
-platform::Result<UniqueFd> OpenRegular(int folderFd, const std::string& name, int flags,
-                                       struct stat& info) {
-  UniqueFd fd(::openat(folderFd, name.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-  if (!fd.Valid()) return platform::ErrorOfErrno(errno);
-  if (::fstat(fd.Get(), &info) != 0) return platform::ErrorOfErrno(errno);
-  if (!S_ISREG(info.st_mode)) return platform::ErrorOfErrno(EINVAL);
-  return fd;
-}
-
 // The folder a path names its file in, and the file's name there.
 struct FolderAndName {
   UniqueFd folder;

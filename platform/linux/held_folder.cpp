@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -76,16 +77,15 @@ std::vector<std::string> HeldFolder::Names() const {
   // A folder stream of its own, so that the held descriptor's place is never moved.
   const int fd = ::openat(fd_, ".", folderFlags);
   if (fd < 0) return names;
-  DIR* const folder = ::fdopendir(fd);
-  if (folder == nullptr) {
+  const std::unique_ptr<DIR, int (*)(DIR*)> folder(::fdopendir(fd), ::closedir);
+  if (!folder) {
     ::close(fd);
     return names;
   }
-  while (const dirent* entry = ::readdir(folder)) {
+  while (const dirent* entry = ::readdir(folder.get())) {
     const std::string name = entry->d_name;
     if (name != "." && name != "..") names.push_back(name);
   }
-  ::closedir(folder);
   return names;
 }
 

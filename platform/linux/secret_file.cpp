@@ -4,11 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
 #include <utility>
 
-#include "platform/linux/unique_fd.h"
 #include "platform/linux/whole_file.h"
 
 namespace linux_host {
@@ -28,18 +26,16 @@ std::string DescribeSecretFileProblem(const SecretFileProblem& problem) {
 std::variant<std::string, SecretFileProblem> ReadSecretFile(const std::filesystem::path& path,
                                                            std::size_t maxBytes) {
   using Kind = SecretFileProblem::Kind;
-  const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-  if (!fd.Valid()) return SecretFileProblem{Kind::System, errno};
   struct stat info {};
-  if (::fstat(fd.Get(), &info) != 0) return SecretFileProblem{Kind::System, errno};
-  if (!S_ISREG(info.st_mode)) return SecretFileProblem{Kind::System, EINVAL};
+  const auto fd = OpenRegular(AT_FDCWD, path.string(), O_RDONLY, info);
+  if (!fd) return SecretFileProblem{Kind::System, fd.Error().errnoValue};
   if (info.st_uid != ::geteuid() || (info.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
     return SecretFileProblem{Kind::NotOwnerOnly, 0};
   }
   if (info.st_size < 0 || static_cast<std::size_t>(info.st_size) > maxBytes) {
     return SecretFileProblem{Kind::TooLong, 0};
   }
-  auto bytes = ReadToEnd(fd.Get(), static_cast<std::size_t>(info.st_size));
+  auto bytes = ReadToEnd(fd->Get(), static_cast<std::size_t>(info.st_size));
   if (!bytes) return SecretFileProblem{Kind::System, bytes.Error().errnoValue};
   return std::move(*bytes);
 }
