@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -12,6 +13,8 @@
 #include <set>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "cli/cli_options.h"
 #include "cli/command_table.h"
@@ -23,6 +26,7 @@
 #include "core/run_record.h"
 #include "core/run_report.h"
 #include "platform/host.h"
+#include "platform/host/file_replacement.h"
 #include "platform/host/held_folder.h"
 
 namespace disktest::cli {
@@ -32,6 +36,10 @@ struct Target {
   std::string name;  // as given
   bool folder = false;
 };
+
+// A summary file as the tool writes each: indented, through its safe file replacement.
+std::optional<linux_host::FileReplacementFailure> ReplaceWithJson(const std::filesystem::path& path,
+                                                                  const nlohmann::json& json);
 
 // options for target alone: the folder its check file is in, or the device the test runs on;
 // without --metrics, which the program writes once for every target.
