@@ -146,10 +146,6 @@ std::string TargetRuns::FileNameFor(const std::string& target) {
   return UniqueTargetFileName(target, fileNames_);
 }
 
-TargetOutcome TargetRuns::Run(const Target& target) {
-  return RunInRow(target, table_->Add(target.name, options_.command));
-}
-
 TargetOutcome TargetRuns::RunProbeInRow(const Target& target, std::size_t row,
                                         const std::string& fileName) {
   CliOptions options = NarrowedTo(options_, target);

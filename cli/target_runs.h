@@ -1,7 +1,6 @@
 // Several targets tested side by side in one process, each with its own settings copy, record,
 // report, verdict, JSON, picture and exit status; and the one run of a command that the program
-// makes for a single target as well. A face that tests targets as they come (a station) makes
-// one TargetRuns and calls Run on a thread of its own for each.
+// makes for a single target as well.
 #pragma once
 
 #include <cstdint>
@@ -94,14 +93,6 @@ class TargetRuns {
   TargetRuns(const TargetRuns&) = delete;
   TargetRuns& operator=(const TargetRuns&) = delete;
 
-  // Tests target on the calling thread: a row in the table, the lines prefixed by the target,
-  // at the end its JSON into options.jsonDir and its picture into options.reportDir (named after
-  // the target, unique among this object's targets) and its verdict in its row. An ending signal
-  // stops it. Safe from several threads at once; each must hold the ending signals back
-  // (EndingSignalsHeldBack) so that they reach the main thread. While a probe runs, the main
-  // thread holds them back too: a second Ctrl-C must not end the process before its blocks are
-  // back.
-  TargetOutcome Run(const Target& target);
   // Runs every target on a thread of its own, each queue's depth its share
   // (SideBySideQueueDepth); returns once all have ended, in the order given.
   std::vector<TargetOutcome> RunSideBySide(const std::vector<Target>& targets);
@@ -111,6 +102,13 @@ class TargetRuns {
 
  private:
   std::string FileNameFor(const std::string& target);
+  // Tests target on the calling thread: its row in the table, the lines prefixed by the target,
+  // at the end its JSON into options.jsonDir and its picture into options.reportDir (named after
+  // the target, unique among this object's targets) and its verdict in its row. An ending signal
+  // stops it. Safe from several threads at once; each must hold the ending signals back
+  // (EndingSignalsHeldBack) so that they reach the main thread. While a probe runs, the main
+  // thread holds them back too: a second Ctrl-C must not end the process before its blocks are
+  // back.
   TargetOutcome RunInRow(const Target& target, std::size_t row);
   TargetOutcome RunProbeInRow(const Target& target, std::size_t row, const std::string& fileName);
 
