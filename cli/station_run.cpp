@@ -96,7 +96,7 @@ void StationRun::ShowProgress() {
   // The probe's few blocks take seconds: it has no progress worth a line.
   if (Done() || phase == Probing) return;
   const auto now = std::chrono::steady_clock::now();
-  const std::int64_t bytes = phase == Probing ? 0 : state_.TotalBytes.load();
+  const std::int64_t bytes = state_.TotalBytes.load();
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now - lastShown_).count();
   const std::int64_t speed = ms > 0 && bytes >= lastBytes_ ? (bytes - lastBytes_) * 1000 / ms : 0;
   lastBytes_ = bytes;
