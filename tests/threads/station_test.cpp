@@ -39,7 +39,8 @@ std::size_t FilesStartingWith(const fs::path& folder, const std::string& start) 
 class RunningStation {
  public:
   RunningStation(const cli::CliOptions& options, const fs::path& sysBlock)
-      : world_{arrivals, sysBlock, platform::MachineHost(), view, [this] { return ending_.load(); }},
+      : world_{arrivals, sysBlock, platform::MachineHost(), view,
+               [this] { return ending_.load(); }},
         station_([this, options] { status_ = cli::RunStation(options, world_); }) {}
   ~RunningStation() {
     if (station_.joinable()) Stop();
