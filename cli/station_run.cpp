@@ -16,6 +16,7 @@
 #include "cli/run_settings_json.h"
 #include "cli/shown_texts.h"
 #include "cli/station_files.h"
+#include "cli/target_runs.h"
 #include "cli/terminal_events.h"
 #include "cli/terminal_output.h"
 #include "cli/undo_file_name.h"
@@ -37,8 +38,7 @@ std::string WithoutOwnPrefix(const std::string& line) {
 
 // The JSON at path, through the tool's own file writing; false, said, when it was not written.
 bool WriteJson(const std::string& path, const nlohmann::json& json, std::ostream& err) {
-  const std::string text = json.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
-  if (const auto failure = linux_host::ReplaceFile(path, text)) {
+  if (const auto failure = ReplaceWithJson(path, json)) {
     err << "cannot write " << path << ": " << linux_host::DescribeFailure(*failure) << "\n";
     return false;
   }
@@ -96,7 +96,7 @@ void StationRun::ShowProgress() {
   // The probe's few blocks take seconds: it has no progress worth a line.
   if (Done() || phase == Probing) return;
   const auto now = std::chrono::steady_clock::now();
-  const std::int64_t bytes = phase == Probing ? 0 : state_.TotalBytes.load();
+  const std::int64_t bytes = state_.TotalBytes.load();
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now - lastShown_).count();
   const std::int64_t speed = ms > 0 && bytes >= lastBytes_ ? (bytes - lastBytes_) * 1000 / ms : 0;
   lastBytes_ = bytes;

@@ -42,9 +42,7 @@ int Badness(int status) {
 // The summary of a run through the tool's safe file replacement; says why not on output.
 bool WriteSummaryFile(const std::filesystem::path& path, const nlohmann::json& summary,
                       TerminalOutput& output) {
-  const std::string text =
-      summary.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
-  if (const auto failure = linux_host::ReplaceFile(path, text)) {
+  if (const auto failure = ReplaceWithJson(path, summary)) {
     output.Note("disktest-cli: the JSON summary could not be written to " + path.string() + ": " +
                 linux_host::DescribeFailure(*failure));
     return false;
@@ -53,6 +51,13 @@ bool WriteSummaryFile(const std::filesystem::path& path, const nlohmann::json& s
 }
 
 }  // namespace
+
+std::optional<linux_host::FileReplacementFailure> ReplaceWithJson(const std::filesystem::path& path,
+                                                                  const nlohmann::json& json) {
+  // Texts given on the command line need not be UTF-8; JSON must be.
+  return linux_host::ReplaceFile(
+      path, json.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
+}
 
 CliOptions NarrowedTo(const CliOptions& options, const Target& target) {
   CliOptions narrowed = options;
@@ -139,10 +144,6 @@ TargetRuns::TargetRuns(const CommandEntry& command, const CliOptions& options,
 
 std::string TargetRuns::FileNameFor(const std::string& target) {
   return UniqueTargetFileName(target, fileNames_);
-}
-
-TargetOutcome TargetRuns::Run(const Target& target) {
-  return RunInRow(target, table_->Add(target.name, options_.command));
 }
 
 TargetOutcome TargetRuns::RunProbeInRow(const Target& target, std::size_t row,

@@ -1,10 +1,10 @@
 // Several targets tested side by side in one process, each with its own settings copy, record,
 // report, verdict, JSON, picture and exit status; and the one run of a command that the program
-// makes for a single target as well. A face that tests targets as they come (a station) makes
-// one TargetRuns and calls Run on a thread of its own for each.
+// makes for a single target as well.
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -12,6 +12,8 @@
 #include <set>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "cli/cli_options.h"
 #include "cli/command_table.h"
@@ -23,6 +25,7 @@
 #include "core/run_record.h"
 #include "core/run_report.h"
 #include "platform/host.h"
+#include "platform/host/file_replacement.h"
 #include "platform/host/held_folder.h"
 
 namespace disktest::cli {
@@ -32,6 +35,10 @@ struct Target {
   std::string name;  // as given
   bool folder = false;
 };
+
+// A summary file as the tool writes each: indented, through its safe file replacement.
+std::optional<linux_host::FileReplacementFailure> ReplaceWithJson(const std::filesystem::path& path,
+                                                                  const nlohmann::json& json);
 
 // options for target alone: the folder its check file is in, or the device the test runs on;
 // without --metrics, which the program writes once for every target.
@@ -86,14 +93,6 @@ class TargetRuns {
   TargetRuns(const TargetRuns&) = delete;
   TargetRuns& operator=(const TargetRuns&) = delete;
 
-  // Tests target on the calling thread: a row in the table, the lines prefixed by the target,
-  // at the end its JSON into options.jsonDir and its picture into options.reportDir (named after
-  // the target, unique among this object's targets) and its verdict in its row. An ending signal
-  // stops it. Safe from several threads at once; each must hold the ending signals back
-  // (EndingSignalsHeldBack) so that they reach the main thread. While a probe runs, the main
-  // thread holds them back too: a second Ctrl-C must not end the process before its blocks are
-  // back.
-  TargetOutcome Run(const Target& target);
   // Runs every target on a thread of its own, each queue's depth its share
   // (SideBySideQueueDepth); returns once all have ended, in the order given.
   std::vector<TargetOutcome> RunSideBySide(const std::vector<Target>& targets);
@@ -103,6 +102,13 @@ class TargetRuns {
 
  private:
   std::string FileNameFor(const std::string& target);
+  // Tests target on the calling thread: its row in the table, the lines prefixed by the target,
+  // at the end its JSON into options.jsonDir and its picture into options.reportDir (named after
+  // the target, unique among this object's targets) and its verdict in its row. An ending signal
+  // stops it. Safe from several threads at once; each must hold the ending signals back
+  // (EndingSignalsHeldBack) so that they reach the main thread. While a probe runs, the main
+  // thread holds them back too: a second Ctrl-C must not end the process before its blocks are
+  // back.
   TargetOutcome RunInRow(const Target& target, std::size_t row);
   TargetOutcome RunProbeInRow(const Target& target, std::size_t row, const std::string& fileName);
 

@@ -34,6 +34,34 @@ std::size_t FilesStartingWith(const fs::path& folder, const std::string& start) 
   return count;
 }
 
+// The station on its own thread over disks that arrivals tells; Stop signals it and gives its
+// status once the tests under way are over.
+class RunningStation {
+ public:
+  RunningStation(const cli::CliOptions& options, const fs::path& sysBlock)
+      : world_{arrivals, sysBlock, platform::MachineHost(), view,
+               [this] { return ending_.load(); }},
+        station_([this, options] { status_ = cli::RunStation(options, world_); }) {}
+  ~RunningStation() {
+    if (station_.joinable()) Stop();
+  }
+
+  int Stop() {
+    ending_ = SIGTERM;
+    station_.join();
+    return status_;
+  }
+
+  testing::FakeDiskArrivals arrivals;
+  testing::RecordingStationView view;
+
+ private:
+  std::atomic<int> ending_{0};
+  cli::StationWorld world_;
+  std::atomic<int> status_{-1};
+  std::thread station_;
+};
+
 TEST(Station, TestsADiskOnceWhileItStaysInAndAgainWhenItComesBack) {
   const testing::ScratchDir dir;
   // The machine's disk, there before the station starts.
@@ -52,13 +80,9 @@ TEST(Station, TestsADiskOnceWhileItStaysInAndAgainWhenItComesBack) {
   options.command = "station";
   options.probe = true;
   options.jsonDir = (dir.Path() / "json").string();
-  testing::FakeDiskArrivals arrivals;
-  testing::RecordingStationView view;
-  std::atomic<int> ending{0};
-  cli::StationWorld world{arrivals, dir.Path() / "sys" / "block", platform::MachineHost(), view,
-                          [&] { return ending.load(); }};
-  std::atomic<int> status{-1};
-  std::thread station([&] { status = cli::RunStation(options, world); });
+  RunningStation running(options, dir.Path() / "sys" / "block");
+  testing::FakeDiskArrivals& arrivals = running.arrivals;
+  testing::RecordingStationView& view = running.view;
 
   arrivals.Tell({DiskChange::Kind::Appeared, FakeDisk("sdb", card, true)});
   // The kernel tells a change more than once.
@@ -69,8 +93,7 @@ TEST(Station, TestsADiskOnceWhileItStaysInAndAgainWhenItComesBack) {
   arrivals.Tell({DiskChange::Kind::Gone, FakeDisk("sdb", card, true)});
   arrivals.Tell({DiskChange::Kind::Appeared, FakeDisk("sdb", card, true)});
   ASSERT_TRUE(view.WaitForDone(2));
-  ending = SIGTERM;
-  station.join();
+  const int status = running.Stop();
 
   EXPECT_EQ(status, 128 + SIGTERM);
   EXPECT_EQ(view.TextsOf("/dev/vda"),
@@ -106,13 +129,9 @@ TEST(Station, AMediumTheKernelNumbersAnewIsANewDiskEvenUnheardGoingAway) {
   cli::CliOptions options;
   options.command = "station";
   options.probe = true;
-  testing::FakeDiskArrivals arrivals;
-  testing::RecordingStationView view;
-  std::atomic<int> ending{0};
-  cli::StationWorld world{arrivals, dir.Path() / "sys" / "block", platform::MachineHost(), view,
-                          [&] { return ending.load(); }};
-  std::atomic<int> status{-1};
-  std::thread station([&] { status = cli::RunStation(options, world); });
+  RunningStation running(options, dir.Path() / "sys" / "block");
+  testing::FakeDiskArrivals& arrivals = running.arrivals;
+  testing::RecordingStationView& view = running.view;
   linux_host::DiskFacts same = FakeDisk("sdb", card, true);
   same.sequence = 5;
   linux_host::DiskFacts next = same;
@@ -120,8 +139,7 @@ TEST(Station, AMediumTheKernelNumbersAnewIsANewDiskEvenUnheardGoingAway) {
   arrivals.Tell({DiskChange::Kind::Appeared, same});
   arrivals.Tell({DiskChange::Kind::Appeared, next});
   ASSERT_TRUE(view.WaitForDone(1));
-  ending = SIGTERM;
-  station.join();
+  const int status = running.Stop();
   EXPECT_EQ(status, 128 + SIGTERM);
   std::size_t done = 0;
   for (const std::string& text : view.TextsOf(card)) done += text.starts_with("done ") ? 1 : 0;
