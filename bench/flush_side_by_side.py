@@ -14,12 +14,7 @@ import sys
 import tempfile
 import time
 
-MIB = 1 << 20
-UNITS = {"K": 1 << 10, "M": MIB, "G": 1 << 30}
-
-
-def size_bytes(text):
-    return int(text[:-1]) * UNITS[text[-1].upper()] if text[-1].upper() in UNITS else int(text)
+from side_by_side import MIB, parse_size
 
 
 def timed_write(cli, folder, size, block, flush):
@@ -43,7 +38,7 @@ def main():
     pairs = int(os.environ.get("PAIRS", "7"))
     block = os.environ.get("BLOCK", "64K")
     parent = os.environ.get("DIR", os.getcwd())
-    mib = size_bytes(size) / MIB
+    mib = parse_size(size) / MIB
     speeds = {"none": [], flush: []}
     with tempfile.TemporaryDirectory(prefix="flush-bench-", dir=parent) as folder:
         timed_write(cli, folder, size, block, None)  # the first run warms what both need

@@ -4,8 +4,6 @@
 # opens a device. Builds disktest-cli (Release) if needed. Settings: SIZE FLUSH PAIRS BLOCK DIR.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-build="$top/build-bench"
-cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDISKTEST_WINDOW=OFF \
-  -DDISKTEST_BENCH=ON >/dev/null
-cmake --build "$build" -j 8 --target disktest-cli
+. "$top/bench/release_build.sh"
+release_build disktest-cli
 exec python3 -B "$top/bench/flush_side_by_side.py" "$build/cli/disktest-cli"

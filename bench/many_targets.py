@@ -19,14 +19,7 @@ import sys
 import tempfile
 import time
 
-MIB = 1 << 20
-GIB = 1 << 30
-
-
-def parse_size(text):
-    units = {"k": 1 << 10, "m": MIB, "g": GIB}
-    text = text.strip().lower()
-    return int(text[:-1]) * units[text[-1]] if text[-1] in units else int(text)
+from side_by_side import GIB, MIB, parse_size
 
 
 def run_steps(steps):

@@ -5,9 +5,7 @@
 # TARGETS SIZE LOOP_SIZE PLACES, and RESULTS (the folder for the results, default bench/results).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-build="$top/build-bench"
-cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDISKTEST_WINDOW=OFF \
-  -DDISKTEST_BENCH=ON >/dev/null
-cmake --build "$build" -j 8 --target disktest-cli
+. "$top/bench/release_build.sh"
+release_build disktest-cli
 exec python3 -B "$top/bench/many_targets.py" "$build/cli/disktest-cli" \
   "${RESULTS:-$top/bench/results}"

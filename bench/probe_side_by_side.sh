@@ -33,6 +33,15 @@ written() {
     END { print sum + 0 }' "$1"
 }
 
+# Seconds that the command takes, its output thrown away and its failure too.
+seconds() {
+  local start end
+  start=$(date +%s.%N)
+  "$@" >/dev/null 2>&1 || true
+  end=$(date +%s.%N)
+  echo "$end - $start" | bc
+}
+
 median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
 # name, announced bytes, stored bytes, loss (wrap, drop, or none). The loop devices read and
@@ -55,22 +64,12 @@ fake() {
     device=$(losetup --direct-io=on --find --show "$scratch/$name/mount/card.img")
   fi
   loops+=("$device")
-  local ours_times=() f3_times=() before_times=() start end
+  local ours_times=() f3_times=() before_times=()
   for _ in $(seq "$runs"); do
-    start=$(date +%s.%N)
-    (cd "$scratch/$name" && "$cli" probe --target "$device" >/dev/null 2>&1) || true
-    end=$(date +%s.%N)
-    ours_times+=("$(echo "$end - $start" | bc)")
-    if [ -n "${BEFORE:-}" ]; then
-      start=$(date +%s.%N)
-      (cd "$scratch/$name" && "$BEFORE" probe --target "$device" >/dev/null 2>&1) || true
-      end=$(date +%s.%N)
-      before_times+=("$(echo "$end - $start" | bc)")
-    fi
-    start=$(date +%s.%N)
-    timeout 900 f3probe "$device" >/dev/null 2>&1 || true
-    end=$(date +%s.%N)
-    f3_times+=("$(echo "$end - $start" | bc)")
+    ours_times+=("$(cd "$scratch/$name" && seconds "$cli" probe --target "$device")")
+    [ -z "${BEFORE:-}" ] ||
+      before_times+=("$(cd "$scratch/$name" && seconds "$BEFORE" probe --target "$device")")
+    f3_times+=("$(seconds timeout 900 f3probe "$device")")
   done
   (cd "$scratch/$name" && strace -f -qq -y -e trace=pwrite64,write,pwritev,pwritev2 \
     -o "$scratch/$name/ours.trace" "$cli" probe --target "$device" --json \

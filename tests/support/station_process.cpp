@@ -4,6 +4,7 @@
 
 #include "device_guard.h"
 #include "poll_until.h"
+#include "process_runner.h"
 
 namespace disktest::testing {
 namespace {
@@ -11,10 +12,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int stationWaitMs = 60000;
-
-bool Contains(const std::string& log, const std::string& text) {
-  return log.find(text) != std::string::npos;
-}
 
 }  // namespace
 
@@ -31,7 +28,7 @@ StationProcess::StationProcess(const std::string& program, const fs::path& folde
                                  JsonFolder().string(), "--report-dir", PictureFolder().string()});
   process_ = std::make_unique<BackgroundProcess>(command, folder_, folder_ / "station.log");
   listening_ = PollUntil(
-      [&] { return Contains(process_->Log(), "station: waiting for disks") || !process_->Running(); },
+      [&] { return Has(process_->Log(), "station: waiting for disks") || !process_->Running(); },
       stationWaitMs) && process_->Running();
 }
 
@@ -52,9 +49,9 @@ const LoopDevice* StationProcess::Attach(const fs::path& image, LoopCaching cach
 
 bool StationProcess::WaitForText(const std::string& text) {
   return PollUntil(
-             [&] { return Contains(process_->Log(), text) || !process_->Running(); },
+             [&] { return Has(process_->Log(), text) || !process_->Running(); },
              stationWaitMs, 5) &&
-         Contains(process_->Log(), text);
+         Has(process_->Log(), text);
 }
 
 const LoopDevice* StationProcess::PutIn(const fs::path& image, LoopCaching caching) {
@@ -64,8 +61,8 @@ const LoopDevice* StationProcess::PutIn(const fs::path& image, LoopCaching cachi
   const bool finished = PollUntil(
       [&] {
         const std::string log = process_->Log();
-        return Contains(log, done + "passed: ") || Contains(log, done + "FAILED: ") ||
-               Contains(log, done + "stopped: ") || !process_->Running();
+        return Has(log, done + "passed: ") || Has(log, done + "FAILED: ") ||
+               Has(log, done + "stopped: ") || !process_->Running();
       },
       stationWaitMs, 5);
   if (!finished || !process_->Running()) {
