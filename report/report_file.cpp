@@ -89,10 +89,15 @@ DrawnPicture DrawPicture(const std::filesystem::path& name, QSize size, const Pi
   const std::optional<PictureKind> kind = PictureKindOf(name);
   if (!kind) return {{}, *PictureNameProblem(name)};
   if (size.width() < 1 || size.height() < 1) return {{}, "the picture's size is empty"};
-  // One Qt application at a time in the process: runs side by side draw in turn.
+  // Runs side by side draw in turn, under one Qt application for the process, made by the first
+  // picture and never ended: one made and ended for each picture, in whichever run's thread drew
+  // it, left Qt's clean-up at exit freeing a string twice (the station crashed as it ended), and
+  // one ended by the exit's own clean-up crashed it too.
   static std::mutex drawing;
   const std::lock_guard lock(drawing);
-  const OffscreenApplication application;
+  static const OffscreenApplication* const application =
+      std::make_unique<OffscreenApplication>().release();
+  static_cast<void>(application);
   QByteArray bytes =
       *kind == PictureKind::Svg ? SvgBytes(text, size, paint) : PngBytes(size, paint);
   if (bytes.isEmpty()) return {{}, "the picture could not be drawn"};
