@@ -50,6 +50,8 @@ if [ "$mode" = quick ]; then
   exit 0
 fi
 
+# The pictures' one Qt application lives to the end of the process: dev/lsan.supp says so.
+export LSAN_OPTIONS=suppressions=$top/dev/lsan.supp:print_suppressions=0
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   build asan all -DDISKTEST_SANITIZE=address,undefined -DDISKTEST_BENCH=OFF
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
