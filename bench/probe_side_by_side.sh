@@ -29,7 +29,7 @@ trap cleanup EXIT
 
 # The bytes the kernel has counted as written to the loop device so far.
 sectors_written() {
-  awk '{ print $7 * 512 }' "/sys/block/$(basename "$1")/stat"
+  awk '{ printf "%.0f\n", $7 * 512 }' "/sys/block/$(basename "$1")/stat"
 }
 
 # The bytes the command wrote to the device, its output in the files given.
