@@ -78,6 +78,7 @@ TEST_P(ProbeKilledInFlight, RestoreGivesBackEveryByte) {
   ASSERT_EQ(first.exitCode, 0) << first.err;
   ASSERT_TRUE(FileContents(dir_.Path() / "card.img") == before_);
   const std::string calls = Calls();
+  if (calls.find('q') == std::string::npos) GTEST_SKIP() << "no io_uring here: one at a time";
   const auto flushes = static_cast<int>(std::count(calls.begin(), calls.end(), 'f'));
   ASSERT_GE(flushes, moment.fromLast + 1) << calls;
   // The flush after which the kill comes, and the calls of the queue up to the next one.
