@@ -2,9 +2,10 @@
 # disktest-cli probe beside f3probe (Debian's f3) on loop devices that this script makes over
 # fakes of the fault file system (a FUSE file that announces more than its image holds and wraps
 # or drops the rest) and over a plain sparse file; it opens no other device. Prints a Markdown
-# table: each tool's verdict, its time and the bytes it wrote to the device (counted by strace
-# from the writes on the device's descriptor). Times are medians of RUNS (default 5) runs of each,
-# taking turns, without strace; the bytes come from one more run of each under strace. Needs root
+# table: each tool's verdict, its time and the bytes it wrote to the device (the sectors written
+# that the kernel counts for the loop device, whatever way the writes came: system calls or the
+# io_uring queue). Times are medians of RUNS (default 5) runs of each, taking turns; the bytes
+# come from one more run of each. Needs root
 # (losetup, FUSE) and a build of the tests: BUILD (default build-test-plain) with
 # disktest-cli-standin and fault_fs. First, the start of each program alone: disktest-cli
 # --version beside f3probe --version, 4 x RUNS times in turns (and beside BEFORE, another
@@ -26,11 +27,17 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# The bytes written to the device by the traced program: the sum of what its writes on a
-# descriptor of a loop device returned.
+# The bytes the kernel has counted as written to the loop device so far.
+sectors_written() {
+  awk '{ printf "%.0f\n", $7 * 512 }' "/sys/block/$(basename "$1")/stat"
+}
+
+# The bytes the command wrote to the device, its output in the files given.
 written() {
-  awk -F'= ' '/^[0-9]* *p?write(64|v|v2)?\([0-9]+<\/dev\/loop/ { sum += $NF }
-    END { print sum + 0 }' "$1"
+  local device=$1 out=$2 err=$3 start; shift 3
+  start=$(sectors_written "$device")
+  "$@" >"$out" 2>"$err" || true
+  echo $(($(sectors_written "$device") - start))
 }
 
 # Seconds that the command takes, its output thrown away and its failure too.
@@ -71,23 +78,22 @@ fake() {
       before_times+=("$(cd "$scratch/$name" && seconds "$BEFORE" probe --target "$device")")
     f3_times+=("$(seconds timeout 900 f3probe "$device")")
   done
-  (cd "$scratch/$name" && strace -f -qq -y -e trace=pwrite64,write,pwritev,pwritev2 \
-    -o "$scratch/$name/ours.trace" "$cli" probe --target "$device" --json \
-    >ours.json 2>ours.err) || true
+  local ours_bytes
+  ours_bytes=$(cd "$scratch/$name" &&
+    written "$device" ours.json ours.err "$cli" probe --target "$device" --json)
   local verdict
   verdict=$(python3 -c 'import json,sys; j=json.load(open(sys.argv[1]))
 print(j["kind"], j["usable_bytes"], "(%d probing)" % j["bytes_written"])' \
     "$scratch/$name/ours.json")
-  local ours_time ours_bytes
+  local ours_time f3_bytes
   ours_time=$(median "${ours_times[@]}")
-  ours_bytes=$(written "$scratch/$name/ours.trace")
-  strace -f -qq -y -e trace=pwrite64,write,pwritev,pwritev2 -o "$scratch/$name/f3.trace" \
-    timeout 900 f3probe --time-ops "$device" >"$scratch/$name/f3.out" 2>&1 || true
-  local f3_verdict f3_time f3_bytes
+  f3_bytes=$(written "$device" "$scratch/$name/f3.out" "$scratch/$name/f3.err" \
+    timeout 900 f3probe --time-ops "$device")
+  local f3_verdict f3_time
   f3_verdict=$(sed -nE 's/.*is (the real thing|damaged|a counterfeit of type [a-z0-9]+).*/\1/p;
-    s/.*\*Usable\* size: ([^(]*) \((.*)\)/usable \1/p' "$scratch/$name/f3.out" | paste -sd ',' -)
+    s/.*\*Usable\* size: ([^(]*) \((.*)\)/usable \1/p' "$scratch/$name/f3.out" "$scratch/$name/f3.err" |
+    paste -sd ',' -)
   f3_time=$(median "${f3_times[@]}")
-  f3_bytes=$(written "$scratch/$name/f3.trace")
   printf '| %s | %s | %.3f s | %s | %s | %.3f s | %s |' "$name" "$verdict" "$ours_time" \
     "$ours_bytes" "$f3_verdict" "$f3_time" "$f3_bytes"
   [ -z "${BEFORE:-}" ] || printf ' %.3f s |' "$(median "${before_times[@]}")"

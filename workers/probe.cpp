@@ -8,6 +8,7 @@
 
 #include "core/aligned_block.h"
 #include "workers/probe_places.h"
+#include "workers/queued_transfers.h"
 
 namespace disktest {
 namespace {
@@ -26,6 +27,9 @@ constexpr std::int64_t ProbeStepPlaces = 3;
 // Behind a write cache each step floods it out again, which costs far more than a few blocks:
 // more places a step, fewer steps.
 constexpr std::int64_t ProbeCachedStepPlaces = 31;
+// Transfers of a batch in flight at once: each is a round trip to the device (through a USB
+// bridge or a loop device's file system) that need not wait for the one before it.
+constexpr std::size_t ProbeQueueDepth = 16;
 
 double SecondsSince(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
@@ -40,12 +44,12 @@ struct Alias {
 class Prober {
  public:
   Prober(platform::OpenFile& target, const ProbeSettings& settings, UndoJournal* undo,
-         AlignedBlock buffer, AlignedBlock second)
+         AlignedBlock buffer)
       : target_(target),
         settings_(settings),
         undo_(undo),
         buffer_(std::move(buffer)),
-        second_(std::move(second)) {}
+        transfers_(target, buffer_.Size(), ProbeQueueDepth) {}
 
   std::variant<ProbeReport, ProbeFailure> Run(std::int64_t announced) {
     const auto start = Clock::now();
@@ -147,54 +151,103 @@ class Prober {
     return run.subspan(index * block, block);
   }
 
-  // Reads what stands in the run's places before they are overwritten; false where the read
-  // failed (a place alone is then unreadable).
-  bool ReadBefore(const BlockRun& run) {
-    ProbePlace& head = report_.places[run.first];
-    platform::SystemError error;
-    if (!Read(head.offset, BytesOf(run), error)) {
-      if (run.count == 1) {
-        head.found = {ProbeFinding::Unreadable};
-        head.error = error;
+  // Makes the reads, several at once (dropping the cache first where the target is read
+  // through it).
+  void ReadQueued(std::span<Transfer> reads) {
+    if (settings_.throughCache) static_cast<void>(target_.DropCachedPages());
+    transfers_.Read(reads);
+    for (const Transfer& read : reads) {
+      if (read.error.kind == platform::ErrorKind::None) {
+        report_.bytesRead += static_cast<std::int64_t>(read.moved);
       }
-      return false;
     }
-    const std::span<const std::byte> read = Buffer(BytesOf(run));
-    for (std::size_t i = 0; i < run.count; ++i) {
-      const std::span<const std::byte> bytes = BlockOf(read, i);
-      NoteAlias(report_.places[run.first + i].offset, bytes);
-      before_[run.first + i].assign(bytes.begin(), bytes.end());
-    }
-    return true;
   }
 
-  // Writes the run's probe blocks; one that fails is written again block by block.
-  void WriteRun(const BlockRun& run, std::int64_t& batch) {
-    const std::int64_t block = settings_.blockBytes;
-    const std::span<std::byte> blocks(second_.Data(), static_cast<std::size_t>(BytesOf(run)));
-    for (std::size_t i = 0; i < run.count; ++i) {
-      FillProbeBlock(blocks.subspan(i * static_cast<std::size_t>(block),
-                                    static_cast<std::size_t>(block)),
-                     settings_.runId, report_.places[run.first + i].offset);
+  static platform::SystemError ErrorOf(const Transfer& transfer) {
+    if (transfer.error.kind != platform::ErrorKind::None) return transfer.error;
+    return {platform::ErrorKind::EndOfFile, 0};
+  }
+
+  // One transfer for each run, into or from bytes.
+  std::vector<Transfer> TransfersOf(const std::vector<BlockRun>& runs,
+                                    std::vector<std::vector<std::byte>>& bytes) const {
+    bytes.resize(runs.size());
+    std::vector<Transfer> transfers;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+      bytes[i].resize(static_cast<std::size_t>(BytesOf(runs[i])));
+      transfers.emplace_back(report_.places[runs[i].first].offset, bytes[i]);
     }
-    const auto started = Clock::now();
-    const platform::Status written = target_.WriteAt(report_.places[run.first].offset, blocks);
-    const double seconds = SecondsSince(started) / static_cast<double>(run.count);
-    if (!written && run.count > 1) {
-      for (std::size_t i = 0; i < run.count; ++i) WriteRun({run.first + i, 1}, batch);
-      return;
-    }
-    for (std::size_t i = 0; i < run.count; ++i) {
-      ProbePlace& place = report_.places[run.first + i];
-      place.writeSeconds = seconds;
-      place.writtenBefore = report_.bytesWritten + batch;
-      if (!written) {
-        place.found = {ProbeFinding::WriteFailed};
-        place.error = written.Error();
+    return transfers;
+  }
+
+  static std::vector<BlockRun> BlocksOf(const BlockRun& run) {
+    std::vector<BlockRun> blocks;
+    for (std::size_t i = 0; i < run.count; ++i) blocks.push_back({run.first + i, 1});
+    return blocks;
+  }
+
+  // Reads what stands in the runs' places before they are overwritten; the runs read whole. A
+  // run that did not is read again block by block, and a block alone that did not is unreadable.
+  std::vector<BlockRun> ReadBefore(const std::vector<BlockRun>& runs) {
+    std::vector<std::vector<std::byte>> bytes;
+    std::vector<Transfer> reads = TransfersOf(runs, bytes);
+    ReadQueued(reads);
+    std::vector<BlockRun> read;
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+      const BlockRun& run = runs[r];
+      if (!reads[r].Whole()) {
+        if (run.count > 1) {
+          for (const BlockRun& block : ReadBefore(BlocksOf(run))) read.push_back(block);
+          continue;
+        }
+        ProbePlace& place = report_.places[run.first];
+        place.found = {ProbeFinding::Unreadable};
+        place.error = ErrorOf(reads[r]);
         continue;
       }
-      place.written = true;
-      batch += block;
+      for (std::size_t i = 0; i < run.count; ++i) {
+        const std::span<const std::byte> block = BlockOf(bytes[r], i);
+        NoteAlias(report_.places[run.first + i].offset, block);
+        before_[run.first + i].assign(block.begin(), block.end());
+      }
+      read.push_back(run);
+    }
+    return read;
+  }
+
+  // Writes the runs' probe blocks, several at once; a run that fails is written again block by
+  // block.
+  void WriteRuns(const std::vector<BlockRun>& runs, std::int64_t& batch) {
+    const std::int64_t block = settings_.blockBytes;
+    std::vector<std::vector<std::byte>> bytes;
+    std::vector<Transfer> writes = TransfersOf(runs, bytes);
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+      for (std::size_t i = 0; i < runs[r].count; ++i) {
+        FillProbeBlock(std::span(bytes[r]).subspan(i * static_cast<std::size_t>(block),
+                                                   static_cast<std::size_t>(block)),
+                       settings_.runId, report_.places[runs[r].first + i].offset);
+      }
+    }
+    transfers_.Write(writes);
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+      const BlockRun& run = runs[r];
+      if (!writes[r].Whole() && run.count > 1) {
+        WriteRuns(BlocksOf(run), batch);
+        continue;
+      }
+      const double seconds = writes[r].seconds / static_cast<double>(run.count);
+      for (std::size_t i = 0; i < run.count; ++i) {
+        ProbePlace& place = report_.places[run.first + i];
+        place.writeSeconds = seconds;
+        place.writtenBefore = report_.bytesWritten + batch;
+        if (!writes[r].Whole()) {
+          place.found = {ProbeFinding::WriteFailed};
+          place.error = ErrorOf(writes[r]);
+          continue;
+        }
+        place.written = true;
+        batch += block;
+      }
     }
   }
 
@@ -211,17 +264,7 @@ class Prober {
       place.length = block;
       Keep(std::move(place), {});
     }
-    std::vector<BlockRun> runs;
-    for (const BlockRun& run : RunsOf(first, report_.places.size())) {
-      if (ReadBefore(run)) {
-        runs.push_back(run);
-        continue;
-      }
-      // A block of the run that cannot be read leaves the others to be tested alone.
-      for (std::size_t i = 0; run.count > 1 && i < run.count; ++i) {
-        if (ReadBefore({run.first + i, 1})) runs.push_back({run.first + i, 1});
-      }
-    }
+    const std::vector<BlockRun> runs = ReadBefore(RunsOf(first, report_.places.size()));
     std::vector<std::vector<std::byte>> saved;
     for (const BlockRun& run : runs) {
       // A block that already holds one of this run's blocks was saved when that was written.
@@ -239,7 +282,7 @@ class Prober {
     }
     if (!Save(pieces)) return false;
     std::int64_t batch = 0;
-    for (const BlockRun& run : runs) WriteRun(run, batch);
+    WriteRuns(runs, batch);
     if (const platform::Status flushed = target_.Flush(); !flushed) {
       for (std::size_t index = first; index < report_.places.size(); ++index) {
         ProbePlace& place = report_.places[index];
@@ -265,43 +308,53 @@ class Prober {
     before_.push_back(std::move(before));
   }
 
-  // Reads the written places from first to end back, a run at a time.
+  // Reads the written places from first to end back: a run of them as one transfer, any other
+  // written place alone.
   void ReadBack(std::size_t first, std::size_t end) {
+    std::vector<BlockRun> runs;
     for (const BlockRun& run : RunsOf(first, end)) {
       const bool whole = std::all_of(
           report_.places.begin() + static_cast<std::ptrdiff_t>(run.first),
           report_.places.begin() + static_cast<std::ptrdiff_t>(run.first + run.count),
           [](const ProbePlace& place) { return place.written; });
-      if (run.count == 1 || !whole) {
-        for (std::size_t i = 0; i < run.count; ++i) ReadBackOne(run.first + i);
+      if (whole) {
+        runs.push_back(run);
         continue;
       }
-      platform::SystemError error;
-      const auto start = Clock::now();
-      if (!Read(report_.places[run.first].offset, BytesOf(run), error)) {
-        for (std::size_t i = 0; i < run.count; ++i) ReadBackOne(run.first + i);
-        continue;
-      }
-      const double seconds = SecondsSince(start) / static_cast<double>(run.count);
-      const std::span<const std::byte> read = Buffer(BytesOf(run));
-      for (std::size_t i = 0; i < run.count; ++i) {
-        report_.places[run.first + i].readSeconds = seconds;
-        Check(run.first + i, BlockOf(read, i));
+      for (const BlockRun& block : BlocksOf(run)) {
+        if (report_.places[block.first].written) runs.push_back(block);
       }
     }
+    ReadBackRuns(runs);
   }
 
-  void ReadBackOne(std::size_t index) {
-    ProbePlace& place = report_.places[index];
-    if (!place.written) return;
-    const auto start = Clock::now();
-    const bool read = Read(place.offset, place.length, place.error);
-    place.readSeconds = SecondsSince(start);
-    if (!read) {
-      place.found = {ProbeFinding::Unreadable};
-      return;
+  // Reads the runs back, several at once; a run that did not read whole is read again block by
+  // block, and a block alone that did not is unreadable.
+  void ReadBackRuns(const std::vector<BlockRun>& runs) {
+    std::vector<std::vector<std::byte>> bytes;
+    std::vector<Transfer> reads = TransfersOf(runs, bytes);
+    ReadQueued(reads);
+    std::vector<BlockRun> again;
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+      const BlockRun& run = runs[r];
+      if (!reads[r].Whole() && run.count > 1) {
+        const std::vector<BlockRun> blocks = BlocksOf(run);
+        again.insert(again.end(), blocks.begin(), blocks.end());
+        continue;
+      }
+      const double seconds = reads[r].seconds / static_cast<double>(run.count);
+      for (std::size_t i = 0; i < run.count; ++i) {
+        ProbePlace& place = report_.places[run.first + i];
+        place.readSeconds = seconds;
+        if (!reads[r].Whole()) {
+          place.found = {ProbeFinding::Unreadable};
+          place.error = ErrorOf(reads[r]);
+          continue;
+        }
+        Check(run.first + i, BlockOf(bytes[r], i));
+      }
     }
-    Check(index, Buffer(place.length));
+    if (!again.empty()) ReadBackRuns(again);
   }
 
   // What the place's block, read as bytes, holds.
@@ -371,48 +424,49 @@ class Prober {
     const std::int64_t block = settings_.blockBytes;
     const std::int64_t count = std::max<std::int64_t>(1, (bytes > 0 ? bytes : floodBytes_) / block);
     const std::int64_t chunk =
-        std::max<std::int64_t>(1, static_cast<std::int64_t>(second_.Size()) / block);
+        std::max<std::int64_t>(1, static_cast<std::int64_t>(buffer_.Size()) / block);
     const std::int64_t first = FloodStart(count, blocks_);
     if (first < 0) return true;
-    // A chunk whose every block already holds one of this run's blocks (a flood again) was saved
-    // the first time.
-    struct FloodChunk {
-      std::int64_t at = 0;
-      std::vector<std::byte> before;
-      bool ours = false;
-    };
-    std::vector<FloodChunk> saved;
+    // Each transfer's bytes stay where they are while the lists grow.
+    std::vector<std::vector<std::byte>> before;
+    std::vector<Transfer> reads;
     for (std::int64_t at = first; at < first + count; at += chunk) {
       const std::int64_t length = std::min(chunk, first + count - at);
       bool stepOver = false;
       for (std::int64_t b = at; b < at + length; ++b) stepOver = stepOver || spread_.count(b) > 0;
-      platform::SystemError error;
-      if (stepOver || !Read(at * block, length * block, error)) continue;
-      const std::span<const std::byte> read = Buffer(length * block);
+      if (stepOver) continue;
+      before.emplace_back(static_cast<std::size_t>(length * block));
+      reads.emplace_back(at * block, before.back());
+    }
+    ReadQueued(reads);
+    // A chunk whose every block already holds one of this run's blocks (a flood again) was saved
+    // the first time.
+    std::vector<UndoPiece> pieces;
+    std::vector<std::vector<std::byte>> flood;
+    std::vector<Transfer> writes;
+    for (const Transfer& read : reads) {
+      if (!read.Whole()) continue;
       bool ours = true;
-      for (std::int64_t b = 0; b < length; ++b) {
-        const auto one = read.subspan(static_cast<std::size_t>(b * block),
-                                      static_cast<std::size_t>(block));
-        NoteAlias((at + b) * block, one);
+      for (std::size_t b = 0; b * static_cast<std::size_t>(block) < read.bytes.size(); ++b) {
+        const auto one = std::span<const std::byte>(read.bytes).subspan(
+            b * static_cast<std::size_t>(block), static_cast<std::size_t>(block));
+        NoteAlias(read.offset + static_cast<std::int64_t>(b) * block, one);
         ours = ours && ProbeBlockOffset(one, settings_.runId).has_value();
       }
-      saved.push_back({at, std::vector<std::byte>(read.begin(), read.end()), ours});
-    }
-    std::vector<UndoPiece> pieces;
-    for (const FloodChunk& chunk : saved) {
-      if (!chunk.ours) pieces.push_back({chunk.at * block, chunk.before});
+      if (!ours) pieces.push_back({read.offset, read.bytes});
+      flood.emplace_back(read.bytes.size());
+      for (std::size_t b = 0; b * static_cast<std::size_t>(block) < read.bytes.size(); ++b) {
+        FillProbeBlock(std::span(flood.back())
+                           .subspan(b * static_cast<std::size_t>(block),
+                                    static_cast<std::size_t>(block)),
+                       settings_.runId, read.offset + static_cast<std::int64_t>(b) * block);
+      }
+      writes.emplace_back(read.offset, flood.back());
     }
     if (!Save(pieces)) return false;
-    for (const FloodChunk& chunk : saved) {
-      const std::int64_t at = chunk.at;
-      const std::int64_t length = static_cast<std::int64_t>(chunk.before.size()) / block;
-      const std::span<std::byte> flood(second_.Data(), chunk.before.size());
-      for (std::int64_t b = 0; b < length; ++b) {
-        FillProbeBlock(flood.subspan(static_cast<std::size_t>(b * block),
-                                     static_cast<std::size_t>(block)),
-                       settings_.runId, (at + b) * block);
-      }
-      if (target_.WriteAt(at * block, flood)) report_.bytesWritten += length * block;
+    transfers_.Write(writes);
+    for (const Transfer& write : writes) {
+      if (write.Whole()) report_.bytesWritten += static_cast<std::int64_t>(write.moved);
     }
     static_cast<void>(target_.Flush());
     return true;
@@ -515,7 +569,7 @@ class Prober {
   const ProbeSettings& settings_;
   UndoJournal* undo_;
   AlignedBlock buffer_;
-  AlignedBlock second_;
+  QueuedTransfers transfers_;
   ProbeReport report_;
   std::int64_t floodBytes_ = ProbeFloodBytes;   // each flood's size
   std::unordered_set<std::int64_t> spread_;     // the blocks of the first pass
@@ -538,11 +592,10 @@ std::variant<ProbeReport, ProbeFailure> ProbeDevice(platform::OpenFile& target,
   if (*size / settings.blockBytes < 2) return ProbeFailure{ProbeFailure::Stop::TooSmall, {}};
   const auto chunk = static_cast<std::size_t>(std::max(FloodChunkBytes, settings.blockBytes));
   AlignedBlock buffer = AlignedBlock::Allocate(chunk);
-  AlignedBlock second = AlignedBlock::Allocate(chunk);
-  if (!buffer || !second) {
+  if (!buffer) {
     return ProbeFailure{ProbeFailure::Stop::OutOfMemory, {platform::ErrorKind::OutOfMemory, 0}};
   }
-  Prober prober(target, settings, undo, std::move(buffer), std::move(second));
+  Prober prober(target, settings, undo, std::move(buffer));
   return prober.Run(*size);
 }
 

@@ -4,7 +4,7 @@
 // read (a read that fails marks the place unreadable and nothing is written there), all are saved
 // to the undo file with one flush (before any is overwritten), each is overwritten with contents
 // unique to its offset and this run (probe_block.h), the device is flushed once, and each is
-// read back.
+// read back. The reads and writes of a batch go several at once through the device's queue.
 // 1. The spread: block 0, every power of two, 32 evenly spaced blocks and the last block, as two
 //    batches: the lower half of the device, then the upper.
 // 2. The flood: 256 KiB more written past a write cache that could hold the spread. Where the

@@ -16,9 +16,9 @@ struct UndoRestoreFailure {
   platform::SystemError error;  // none for Compare
 };
 
-// Writes every saved block back to target, last saved first, with one flush, and reads them back
+// Writes every saved block back to target, several at once, with one flush, and reads them back
 // to check them (dropping the cache first where target is read through it); where one reads
-// otherwise, writes them again one at a time, each read back at once; the first block that
+// otherwise, writes them again one at a time, last saved first, each read back at once; the first block that
 // failed, once every other one is back. Running it again, or after an interrupted run of itself,
 // gives the same device.
 std::optional<UndoRestoreFailure> RestoreUndo(platform::OpenFile& target,
