@@ -2,7 +2,7 @@
 
 namespace platform {
 
-std::unique_ptr<IoQueue> OpenFile::Queue(std::vector<std::span<std::byte>> buffers) {
+std::unique_ptr<IoQueue> OpenFile::Queue(std::vector<std::span<std::byte>> buffers, QueueUse) {
   return std::make_unique<OneAtATimeQueue>(*this,
                                            buffers.empty() ? std::span<std::byte>{} : buffers[0]);
 }

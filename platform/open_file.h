@@ -21,6 +21,14 @@ struct ReadFailure {
 
 class IoQueue;
 
+// What a queue's requests will be, so that the file can choose how to keep them in flight.
+enum class QueueUse {
+  // Reads and writes anywhere.
+  Transfers,
+  // Writes one after another from the start, each making a file longer than it was.
+  Appending,
+};
+
 class OpenFile {
  public:
   virtual ~OpenFile() = default;
@@ -46,7 +54,8 @@ class OpenFile {
   // aligned as an unbuffered transfer needs, and left alone by the caller while its request is
   // in flight). Where the file cannot keep several in flight: one request at a time through
   // ReadAt and WriteAt, with a depth of 1. The queue must go before the file.
-  virtual std::unique_ptr<IoQueue> Queue(std::vector<std::span<std::byte>> buffers);
+  virtual std::unique_ptr<IoQueue> Queue(std::vector<std::span<std::byte>> buffers,
+                                         QueueUse use);
 };
 
 // An open file, closed when it goes.

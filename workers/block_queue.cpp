@@ -3,7 +3,7 @@
 namespace disktest {
 
 BlockQueue::BlockQueue(platform::OpenFile& file, std::byte* runBlock, std::size_t blockBytes,
-                       std::size_t depth)
+                       std::size_t depth, platform::QueueUse use)
     : blockBytes_(blockBytes) {
   buffers_.push_back(runBlock);
   // One buffer more than the depth: the one finished last stays as it is.
@@ -13,7 +13,7 @@ BlockQueue::BlockQueue(platform::OpenFile& file, std::byte* runBlock, std::size_
   }
   std::vector<std::span<std::byte>> spans;
   for (std::byte* buffer : buffers_) spans.emplace_back(buffer, blockBytes);
-  queue_ = file.Queue(std::move(spans));
+  queue_ = file.Queue(std::move(spans), use);
   if (queue_->Depth() < buffers_.size()) {
     buffers_.resize(1);
     more_.Release();
@@ -55,8 +55,9 @@ platform::Status BlockQueue::FinishWrite() {
   return written;
 }
 
-BlockQueue RunBlocks(RunContext& run, platform::OpenFile& file, std::size_t depth) {
-  BlockQueue blocks(file, run.IoBuffer(), static_cast<std::size_t>(run.BlockSize()), depth);
+BlockQueue RunBlocks(RunContext& run, platform::OpenFile& file, std::size_t depth,
+                     platform::QueueUse use) {
+  BlockQueue blocks(file, run.IoBuffer(), static_cast<std::size_t>(run.BlockSize()), depth, use);
   run.Outcome().blocksInFlight = static_cast<std::int64_t>(blocks.Depth());
   return blocks;
 }

@@ -21,7 +21,7 @@ class BlockQueue {
   // allocated here. Fewer where memory is short or the file cannot queue: then one at a time
   // in the run's block, through the file's own calls.
   BlockQueue(platform::OpenFile& file, std::byte* runBlock, std::size_t blockBytes,
-             std::size_t depth);
+             std::size_t depth, platform::QueueUse use);
 
   // How many blocks may be in flight at once.
   std::size_t Depth() const { return depth_; }
@@ -60,6 +60,7 @@ class BlockQueue {
 
 // The run's blocks in flight on file, in its own block and up to depth; its outcome keeps how
 // many the file took.
-BlockQueue RunBlocks(RunContext& run, platform::OpenFile& file, std::size_t depth);
+BlockQueue RunBlocks(RunContext& run, platform::OpenFile& file, std::size_t depth,
+                     platform::QueueUse use = platform::QueueUse::Transfers);
 
 }  // namespace disktest

@@ -49,7 +49,8 @@ std::int64_t WriteBlocks(RunContext& run, platform::OpenFile& file, std::int64_t
   const auto fill = run.Open().unbuffered ? StreamPattern : FillPattern;
   BlockQueue blocks = RunBlocks(run, file,
                                 BlocksInFlight(run.QueueDepth(), DefaultQueueDepth,
-                                               run.Open().unbuffered, blockSize));
+                                               run.Open().unbuffered, blockSize),
+                                platform::QueueUse::Appending);
   std::uint32_t pattern = 0;
   std::int64_t next = 0;
   run.StartClock();

@@ -4,7 +4,7 @@ namespace disktest {
 
 SlotTransfers::SlotTransfers(platform::OpenFile& file, std::vector<std::span<std::byte>> buffers)
     : file_(file), buffers_(buffers), reads_(buffers.size()), writes_(buffers.size()) {
-  queue_ = file.Queue(std::move(buffers));
+  queue_ = file.Queue(std::move(buffers), platform::QueueUse::Transfers);
   if (queue_->Depth() < buffers_.size()) queue_.reset();
 }
 

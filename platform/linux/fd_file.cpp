@@ -2,11 +2,13 @@
 
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 #include "platform/linux/uring_queue.h"
+#include "platform/thread_queue.h"
 
 namespace linux_host {
 
@@ -90,11 +92,20 @@ platform::Result<platform::DiskGeometry> FdFile::Geometry() {
   return platform::GeometryForSize(bytes, static_cast<std::uint32_t>(sectorSize));
 }
 
-std::unique_ptr<platform::IoQueue> FdFile::Queue(std::vector<std::span<std::byte>> buffers) {
+std::unique_ptr<platform::IoQueue> FdFile::Queue(std::vector<std::span<std::byte>> buffers,
+                                                 platform::QueueUse use) {
   if (buffers.size() > 1) {
-    if (auto queue = UringQueue::Create(fd_.Get(), *this, buffers)) return queue;
+    struct stat facts{};
+    // A file system makes each write that grows a file wait for the one before: through the
+    // ring they would only wake each other.
+    if (use == platform::QueueUse::Appending && ::fstat(fd_.Get(), &facts) == 0 &&
+        S_ISREG(facts.st_mode)) {
+      if (auto queue = platform::ThreadQueue::Create(*this, buffers)) return queue;
+    } else if (auto queue = UringQueue::Create(fd_.Get(), *this, buffers)) {
+      return queue;
+    }
   }
-  return OpenFile::Queue(std::move(buffers));
+  return OpenFile::Queue(std::move(buffers), use);
 }
 
 }  // namespace linux_host

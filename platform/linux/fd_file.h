@@ -26,7 +26,8 @@ class FdFile : public platform::OpenFile {
   platform::CachedPages DropCachedPages() override;
   platform::Result<platform::DiskGeometry> Geometry() override;
   // Through io_uring for more than one buffer, where the kernel has it.
-  std::unique_ptr<platform::IoQueue> Queue(std::vector<std::span<std::byte>> buffers) override;
+  std::unique_ptr<platform::IoQueue> Queue(std::vector<std::span<std::byte>> buffers,
+                                           platform::QueueUse use) override;
 
  private:
   // Before the descriptor, so that it goes after the descriptor has closed.

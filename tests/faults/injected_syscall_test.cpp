@@ -262,19 +262,20 @@ TEST_F(InjectedFaults, AFileSystemThatFillsUpMidWriteFailsTheRestOfTheBlocks) {
   EXPECT_EQ(verify.json["total_bytes"], 8 * Block);
 }
 
-// Where the kernel refuses io_uring (a seccomp filter, an old kernel), an unbuffered test goes
-// one block at a time and tells the same.
+// Where the kernel refuses io_uring (a seccomp filter, an old kernel), an unbuffered verify goes
+// one block at a time and tells the same; the write, which grows its check file through a
+// thread of its own, never needed it.
 TEST_F(InjectedFaults, WithoutIoUringUnbufferedTestsGoOneBlockAtATime) {
   if (const std::string problem = testing::NoUnbufferedOpenIn(dir_.Path()); !problem.empty()) {
     GTEST_SKIP() << problem;
   }
   for (const char* refusal : {"io_uring_setup:error=ENOSYS", "io_uring_setup:error=EPERM"}) {
     SCOPED_TRACE(refusal);
-    for (const char* command : {"write", "verify"}) {
-      const auto run =
-          Run({command, "--unbuffered", "--size", "1M"}, "io_uring_setup", refusal, {});
+    for (const auto& [command, inFlight] : {std::pair{"write", 8}, std::pair{"verify", 1}}) {
+      const auto run = Run({command, "--unbuffered", "--size", "1M", "--queue-depth", "8"},
+                           "io_uring_setup", refusal, {});
       EXPECT_EQ(run.process.exitCode, 0) << run.process.err;
-      EXPECT_EQ(run.json["blocks_in_flight"], 1);
+      EXPECT_EQ(run.json["blocks_in_flight"], inFlight) << command;
       EXPECT_EQ(run.json["total_bytes"], MiB);
       EXPECT_EQ(run.Lines(), Lines{});
     }

@@ -24,7 +24,14 @@ using platform::CheckFileOpening;
 constexpr std::size_t Block = 4096;
 constexpr std::size_t Depth = 4;
 
-class IoQueueTest : public ::testing::TestWithParam<bool> {
+// Every queue a file gives: through the system's cache or around it, for any requests or for
+// writes that grow the file, which a thread of the queue's own makes one after another.
+struct QueueCase {
+  bool unbuffered;
+  platform::QueueUse use;
+};
+
+class IoQueueTest : public ::testing::TestWithParam<QueueCase> {
  protected:
   void SetUp() override {
     if (Unbuffered()) {
@@ -38,7 +45,8 @@ class IoQueueTest : public ::testing::TestWithParam<bool> {
     ASSERT_TRUE(opened);
     file_ = std::move(*opened);
   }
-  bool Unbuffered() const { return GetParam(); }
+  bool Unbuffered() const { return GetParam().unbuffered; }
+  platform::QueueUse Use() const { return GetParam().use; }
   std::byte* Buffer(std::size_t slot) const { return memory_.Data() + slot * Block; }
   std::vector<std::span<std::byte>> Buffers(std::size_t count) const {
     std::vector<std::span<std::byte>> buffers;
@@ -54,8 +62,8 @@ class IoQueueTest : public ::testing::TestWithParam<bool> {
 };
 
 TEST_P(IoQueueTest, WritesAndReadsInFlightTogetherLandWhereTheyAreTold) {
-  auto queue = file_->Queue(Buffers(Depth));
-  ASSERT_EQ(queue->Depth(), Depth) << "io_uring is missing or refused";
+  auto queue = file_->Queue(Buffers(Depth), Use());
+  ASSERT_EQ(queue->Depth(), Depth) << "io_uring is missing or refused, or no thread";
   for (std::size_t slot = 0; slot < Depth; ++slot) {
     std::memset(Buffer(slot), 'a' + static_cast<int>(slot), Block);
     // Backwards, so that no block lands where the one before it ended.
@@ -85,7 +93,7 @@ TEST_P(IoQueueTest, EveryReadIsAnsweredAsTheFilesOwnRead) {
   std::filesystem::resize_file(dir_.Path() / "data", 2 * Block + 100);
   const std::vector<std::int64_t> offsets = {0, static_cast<std::int64_t>(2 * Block),
                                              static_cast<std::int64_t>(3 * Block), -512};
-  auto queue = file_->Queue(Buffers(Depth));
+  auto queue = file_->Queue(Buffers(Depth), Use());
   for (std::size_t slot = 0; slot < offsets.size(); ++slot) {
     queue->StartRead(slot, offsets[slot], Block);
   }
@@ -104,7 +112,7 @@ TEST_P(IoQueueTest, EveryReadIsAnsweredAsTheFilesOwnRead) {
 
 // One buffer, or a file that cannot queue: one request at a time, through the file's calls.
 TEST_P(IoQueueTest, OneBufferIsOneAtATime) {
-  auto queue = file_->Queue(Buffers(1));
+  auto queue = file_->Queue(Buffers(1), Use());
   EXPECT_EQ(queue->Depth(), 1u);
   std::memset(Buffer(0), 'q', Block);
   queue->StartWrite(0, 0, Block);
@@ -112,10 +120,33 @@ TEST_P(IoQueueTest, OneBufferIsOneAtATime) {
   EXPECT_EQ(std::filesystem::file_size(dir_.Path() / "data"), Block);
 }
 
-INSTANTIATE_TEST_SUITE_P(CachedAndUnbuffered, IoQueueTest, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                           return info.param ? "Unbuffered" : "Cached";
-                         });
+// No transfer outlives the queue: what was started and never finished is on the file once the
+// queue has gone.
+TEST_P(IoQueueTest, WhatWasStartedIsMadeBeforeTheQueueGoes) {
+  {
+    auto queue = file_->Queue(Buffers(Depth), Use());
+    for (std::size_t slot = 0; slot < Depth; ++slot) {
+      std::memset(Buffer(slot), 'k' + static_cast<int>(slot), Block);
+      queue->StartWrite(slot, static_cast<std::int64_t>(slot * Block), Block);
+    }
+    EXPECT_TRUE(queue->FinishWrite(0));
+  }
+  for (std::size_t slot = 0; slot < Depth; ++slot) {
+    ASSERT_TRUE(file_->ReadAt(static_cast<std::int64_t>(slot * Block), {check_.Data(), Block}));
+    EXPECT_EQ(static_cast<char>(check_.Data()[Block - 1]), 'k' + static_cast<int>(slot)) << slot;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryQueue, IoQueueTest,
+    ::testing::Values(QueueCase{false, platform::QueueUse::Transfers},
+                      QueueCase{true, platform::QueueUse::Transfers},
+                      QueueCase{false, platform::QueueUse::Appending},
+                      QueueCase{true, platform::QueueUse::Appending}),
+    [](const ::testing::TestParamInfo<QueueCase>& info) {
+      return std::string(info.param.unbuffered ? "Unbuffered" : "Cached") +
+             (info.param.use == platform::QueueUse::Appending ? "Appending" : "Transfers");
+    });
 
 }  // namespace
 }  // namespace linux_host
