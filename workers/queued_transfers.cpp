@@ -21,7 +21,7 @@ QueuedTransfers::QueuedTransfers(platform::OpenFile& file, std::size_t slotBytes
   for (std::size_t at = 0; at + slotBytes <= buffers_.Size(); at += slotBytes) {
     spans.emplace_back(buffers_.Data() + at, slotBytes);
   }
-  if (!spans.empty()) queue_ = file.Queue(std::move(spans));
+  if (!spans.empty()) queue_ = file.Queue(std::move(spans), platform::QueueUse::Transfers);
 }
 
 void QueuedTransfers::Run(std::span<Transfer> transfers, bool write) {
