@@ -1,9 +1,10 @@
 // The undo file of verify --read-write: the probe's format (workers/undo_file.h), holding at
 // least the last two stretches saved, so probe --restore puts them back after an interruption.
-// Each stretch is appended unbuffered and synced; the first, and the next one once the file
-// holds UndoFileStretchBytes, starts a new file (synced, then renamed over the name, so at any
-// moment the name holds a whole undo file) once every stretch before is back for good. Putting
-// back once more a stretch that is already back changes nothing.
+// Each stretch is appended unbuffered and synced (one of a single value as that value and its
+// length); the first, and the next one once the file holds UndoFileStretchBytes, starts a new
+// file (synced, then renamed over the name, so at any moment the name holds a whole undo file)
+// once every stretch before is back for good. Putting back once more a stretch that is already
+// back changes nothing.
 #pragma once
 
 #include <cstdint>
