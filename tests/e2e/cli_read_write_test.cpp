@@ -153,10 +153,11 @@ INSTANTIATE_TEST_SUITE_P(
 // stretch the device takes a pwrite64 of the pattern, a fdatasync after it and a pread64 that
 // reads it back, beside which the next stretch is read (queued); then the stretch goes back
 // (queued) while the next one is saved (a writev and a fdatasync of the undo file), and its
-// put-back is read back (queued). The first stretch is saved in its turn, and so is the 17th,
-// which starts a new undo file after a fdatasync of the device that makes the 16th put-back
-// stable; the last put-back has a fdatasync of its own. A stretch of one value is saved as a
-// record of its own kind, with the same calls.
+// put-back is read back (queued) while the next one's pattern is written. The first stretch is
+// saved in its turn, and so is the 17th, which starts a new undo file after a fdatasync of the
+// device that makes the 16th put-back stable (read back before the 17th is written); the last
+// put-back has a fdatasync of its own. A stretch of one value is saved as a record of its own
+// kind, with the same calls.
 struct Moment {
   const char* name;
   const char* calls;

@@ -177,9 +177,11 @@ TEST(UndoFile, AStretchOfOneValueIsReadBackWholeFromOneUnit) {
 
   // magic 4, length 4, offset 8, value 1, checksum 8
   constexpr std::size_t recordBytes = 25;
-  const std::vector<std::byte> last(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(noiseStart));
+  const std::vector<std::byte> last(file.begin(),
+                                    file.begin() + static_cast<std::ptrdiff_t>(noiseStart));
   for (std::size_t cut = start + 1; cut < noiseStart; cut += 7) {
-    const std::vector<std::byte> torn(last.begin(), last.begin() + static_cast<std::ptrdiff_t>(cut));
+    const std::vector<std::byte> torn(last.begin(),
+                                      last.begin() + static_cast<std::ptrdiff_t>(cut));
     const auto tornParsed = ParseUndoFile(torn);
     ASSERT_TRUE(std::holds_alternative<UndoContents>(tornParsed)) << cut;
     const auto& left = std::get<UndoContents>(tornParsed);
