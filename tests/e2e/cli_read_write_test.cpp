@@ -196,6 +196,11 @@ TEST_P(CliReadWriteKilled, RestoreGivesBackEveryByte) {
   // Killed, not ended by itself.
   EXPECT_EQ(killed.exitCode, -1) << killed.err;
   ASSERT_TRUE(fs::exists(undo)) << killed.err;
+  // The transfers in flight when it was killed hold the device until the kernel has ended them.
+  const std::string path = device.Loop().Path();
+  ASSERT_TRUE(testing::PollUntil([&] {
+    return linux_host::UniqueFd(::open(path.c_str(), O_RDONLY | O_EXCL | O_CLOEXEC)).Valid();
+  }));
   const auto restored = testing::RunProcess({DISKTEST_CLI, "probe", "--restore", undo.string()});
   EXPECT_EQ(restored.exitCode, 0) << restored.err;
   EXPECT_FALSE(fs::exists(undo));
