@@ -14,11 +14,14 @@
 #include "core/aligned_block.h"
 #include "core/stretch_undo.h"
 #include "platform/host/appended_file.h"
+#include "workers/undo_file.h"
 
 namespace disktest::cli {
 
 // The bytes of stretches an undo file holds before a new one starts.
 inline constexpr std::int64_t UndoFileStretchBytes = 64 << 20;
+// Every stretch of one value such a file holds reads back.
+static_assert(UndoFileStretchBytes <= UndoOneValueBytesMax);
 
 class UndoFileStretches : public StretchUndo {
  public:

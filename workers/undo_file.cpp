@@ -226,6 +226,7 @@ std::variant<UndoContents, UndoProblem> ParseUndoFile(std::span<const std::byte>
   if (!reader.Take(storedSum) || storedSum != headerSum) return UndoProblem::NotAnUndoFile;
   contents.target.name.assign(reinterpret_cast<const char*>(name.data()), name.size());
 
+  std::uint64_t oneValueBytes = 0;
   while (!reader.AtEnd()) {
     char recordMagic[sizeof RecordMagic];
     std::uint32_t length = 0;
@@ -264,6 +265,7 @@ std::variant<UndoContents, UndoProblem> ParseUndoFile(std::span<const std::byte>
     }
     // A stretch of no bytes only pads the file to a whole unit.
     if ((stretch || oneValue) && length == 0) continue;
+    if (oneValue && (oneValueBytes += length) > UndoOneValueBytesMax) return UndoProblem::Corrupt;
     UndoBlock block{offset, AlignedBlock::Allocate(length)};
     if (!block.data) return UndoProblem::OutOfMemory;
     if (oneValue) {

@@ -206,6 +206,20 @@ TEST(UndoFile, AStretchOfOneValueIsReadBackWholeFromOneUnit) {
   }
 }
 
+// A few bytes of a file never grow to more than the check ever saves in one file.
+TEST(UndoFile, StretchesOfOneValueBeyondWhatAFileHoldsAreDamage) {
+  constexpr std::size_t length = 64u << 20;
+  auto file = Joined({UndoHeader(Target)});
+  file = Joined({file, UndoStretchRecord(file.size(), 0, {})});
+  for (std::size_t i = 0; i <= UndoOneValueBytesMax / length; ++i) {
+    file = Joined({file, OneValueRecord(static_cast<std::int64_t>(i * length), length,
+                                        std::byte{0})});
+  }
+  const auto refused = ParseUndoFile(file);
+  ASSERT_TRUE(std::holds_alternative<UndoProblem>(refused));
+  EXPECT_EQ(std::get<UndoProblem>(refused), UndoProblem::Corrupt);
+}
+
 struct OneValueCase {
   const char* name;
   std::vector<std::byte> data;
