@@ -13,7 +13,10 @@
 #   same disk as the loop device's file) against badblocks -n; and once more with the undo file
 #   on another medium (UNDO_ELSEWHERE, default /dev/shm), as when a card is checked with the
 #   undo file on the system's disk; and against badblocks -n -b BLOCK as a user would type it,
-#   with its own default of 64 blocks at once (transfers of 64 x BLOCK).
+#   with its own default of 64 blocks at once (transfers of 64 x BLOCK). The loop device's file
+#   is sparse, so it reads as zeros, as a new or empty medium does; the read-write rows run once
+#   more on a second loop device of the same size filled with random data, where no stretch is
+#   of one value.
 # badblocks -n sets O_DIRECT on the device (fcntl after its open), never flushes it, and moves
 # each stretch of -c blocks in four transfers of that size, one at a time: read, pattern, read
 # back, put-back. With -b 4096 -c BLOCK/4096 its transfers are BLOCK bytes; disktest-cli's are
@@ -32,8 +35,10 @@ blocks=(${BLOCKS:-1M 4M 8M})
 elsewhere=${UNDO_ELSEWHERE:-/dev/shm}
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/device-side-by-side.XXXXXX")
 loop=
+random_loop=
 cleanup() {
   [ -n "$loop" ] && losetup -d "$loop" 2>/dev/null
+  [ -n "$random_loop" ] && losetup -d "$random_loop" 2>/dev/null
   rm -rf "$scratch"
 }
 trap cleanup EXIT
@@ -41,6 +46,10 @@ trap cleanup EXIT
 bytes=$(numfmt --from=iec "$size")
 truncate -s "$bytes" "$scratch/device.img"
 loop=$(losetup --direct-io=on --find --show "$scratch/device.img")
+if [[ "read-write" == *"${CASES:-}"* || "random" == *"${CASES:-}"* ]]; then
+  head -c "$bytes" /dev/urandom >"$scratch/random.img"
+  random_loop=$(losetup --direct-io=on --find --show "$scratch/random.img")
+fi
 mkdir -p "$scratch/files"
 
 # Seconds that the command takes, its output thrown away; a failure stops the bench.
@@ -101,6 +110,14 @@ for block in "${blocks[@]}"; do
   pair "loop, verify --read-write $block vs badblocks -n -b $block_bytes (64 blocks at once)" \
     "$cli verify --target $loop --block $block --read-write --undo $scratch/undo.bin --no-restart" \
     "badblocks -n -b $block_bytes $loop"
+  if [ -n "$random_loop" ]; then
+    pair "loop filled with random data, verify --read-write $block vs badblocks -n" \
+      "$cli verify --target $random_loop --block $block --read-write --undo $scratch/undo.bin --no-restart" \
+      "badblocks -n -b 4096 -c $at_once $random_loop"
+    pair "loop filled with random data, verify --read-write $block vs badblocks -n -b $block_bytes (64 blocks at once)" \
+      "$cli verify --target $random_loop --block $block --read-write --undo $scratch/undo.bin --no-restart" \
+      "badblocks -n -b $block_bytes $random_loop"
+  fi
   files="$scratch/files"
   pair "file, write $block vs dd oflag=direct" \
     "$cli write -C $files --size $size --block $block --unbuffered --no-restart" \

@@ -1,6 +1,8 @@
 #include "cli/undo_file_stretches.h"
 
 #include <cerrno>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -39,8 +41,16 @@ platform::Status UndoFileStretches::Keep(std::int64_t deviceBytes, std::int64_t 
   if (!head_ || !tail_) return platform::SystemError{platform::ErrorKind::OutOfMemory, 0};
   const std::span<std::byte, UndoStretchAlignment> head(head_.Data(), UndoStretchAlignment);
   const std::span<std::byte, UndoStretchAlignment> tail(tail_.Data(), UndoStretchAlignment);
-  UndoStretchFraming(offset, bytes, head, tail);
-  const std::span<const std::byte> pieces[] = {head, bytes, tail};
+  const std::optional<std::byte> value = OneValue(bytes);
+  if (value) {
+    UndoOneValueFraming(offset, bytes.size(), *value, head);
+  } else {
+    UndoStretchFraming(offset, bytes, head, tail);
+  }
+  const std::span<const std::byte> stretch[] = {head, bytes, tail};
+  const std::span<const std::byte> one[] = {head};
+  const std::span<const std::span<const std::byte>> pieces =
+      value ? std::span<const std::span<const std::byte>>(one) : stretch;
   if (const platform::Status appended = file_->Append(pieces); !appended) {
     // Part of the record may be there: the file takes nothing more after a torn record.
     file_.reset();

@@ -1,9 +1,10 @@
 // The undo file of verify --read-write: the probe's format (workers/undo_file.h), holding at
 // least the last two stretches saved, so probe --restore puts them back after an interruption.
-// Each stretch is appended unbuffered and synced; the first, and the next one once the file
-// holds UndoFileStretchBytes, starts a new file (synced, then renamed over the name, so at any
-// moment the name holds a whole undo file) once every stretch before is back for good. Putting
-// back once more a stretch that is already back changes nothing.
+// Each stretch is appended unbuffered and synced (one of a single value as that value and its
+// length); the first, and the next one once the file holds UndoFileStretchBytes, starts a new
+// file (synced, then renamed over the name, so at any moment the name holds a whole undo file)
+// once every stretch before is back for good. Putting back once more a stretch that is already
+// back changes nothing.
 #pragma once
 
 #include <cstdint>
@@ -13,11 +14,14 @@
 #include "core/aligned_block.h"
 #include "core/stretch_undo.h"
 #include "platform/host/appended_file.h"
+#include "workers/undo_file.h"
 
 namespace disktest::cli {
 
 // The bytes of stretches an undo file holds before a new one starts.
 inline constexpr std::int64_t UndoFileStretchBytes = 64 << 20;
+// Every stretch of one value such a file holds reads back.
+static_assert(UndoFileStretchBytes <= UndoOneValueBytesMax);
 
 class UndoFileStretches : public StretchUndo {
  public:

@@ -92,6 +92,8 @@ class StretchCheck {
   void PutBack(const Stretch& stretch, bool whole, const std::optional<Stretch>& ahead);
   // Waits for the read back of the last put-back and compares it; false when it is not back.
   bool CheckPutBack();
+  // Writes the saved stretch back at once, as the check stops where the one before is not back.
+  void TakeBack(const Stretch& stretch);
   void Settle();
   void NotPutBack(std::int64_t offset, const std::string& why,
                   const platform::SystemError& error = {});
@@ -295,6 +297,23 @@ bool StretchCheck::CheckPutBack() {
   return false;
 }
 
+// Read back as every put-back is, and told where it is not back; the undo file, kept as the
+// stretch before is not back, holds this one too.
+void StretchCheck::TakeBack(const Stretch& stretch) {
+  const std::span<std::byte> saved = Bytes(Saved(), stretch.blocks);
+  const bool written = device_.WriteAt(stretch.offset, saved) && device_.Flush();
+  DropCache();
+  const auto read = device_.ReadAt(stretch.offset, Bytes(work_, stretch.blocks));
+  if (written && read && *read == saved.size() &&
+      std::memcmp(saved.data(), work_.Data(), saved.size()) == 0) {
+    return;
+  }
+  // The stretch named first stays the one the outcome names.
+  const std::optional<std::int64_t> first = run_.Outcome().notPutBackAt;
+  NotPutBack(stretch.offset, "the stretch after it could not be put back as it was");
+  run_.Outcome().notPutBackAt = first;
+}
+
 void StretchCheck::Settle() {
   if (!unsettled_) return;
   const std::int64_t offset = *std::exchange(unsettled_, std::nullopt);
@@ -320,7 +339,10 @@ std::int64_t StretchCheck::Check(const Stretch& stretch, std::optional<Stretch> 
   // Read while the put-back before is read back: both only once it is written.
   if (!readAhead) transfers_->StartRead(current_, stretch.offset, StretchBytes(stretch));
   FillPattern(stretch);
-  const bool before = CheckPutBack();
+  // Read ahead while the stretch before held its pattern, this one showed none of it, so no
+  // fake maps it there: its pattern goes while the put-back before is read back.
+  const bool beside = readAhead && ahead->kept && *ahead->kept;
+  const bool before = beside || CheckPutBack();
   const BlockRead read =
       readAhead ? BlockRead(StretchBytes(stretch)) : transfers_->FinishRead(current_);
   if (!before) return 0;
@@ -346,6 +368,10 @@ std::int64_t StretchCheck::Check(const Stretch& stretch, std::optional<Stretch> 
       return 0;
     }
     WritePattern(readable);
+    if (beside && !CheckPutBack()) {
+      TakeBack(readable);
+      return 0;
+    }
     // One flush for the pattern and the stretch put back before. One that fails leaves the
     // medium's answer to the read back, as after the write; and the stretch before may not be
     // back for good, which stops the check once this one is back.

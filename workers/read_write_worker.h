@@ -2,9 +2,11 @@
 // whole device or its first SizeLimit bytes: the stretch is read and saved (the run's Undo, on
 // the medium first), the check file's pattern written over it (block k at (k - 1) x the block
 // size) and flushed, read back and judged as the verify judges it, then the saved bytes are
-// written back and read back to be sure they are there, before the next stretch. The flush after
-// the next stretch's pattern (or the last one, at the end) makes the put-back stable, so the
-// undo keeps the last two stretches.
+// written back and read back to be sure they are there, before the next stretch is judged. The
+// next stretch's pattern goes while that read back is under way where the next stretch, read
+// while this one held its pattern, showed none of it (no fake maps the one onto the other); the
+// flush after it (or the last one, at the end) makes the put-back stable, so the undo keeps the
+// last two stretches.
 #pragma once
 
 #include <cstdint>
@@ -24,7 +26,8 @@ inline constexpr std::int64_t ReadWriteBlockMultiple = 4096;
 // the write refuses one. A block that cannot be read before anything is written is never
 // written, and judged as the verify judges a failed read. A stretch that cannot be saved stops
 // the test with nothing more written (stretchNotSaved); one that does not read back as it was
-// saved stops it too, with a box naming the first offset that differs (notPutBackAt). Stop
+// saved stops it too, with a box naming the first offset that differs (notPutBackAt), the
+// stretch after it put back at once where its pattern went meanwhile. Stop
 // takes effect between stretches, each one put back first. Ends with VerifyDone.
 void ReadWriteWorker(RunContext& run);
 

@@ -19,6 +19,9 @@ constexpr char GroupMagic[4] = {'U', 'G', 'R', 'P'};
 // stretches of 4 MiB took half of the check's time, and whose data and end are padded with
 // zeros to whole UndoStretchAlignment units of the file, so it can be written unbuffered.
 constexpr char StretchMagic[4] = {'U', 'S', 'T', 'R'};
+// A stretch of one value: its length and the value, in one unit of the file, checked by the
+// record's checksum of offset, length and value.
+constexpr char OneValueMagic[4] = {'U', 'O', 'N', 'E'};
 constexpr std::size_t HeadBytes = 16;
 constexpr std::size_t SumBytes = 8;
 // No probe saves more at once; a larger length is damage, not a record.
@@ -85,6 +88,10 @@ std::uint64_t HeadChecksum(std::int64_t offset, std::size_t size) {
 
 std::uint64_t RecordChecksum(std::int64_t offset, std::span<const std::byte> data) {
   return Checksum(data, HeadChecksum(offset, data.size()));
+}
+
+std::uint64_t OneValueChecksum(std::int64_t offset, std::size_t length, std::byte value) {
+  return Checksum({&value, 1}, HeadChecksum(offset, length));
 }
 
 std::uint64_t StretchChecksum(std::int64_t offset, std::span<const std::byte> data) {
@@ -156,6 +163,26 @@ void UndoStretchFraming(std::int64_t offset, std::span<const std::byte> data,
   std::memcpy(tail.data(), &sum, sizeof sum);
 }
 
+std::optional<std::byte> OneValue(std::span<const std::byte> data) {
+  // Each byte equal to the one after it: memcmp goes many bytes a step.
+  if (data.empty() || std::memcmp(data.data(), data.data() + 1, data.size() - 1) != 0) {
+    return std::nullopt;
+  }
+  return data.front();
+}
+
+void UndoOneValueFraming(std::int64_t offset, std::size_t length, std::byte value,
+                         std::span<std::byte, UndoStretchAlignment> unit) {
+  const auto length32 = static_cast<std::uint32_t>(length);
+  const std::uint64_t sum = OneValueChecksum(offset, length, value);
+  std::fill(unit.begin(), unit.end(), std::byte{0});
+  std::memcpy(unit.data(), OneValueMagic, sizeof OneValueMagic);
+  std::memcpy(unit.data() + 4, &length32, sizeof length32);
+  std::memcpy(unit.data() + 8, &offset, sizeof offset);
+  unit[HeadBytes] = value;
+  std::memcpy(unit.data() + HeadBytes + 1, &sum, sizeof sum);
+}
+
 std::vector<std::byte> UndoStretchRecord(std::size_t at, std::int64_t offset,
                                          std::span<const std::byte> data) {
   std::array<std::byte, UndoStretchAlignment> head;
@@ -199,6 +226,7 @@ std::variant<UndoContents, UndoProblem> ParseUndoFile(std::span<const std::byte>
   if (!reader.Take(storedSum) || storedSum != headerSum) return UndoProblem::NotAnUndoFile;
   contents.target.name.assign(reinterpret_cast<const char*>(name.data()), name.size());
 
+  std::uint64_t oneValueBytes = 0;
   while (!reader.AtEnd()) {
     char recordMagic[sizeof RecordMagic];
     std::uint32_t length = 0;
@@ -208,15 +236,21 @@ std::variant<UndoContents, UndoProblem> ParseUndoFile(std::span<const std::byte>
     const bool headed = reader.Take(recordMagic) && reader.Take(length) && reader.Take(offset);
     const bool stretch =
         headed && std::memcmp(recordMagic, StretchMagic, sizeof StretchMagic) == 0;
+    const bool oneValue =
+        headed && std::memcmp(recordMagic, OneValueMagic, sizeof OneValueMagic) == 0;
     if (stretch) reader.Skip(Padding(reader.At()));
-    const bool whole = headed && reader.TakeSpan(length, data) && reader.Take(sum);
-    if (stretch && whole) reader.Skip(Padding(reader.At()));
+    // A stretch of one value holds the value alone.
+    const bool whole = headed && reader.TakeSpan(oneValue ? 1 : length, data) && reader.Take(sum);
+    if ((stretch || oneValue) && whole) reader.Skip(Padding(reader.At()));
     const bool group = whole && std::memcmp(recordMagic, GroupMagic, sizeof GroupMagic) == 0;
-    const bool sound =
-        whole &&
-        (group || stretch || std::memcmp(recordMagic, RecordMagic, sizeof RecordMagic) == 0) &&
-        length <= RecordLengthMax && offset >= 0 &&
-        sum == (stretch ? StretchChecksum(offset, data) : RecordChecksum(offset, data));
+    const auto sumOf = [&] {
+      if (oneValue) return OneValueChecksum(offset, length, data.front());
+      return stretch ? StretchChecksum(offset, data) : RecordChecksum(offset, data);
+    };
+    const bool sound = whole &&
+                       (group || stretch || oneValue ||
+                        std::memcmp(recordMagic, RecordMagic, sizeof RecordMagic) == 0) &&
+                       length <= RecordLengthMax && offset >= 0 && sum == sumOf();
     if (!sound) {
       // Only the last record can be torn: the write of its blocks waited for it to be whole.
       if (!whole || reader.AtEnd()) {
@@ -230,10 +264,15 @@ std::variant<UndoContents, UndoProblem> ParseUndoFile(std::span<const std::byte>
       continue;
     }
     // A stretch of no bytes only pads the file to a whole unit.
-    if (stretch && length == 0) continue;
+    if ((stretch || oneValue) && length == 0) continue;
+    if (oneValue && (oneValueBytes += length) > UndoOneValueBytesMax) return UndoProblem::Corrupt;
     UndoBlock block{offset, AlignedBlock::Allocate(length)};
     if (!block.data) return UndoProblem::OutOfMemory;
-    std::memcpy(block.data.Data(), data.data(), length);
+    if (oneValue) {
+      std::memset(block.data.Data(), std::to_integer<int>(data.front()), length);
+    } else {
+      std::memcpy(block.data.Data(), data.data(), length);
+    }
     contents.blocks.push_back(std::move(block));
   }
   return contents;

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <variant>
@@ -46,6 +47,16 @@ void UndoStretchFraming(std::int64_t offset, std::span<const std::byte> data,
 // The whole of a stretch's record that starts at byte at of the file.
 std::vector<std::byte> UndoStretchRecord(std::size_t at, std::int64_t offset,
                                          std::span<const std::byte> data);
+// A stretch whose bytes are all one value (a new card, an empty loop device) is kept as that
+// value and its length: a record of one whole unit of the file, read back as the stretch.
+// The value where every byte of data is it, none where not (or data is empty).
+std::optional<std::byte> OneValue(std::span<const std::byte> data);
+// No undo file holds more bytes of such stretches (the read-write check starts a new one past
+// 64 MiB of stretches); more is damage, not a stretch of a few bytes grown to many.
+inline constexpr std::uint64_t UndoOneValueBytesMax = 128u << 20;
+// The unit of the record of length bytes of value at offset.
+void UndoOneValueFraming(std::int64_t offset, std::size_t length, std::byte value,
+                         std::span<std::byte, UndoStretchAlignment> unit);
 // The bytes of pieces saved at once: one record, or a group of records framed as one (read back
 // as its records, in order; torn anywhere, it is the torn last record).
 std::vector<std::byte> UndoRecordGroup(std::span<const UndoPiece> pieces);

@@ -4,12 +4,14 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <variant>
 #include <vector>
 
@@ -39,11 +41,29 @@ using testing::ScratchDir;
 
 constexpr std::int64_t MiB = 1 << 20;
 
-// A loop device over an image of noise, made by the test.
+// What a device holds: noise, or stretches of 4 MiB all of one value (a new card holds 0xFF, an
+// empty loop device zeros), alone or among stretches of noise.
+enum class Fill { Noise, Zeros, OneValueAmongNoise };
+
+// Every third stretch noise, then one of 0xFF, then one of zeros.
+void FillStretches(const fs::path& image, std::int64_t bytes, Fill fill) {
+  if (fill == Fill::Noise) return;
+  std::fstream file(image, std::ios::binary | std::ios::in | std::ios::out);
+  for (std::int64_t at = 0, i = 0; at < bytes; at += 4 * MiB, ++i) {
+    if (fill == Fill::OneValueAmongNoise && i % 3 == 0) continue;
+    const char value = fill == Fill::OneValueAmongNoise && i % 3 == 1 ? '\xFF' : '\0';
+    file.seekp(at);
+    file << std::string(static_cast<std::size_t>(std::min(4 * MiB, bytes - at)), value);
+  }
+}
+
+// A loop device over an image of noise, or of fill, made by the test.
 class Device {
  public:
-  Device(const fs::path& image, std::int64_t bytes, std::uint32_t seed) : image_(image) {
+  Device(const fs::path& image, std::int64_t bytes, std::uint32_t seed, Fill fill = Fill::Noise)
+      : image_(image) {
     testing::MakeImageOfNoise(image_, static_cast<std::uintmax_t>(bytes), seed);
+    FillStretches(image_, bytes, fill);
     loop_ = std::make_unique<LoopDevice>(image_);
   }
   const fs::path& Image() const { return image_; }
@@ -133,9 +153,11 @@ INSTANTIATE_TEST_SUITE_P(
 // stretch the device takes a pwrite64 of the pattern, a fdatasync after it and a pread64 that
 // reads it back, beside which the next stretch is read (queued); then the stretch goes back
 // (queued) while the next one is saved (a writev and a fdatasync of the undo file), and its
-// put-back is read back (queued). The first stretch is saved in its turn, and so is the 17th,
-// which starts a new undo file after a fdatasync of the device that makes the 16th put-back
-// stable; the last put-back has a fdatasync of its own.
+// put-back is read back (queued) while the next one's pattern is written. The first stretch is
+// saved in its turn, and so is the 17th, which starts a new undo file after a fdatasync of the
+// device that makes the 16th put-back stable (read back before the 17th is written); the last
+// put-back has a fdatasync of its own. A stretch of one value is saved as a record of its own
+// kind, with the same calls.
 struct Moment {
   const char* name;
   const char* calls;
@@ -143,7 +165,13 @@ struct Moment {
   bool onUndo = false;
 };
 
-class CliReadWriteKilled : public CliReadWrite, public ::testing::WithParamInterface<Moment> {};
+struct Filled {
+  const char* name;
+  Fill fill;
+};
+
+class CliReadWriteKilled : public CliReadWrite,
+                           public ::testing::WithParamInterface<std::tuple<Moment, Filled>> {};
 
 // Killed at any moment, probe --restore gives back every byte.
 TEST_P(CliReadWriteKilled, RestoreGivesBackEveryByte) {
@@ -151,11 +179,11 @@ TEST_P(CliReadWriteKilled, RestoreGivesBackEveryByte) {
     GTEST_SKIP() << problem;
   }
   constexpr std::int64_t deviceBytes = 96 * MiB;
-  const Device device(dir_.Path() / "device.img", deviceBytes, 7);
+  const auto& [moment, filled] = GetParam();
+  const Device device(dir_.Path() / "device.img", deviceBytes, 7, filled.fill);
   ATTACH_OR_SKIP(device);
   const std::string before = FileContents(device.Image());
   const fs::path undo = dir_.Path() / "undo.bin";
-  const Moment& moment = GetParam();
   const testing::Injection injection{
       dir_.Path() / "strace.log",
       {moment.onUndo ? undo : fs::path(device.Loop().Path())},
@@ -168,6 +196,11 @@ TEST_P(CliReadWriteKilled, RestoreGivesBackEveryByte) {
   // Killed, not ended by itself.
   EXPECT_EQ(killed.exitCode, -1) << killed.err;
   ASSERT_TRUE(fs::exists(undo)) << killed.err;
+  // The transfers in flight when it was killed hold the device until the kernel has ended them.
+  const std::string path = device.Loop().Path();
+  ASSERT_TRUE(testing::PollUntil([&] {
+    return linux_host::UniqueFd(::open(path.c_str(), O_RDONLY | O_EXCL | O_CLOEXEC)).Valid();
+  }));
   const auto restored = testing::RunProcess({DISKTEST_CLI, "probe", "--restore", undo.string()});
   EXPECT_EQ(restored.exitCode, 0) << restored.err;
   EXPECT_FALSE(fs::exists(undo));
@@ -176,7 +209,7 @@ TEST_P(CliReadWriteKilled, RestoreGivesBackEveryByte) {
 
 INSTANTIATE_TEST_SUITE_P(
     Moments, CliReadWriteKilled,
-    ::testing::Values(
+    ::testing::Combine(::testing::Values(
         Moment{"before_the_first_pattern", "pwrite64", 1},
         Moment{"first_saved_before_its_sync", "fdatasync", 1, true},
         Moment{"first_pattern_flushed_before_it_is_read_back_and_put_back", "pread64", 1},
@@ -191,7 +224,11 @@ INSTANTIATE_TEST_SUITE_P(
         Moment{"new_file_before_its_first_stretch_is_overwritten", "pwrite64", 17},
         Moment{"new_file_before_its_second_stretch_is_saved", "writev", 18, true},
         Moment{"every_stretch_back_before_the_last_flush", "fdatasync", 26}),
-    [](const auto& info) { return std::string(info.param.name); });
+        ::testing::Values(Filled{"noise", Fill::Noise}, Filled{"zeros", Fill::Zeros},
+                          Filled{"one_value_among_noise", Fill::OneValueAmongNoise})),
+    [](const auto& info) {
+      return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+    });
 
 // Ctrl-C stops the check between stretches, the one under way put back first: every byte is as
 // it was, and the undo file is gone.

@@ -164,6 +164,7 @@ class ReadWriteWrongData : public ReadWriteFault {};
 
 TEST_P(ReadWriteWrongData, AStretchThatDoesNotReadBackAsSavedIsALoudErrorAndKept) {
   ATTACH_OR_SKIP(GetParam());
+  const std::string before = FileContents(image_);
   const auto check = Run({"verify", "--target", loop_->Path(), "--read-write"});
   EXPECT_EQ(check.process.exitCode, 1) << check.process.err;
   EXPECT_NE(check.process.err.find("Disk Test: Restore Error at 5,243,000: the device holds "
@@ -175,9 +176,14 @@ TEST_P(ReadWriteWrongData, AStretchThatDoesNotReadBackAsSavedIsALoudErrorAndKept
             std::string::npos)
       << check.process.err;
   EXPECT_TRUE(fs::exists(undo));
-  // It stopped at that stretch: nothing after it was written.
+  // It stopped at that stretch: nothing after it was judged, and the stretch after it, whose
+  // pattern went while this one was read back, is back. Only the stretch kept differs: it went
+  // back as it was read.
   EXPECT_EQ(check.json["total_bytes"], 8 * MiB);
-  ImageLeft();
+  const std::string left = ImageLeft();
+  ASSERT_EQ(left.size(), before.size());
+  EXPECT_TRUE(left.substr(0, 4 * MiB) == before.substr(0, 4 * MiB));
+  EXPECT_TRUE(left.substr(8 * MiB) == before.substr(8 * MiB));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -139,7 +139,7 @@ TEST_F(ReadWriteWorkerTest, AStretchThatCannotBeSavedStopsTheCheck) {
 TEST_F(ReadWriteWorkerTest, AStretchPutBackThatCannotBeReadBackStopsTheCheckLoudly) {
   // The first stretch's read, the second's read beside the read back of the first's pattern,
   // the first's put-back read back; then the third's read, the second's pattern, and the 7th:
-  // the second's put-back.
+  // the second's put-back, read back while the third's pattern goes.
   host_->failReadNumber = 7;
   Run(std::make_shared<CheckingUndo>(image_, 0));
   const auto boxes = events_->Boxes();
@@ -153,8 +153,9 @@ TEST_F(ReadWriteWorkerTest, AStretchPutBackThatCannotBeReadBackStopsTheCheckLoud
   EXPECT_EQ(failures[0].error.kind, platform::ErrorKind::IoDeviceError);
   EXPECT_EQ(outcome_.notPutBackAt, ReadWriteStretchBytes);
   EXPECT_EQ(moved_, 2 * ReadWriteStretchBytes);
-  EXPECT_EQ(host_->Writes(), 4);
-  // The stretch did go back; only its check failed.
+  // Two stretches' pattern and put-back, then the third's pattern and its put-back at once.
+  EXPECT_EQ(host_->Writes(), 6);
+  // The stretch did go back, only its check failed; and the third is back.
   EXPECT_TRUE(FileContents(image_) == before_);
 }
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
+#include <span>
 #include <variant>
 
 namespace disktest {
@@ -141,6 +143,113 @@ TEST(UndoFile, StretchRecordsAreRecordsAndTornAnywhereTheLastIsLeftOut) {
   ASSERT_TRUE(std::holds_alternative<UndoProblem>(refused));
   EXPECT_EQ(std::get<UndoProblem>(refused), UndoProblem::Corrupt);
 }
+
+std::vector<std::byte> OneValueRecord(std::int64_t offset, std::size_t length, std::byte value) {
+  std::vector<std::byte> unit(UndoStretchAlignment);
+  UndoOneValueFraming(offset, length, value,
+                      std::span<std::byte, UndoStretchAlignment>(unit.data(), unit.size()));
+  return unit;
+}
+
+// A stretch of one value is one unit of the file, read back as the whole stretch between the
+// records around it; cut or damaged anywhere in its record's bytes, as the last record it is the
+// torn tail, and damaged past its kind before the last, the file is refused. Only its padding
+// may go.
+TEST(UndoFile, AStretchOfOneValueIsReadBackWholeFromOneUnit) {
+  const auto header = UndoHeader(Target);
+  auto file = Joined({header, UndoStretchRecord(header.size(), 0, {})});
+  const std::size_t start = file.size();
+  const auto noise = Bytes(8192, 9);
+  const std::size_t length = 4 << 20;
+  file = Joined({file, OneValueRecord(1 << 20, length, std::byte{0xFF})});
+  file = Joined({file, UndoStretchRecord(file.size(), 5 << 20, noise)});
+  const std::size_t noiseStart = start + UndoStretchAlignment;
+  const auto parsed = ParseUndoFile(file);
+  ASSERT_TRUE(std::holds_alternative<UndoContents>(parsed));
+  const auto& blocks = std::get<UndoContents>(parsed).blocks;
+  ASSERT_EQ(blocks.size(), 2u);
+  EXPECT_EQ(blocks[0].offset, 1 << 20);
+  ASSERT_EQ(blocks[0].data.Size(), length);
+  const std::vector<std::byte> ones(length, std::byte{0xFF});
+  EXPECT_EQ(std::memcmp(blocks[0].data.Data(), ones.data(), length), 0);
+  EXPECT_EQ(blocks[1].offset, 5 << 20);
+  EXPECT_EQ(std::memcmp(blocks[1].data.Data(), noise.data(), noise.size()), 0);
+
+  // magic 4, length 4, offset 8, value 1, checksum 8
+  constexpr std::size_t recordBytes = 25;
+  const std::vector<std::byte> last(file.begin(),
+                                    file.begin() + static_cast<std::ptrdiff_t>(noiseStart));
+  for (std::size_t cut = start + 1; cut < noiseStart; cut += 7) {
+    const std::vector<std::byte> torn(last.begin(),
+                                      last.begin() + static_cast<std::ptrdiff_t>(cut));
+    const auto tornParsed = ParseUndoFile(torn);
+    ASSERT_TRUE(std::holds_alternative<UndoContents>(tornParsed)) << cut;
+    const auto& left = std::get<UndoContents>(tornParsed);
+    const bool whole = cut >= start + recordBytes;
+    EXPECT_EQ(left.tornTail, !whole) << cut;
+    EXPECT_EQ(left.blocks.size(), whole ? 1u : 0u) << cut;
+  }
+  for (std::size_t at = start; at < start + recordBytes; ++at) {
+    auto flipped = last;
+    flipped[at] ^= std::byte{0x20};
+    const auto flippedParsed = ParseUndoFile(flipped);
+    ASSERT_TRUE(std::holds_alternative<UndoContents>(flippedParsed)) << at;
+    EXPECT_TRUE(std::get<UndoContents>(flippedParsed).tornTail) << at;
+    EXPECT_TRUE(std::get<UndoContents>(flippedParsed).blocks.empty()) << at;
+    // A record whose kind is damaged before the last reads as one too long for the file: torn.
+    if (at < start + 4) continue;
+    auto damaged = file;
+    damaged[at] ^= std::byte{0x20};
+    const auto refused = ParseUndoFile(damaged);
+    ASSERT_TRUE(std::holds_alternative<UndoProblem>(refused)) << at;
+    EXPECT_EQ(std::get<UndoProblem>(refused), UndoProblem::Corrupt) << at;
+  }
+}
+
+// A few bytes of a file never grow to more than the check ever saves in one file.
+TEST(UndoFile, StretchesOfOneValueBeyondWhatAFileHoldsAreDamage) {
+  constexpr std::size_t length = 64u << 20;
+  auto file = Joined({UndoHeader(Target)});
+  file = Joined({file, UndoStretchRecord(file.size(), 0, {})});
+  for (std::size_t i = 0; i <= UndoOneValueBytesMax / length; ++i) {
+    file = Joined({file, OneValueRecord(static_cast<std::int64_t>(i * length), length,
+                                        std::byte{0})});
+  }
+  const auto refused = ParseUndoFile(file);
+  ASSERT_TRUE(std::holds_alternative<UndoProblem>(refused));
+  EXPECT_EQ(std::get<UndoProblem>(refused), UndoProblem::Corrupt);
+}
+
+struct OneValueCase {
+  const char* name;
+  std::vector<std::byte> data;
+  std::optional<std::byte> value;
+};
+
+class UndoOneValue : public ::testing::TestWithParam<OneValueCase> {};
+
+TEST_P(UndoOneValue, IsFoundOnlyWhereEveryByteHoldsIt) {
+  EXPECT_EQ(OneValue(GetParam().data), GetParam().value);
+}
+
+std::vector<std::byte> WithByteAt(std::size_t size, std::size_t at) {
+  std::vector<std::byte> bytes(size);
+  bytes[at] = std::byte{1};
+  return bytes;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stretches, UndoOneValue,
+    ::testing::Values(
+        OneValueCase{"empty", {}, std::nullopt},
+        OneValueCase{"one_byte", {std::byte{7}}, std::byte{7}},
+        OneValueCase{"zeros", std::vector<std::byte>(1 << 20), std::byte{0}},
+        OneValueCase{"ones", std::vector<std::byte>(1 << 20, std::byte{0xFF}), std::byte{0xFF}},
+        OneValueCase{"first_byte_differs", WithByteAt(1 << 20, 0), std::nullopt},
+        OneValueCase{"last_byte_differs", WithByteAt(1 << 20, (1 << 20) - 1), std::nullopt},
+        OneValueCase{"middle_byte_differs", WithByteAt(4097, 2048), std::nullopt},
+        OneValueCase{"noise", Bytes(4096, 0), std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct RefusedCase {
   const char* name;
