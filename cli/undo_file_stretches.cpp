@@ -47,10 +47,10 @@ platform::Status UndoFileStretches::Keep(std::int64_t deviceBytes, std::int64_t 
   } else {
     UndoStretchFraming(offset, bytes, head, tail);
   }
-  const std::span<const std::byte> stretch[] = {head, bytes, tail};
-  const std::span<const std::byte> one[] = {head};
+  // A stretch of one value is its head alone.
+  const std::span<const std::byte> record[] = {head, bytes, tail};
   const std::span<const std::span<const std::byte>> pieces =
-      value ? std::span<const std::span<const std::byte>>(one) : stretch;
+      std::span(record).first(value ? 1 : std::size(record));
   if (const platform::Status appended = file_->Append(pieces); !appended) {
     // Part of the record may be there: the file takes nothing more after a torn record.
     file_.reset();

@@ -221,13 +221,8 @@ class Prober {
     const std::int64_t block = settings_.blockBytes;
     std::vector<std::vector<std::byte>> bytes;
     std::vector<Transfer> writes = TransfersOf(runs, bytes);
-    for (std::size_t r = 0; r < runs.size(); ++r) {
-      for (std::size_t i = 0; i < runs[r].count; ++i) {
-        FillProbeBlock(std::span(bytes[r]).subspan(i * static_cast<std::size_t>(block),
-                                                   static_cast<std::size_t>(block)),
-                       settings_.runId, report_.places[runs[r].first + i].offset);
-      }
-    }
+    // Each piece of a probe block carries its own offset: a run is filled as one.
+    for (const Transfer& write : writes) FillProbeBlock(write.bytes, settings_.runId, write.offset);
     transfers_.Write(writes);
     for (std::size_t r = 0; r < runs.size(); ++r) {
       const BlockRun& run = runs[r];
@@ -442,8 +437,6 @@ class Prober {
     // A chunk whose every block already holds one of this run's blocks (a flood again) was saved
     // the first time.
     std::vector<UndoPiece> pieces;
-    std::vector<std::vector<std::byte>> flood;
-    std::vector<Transfer> writes;
     for (const Transfer& read : reads) {
       if (!read.Whole()) continue;
       bool ours = true;
@@ -454,16 +447,15 @@ class Prober {
         ours = ours && ProbeBlockOffset(one, settings_.runId).has_value();
       }
       if (!ours) pieces.push_back({read.offset, read.bytes});
-      flood.emplace_back(read.bytes.size());
-      for (std::size_t b = 0; b * static_cast<std::size_t>(block) < read.bytes.size(); ++b) {
-        FillProbeBlock(std::span(flood.back())
-                           .subspan(b * static_cast<std::size_t>(block),
-                                    static_cast<std::size_t>(block)),
-                       settings_.runId, read.offset + static_cast<std::int64_t>(b) * block);
-      }
-      writes.emplace_back(read.offset, flood.back());
     }
     if (!Save(pieces)) return false;
+    // Saved: each chunk read takes its flood in place.
+    std::vector<Transfer> writes;
+    for (const Transfer& read : reads) {
+      if (!read.Whole()) continue;
+      FillProbeBlock(read.bytes, settings_.runId, read.offset);
+      writes.emplace_back(read.offset, read.bytes);
+    }
     transfers_.Write(writes);
     for (const Transfer& write : writes) {
       if (write.Whole()) report_.bytesWritten += static_cast<std::int64_t>(write.moved);

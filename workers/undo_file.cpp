@@ -134,6 +134,16 @@ std::optional<UndoProblem> TakeGroup(std::span<const std::byte> records, UndoCon
   return std::nullopt;
 }
 
+// A unit of zeros that starts with the head of a stretch's record: magic, length, offset.
+void PutUnitHead(std::span<std::byte, UndoStretchAlignment> unit, const char (&magic)[4],
+                 std::size_t length, std::int64_t offset) {
+  const auto length32 = static_cast<std::uint32_t>(length);
+  std::fill(unit.begin(), unit.end(), std::byte{0});
+  std::memcpy(unit.data(), magic, sizeof magic);
+  std::memcpy(unit.data() + sizeof magic, &length32, sizeof length32);
+  std::memcpy(unit.data() + sizeof magic + sizeof length32, &offset, sizeof offset);
+}
+
 }  // namespace
 
 std::vector<std::byte> UndoHeader(const UndoTarget& target) {
@@ -153,13 +163,9 @@ std::vector<std::byte> UndoRecord(std::int64_t offset, std::span<const std::byte
 void UndoStretchFraming(std::int64_t offset, std::span<const std::byte> data,
                         std::span<std::byte, UndoStretchAlignment> head,
                         std::span<std::byte, UndoStretchAlignment> tail) {
-  const auto length = static_cast<std::uint32_t>(data.size());
   const std::uint64_t sum = StretchChecksum(offset, data);
-  std::fill(head.begin(), head.end(), std::byte{0});
+  PutUnitHead(head, StretchMagic, data.size(), offset);
   std::fill(tail.begin(), tail.end(), std::byte{0});
-  std::memcpy(head.data(), StretchMagic, sizeof StretchMagic);
-  std::memcpy(head.data() + sizeof StretchMagic, &length, sizeof length);
-  std::memcpy(head.data() + sizeof StretchMagic + sizeof length, &offset, sizeof offset);
   std::memcpy(tail.data(), &sum, sizeof sum);
 }
 
@@ -173,12 +179,8 @@ std::optional<std::byte> OneValue(std::span<const std::byte> data) {
 
 void UndoOneValueFraming(std::int64_t offset, std::size_t length, std::byte value,
                          std::span<std::byte, UndoStretchAlignment> unit) {
-  const auto length32 = static_cast<std::uint32_t>(length);
   const std::uint64_t sum = OneValueChecksum(offset, length, value);
-  std::fill(unit.begin(), unit.end(), std::byte{0});
-  std::memcpy(unit.data(), OneValueMagic, sizeof OneValueMagic);
-  std::memcpy(unit.data() + 4, &length32, sizeof length32);
-  std::memcpy(unit.data() + 8, &offset, sizeof offset);
+  PutUnitHead(unit, OneValueMagic, length, offset);
   unit[HeadBytes] = value;
   std::memcpy(unit.data() + HeadBytes + 1, &sum, sizeof sum);
 }
