@@ -137,6 +137,7 @@ std::vector<std::string> LiveTable::ScreenLocked() const {
   const std::size_t leftOut = keptEnded_ && ended > *keptEnded_ ? ended - *keptEnded_ : 0;
   std::size_t toLeaveOut = leftOut;
   std::size_t leftOutOk = 0;
+  const std::size_t width = NameWidth(NameWidthMax);
   std::vector<std::string> lines;
   for (std::size_t index = 0; index < rows_.size(); ++index) {
     const Row& row = rows_[index];
@@ -146,7 +147,7 @@ std::vector<std::string> LiveTable::ScreenLocked() const {
       leftOutOk += *row.verdict == "OK" ? 1 : 0;
       continue;
     }
-    lines.push_back(RowTextLocked(index));
+    lines.push_back(RowTextLocked(index, width));
   }
   if (leftOut > 0) {
     lines.push_back(std::to_string(leftOut) + " ended before: " + std::to_string(leftOutOk) +
@@ -163,12 +164,12 @@ std::size_t LiveTable::NameWidth(std::size_t most) const {
 
 std::string LiveTable::RowText(std::size_t row) const {
   std::lock_guard lock(mutex_);
-  return RowTextLocked(row);
+  return RowTextLocked(row, NameWidth(NameWidthMax));
 }
 
-std::string LiveTable::RowTextLocked(std::size_t index) const {
+std::string LiveTable::RowTextLocked(std::size_t index, std::size_t nameWidth) const {
   const Row& row = rows_.at(index);
-  std::string text = Padded(row.target, NameWidth(NameWidthMax)) + "  " + Padded(row.test, 6) + "  " +
+  std::string text = Padded(row.target, nameWidth) + "  " + Padded(row.test, 6) + "  " +
                      Leftward(Grouped(row.bytes), 17) + "  " +
                      Leftward(Grouped(row.speed) + " B/s", 15) + "  ";
   if (row.size && *row.size > 0) {

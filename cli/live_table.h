@@ -64,7 +64,8 @@ class LiveTable {
     std::optional<std::string> verdict;
     int exitStatus = 0;
   };
-  std::string RowTextLocked(std::size_t row) const;
+  // The row with its name in a column nameWidth wide (NameWidth over every row).
+  std::string RowTextLocked(std::size_t row, std::size_t nameWidth) const;
   std::vector<std::string> ScreenLocked() const;
   // The width of the names' column, at most most.
   std::size_t NameWidth(std::size_t most) const;

@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <string_view>
 #include <vector>
 
 #include "cli/picture_drawing.h"
@@ -53,6 +54,14 @@ std::optional<std::string> ReadText(const std::string& name, std::string& text) 
   return std::nullopt;
 }
 
+// Through the tool's own file writing, which neither follows a link planted at the name nor
+// replaces another user's file; the problem in one line where it was not written.
+std::optional<std::string> WriteFile(const std::string& name, std::string_view text) {
+  const auto failure = linux_host::ReplaceFile(name, text);
+  if (failure) return "cannot write " + name + ": " + linux_host::DescribeFailure(*failure);
+  return std::nullopt;
+}
+
 // Draws runs and puts the picture at name.
 std::optional<std::string> WritePicture(const std::vector<report::RunSummary>& runs,
                                         const std::string& name, report::PicturePixels size) {
@@ -66,9 +75,7 @@ std::optional<std::string> WriteTable(std::vector<report::RunSummary> runs,
   for (std::size_t i = 0; i < runs.size(); ++i) {
     if (runs[i].label.empty()) runs[i].label = files[i];
   }
-  const auto failure = linux_host::ReplaceFile(name, report::RunTable(runs));
-  if (failure) return "cannot write " + name + ": " + linux_host::DescribeFailure(*failure);
-  return std::nullopt;
+  return WriteFile(name, report::RunTable(runs));
 }
 
 }  // namespace
@@ -78,14 +85,10 @@ report::PicturePixels PictureSizeOf(const CliOptions& options) {
   return given.value_or(report::DefaultPicturePixels);
 }
 
-// Through the tool's own file writing, which neither follows a link planted at the name nor
-// replaces another user's file.
 std::optional<std::string> WriteDrawnPicture(const report::DrawnBytes& picture,
                                              const std::string& name) {
   if (picture.bytes.empty()) return picture.problem;
-  const auto failure = linux_host::ReplaceFile(name, picture.bytes);
-  if (failure) return "cannot write " + name + ": " + linux_host::DescribeFailure(*failure);
-  return std::nullopt;
+  return WriteFile(name, picture.bytes);
 }
 
 std::optional<std::string> PictureOptionsProblem(const CliOptions& options) {

@@ -142,10 +142,6 @@ TargetRuns::TargetRuns(const CommandEntry& command, const CliOptions& options,
       // As the window seeds its own at its creation: from the calendar time; one each.
       seed_(static_cast<std::uint32_t>(std::time(nullptr))) {}
 
-std::string TargetRuns::FileNameFor(const std::string& target) {
-  return UniqueTargetFileName(target, fileNames_);
-}
-
 TargetOutcome TargetRuns::RunProbeInRow(const Target& target, std::size_t row,
                                         const std::string& fileName) {
   CliOptions options = NarrowedTo(options_, target);
@@ -179,7 +175,7 @@ TargetOutcome TargetRuns::RunProbeInRow(const Target& target, std::size_t row,
       status = 1;
     }
   }
-  TargetOutcome outcome{target.name, {}, status, std::move(probe)};
+  TargetOutcome outcome{{}, status, std::move(probe)};
   outcome.report.command = options.command;
   table_->Ended(row, 0, ProbeTableVerdict(said, status), status);
   return outcome;
@@ -193,7 +189,7 @@ TargetOutcome TargetRuns::RunInRow(const Target& target, std::size_t row) {
   std::uint32_t seed = 0;
   {
     std::lock_guard lock(mutex_);
-    fileName = FileNameFor(target.name);
+    fileName = UniqueTargetFileName(target.name, fileNames_);
     // The probe keeps no record of the engine's.
     if (!probe) state = &records_.emplace_back();
     seed = seed_++;
@@ -210,7 +206,7 @@ TargetOutcome TargetRuns::RunInRow(const Target& target, std::size_t row) {
     if (const int* error = std::get_if<int>(&opened)) {
       output->Note("disktest-cli: cannot run in " + target.name + ": " + std::strerror(*error));
       table_->Ended(row, 0, "failed", 2);
-      return {target.name, {}, 2};
+      return {{}, 2};
     }
     folder.emplace(std::get<linux_host::HeldFolder>(std::move(opened)));
   }
@@ -218,7 +214,6 @@ TargetOutcome TargetRuns::RunInRow(const Target& target, std::size_t row) {
                        SideBySideQueueDepth(options, atOnce_, blockSize)};
   TargetOutcome outcome =
       RunCommandOnce(command_, options, *state, events, *output, host_, restart_, place);
-  outcome.name = target.name;
   RunReport& report = outcome.report;
   bool written = true;
   if (options.jsonDir || options.reportDir) {

@@ -46,7 +46,6 @@ CliOptions NarrowedTo(const CliOptions& options, const Target& target);
 
 // How a target's test ended. A probe's report holds only the command; its findings are in probe.
 struct TargetOutcome {
-  std::string name;
   RunReport report;
   int exitStatus = 0;
   // A probe's findings, where it got as far as a report.
@@ -101,7 +100,6 @@ class TargetRuns {
   void EndProgram(int status);
 
  private:
-  std::string FileNameFor(const std::string& target);
   // Tests target on the calling thread: its row in the table, the lines prefixed by the target,
   // at the end its JSON into options.jsonDir and its picture into options.reportDir (named after
   // the target, unique among this object's targets) and its verdict in its row. An ending signal

@@ -216,15 +216,20 @@ ReadDamageReport ReadDamage(const json& damage) {
   return {DamageReport::Restored(std::move(saved)), mediumBytes};
 }
 
+// The summary's exit status; a hostile one is kept in 0 to 255, the range of an exit status.
+int SavedExitStatus(const json& summary) {
+  if (!summary.contains(key::ExitStatus) || !summary.at(key::ExitStatus).is_number_integer()) {
+    throw Problem{"it has no \"exit_status\""};
+  }
+  return static_cast<int>(
+      std::clamp<std::int64_t>(summary.at(key::ExitStatus).get<std::int64_t>(), 0, 255));
+}
+
 // A probe's summary: its verdict and its target, beside the exit status.
 RunSummary ReadProbe(const json& summary) {
   RunSummary run;
   run.command = "probe";
-  if (!summary.contains(key::ExitStatus) || !summary.at(key::ExitStatus).is_number_integer()) {
-    throw Problem{"it has no \"exit_status\""};
-  }
-  run.exitStatus = static_cast<int>(
-      std::clamp<std::int64_t>(summary.at(key::ExitStatus).get<std::int64_t>(), 0, 255));
+  run.exitStatus = SavedExitStatus(summary);
   const auto kind = summary.find(key::Kind);
   if (kind == summary.end() || !kind->is_string()) throw Problem{"\"kind\" is not a text"};
   ProbeVerdict verdict;
@@ -253,12 +258,7 @@ RunSummary ReadRun(const json& summary) {
   bool known = false;
   for (const std::string_view name : runCommands) known = known || name == run.command;
   if (!known) throw Problem{"its \"command\" \"" + run.command + "\" is not a test"};
-  if (!summary.contains(key::ExitStatus) || !summary.at(key::ExitStatus).is_number_integer()) {
-    throw Problem{"it has no \"exit_status\""};
-  }
-  // An exit status is 0 to 255; a hostile one is kept in that range.
-  run.exitStatus = static_cast<int>(
-      std::clamp<std::int64_t>(summary.at(key::ExitStatus).get<std::int64_t>(), 0, 255));
+  run.exitStatus = SavedExitStatus(summary);
   run.settings = SavedSettingsText(run.command, summary);
   if (const auto settings = summary.find(key::Settings);
       settings != summary.end() && settings->is_object()) {

@@ -58,7 +58,7 @@ TEST(WorstExitStatus, ASignalOverBadUsageOverAFailureOverNone) {
   };
   for (const auto& c : cases) {
     std::vector<TargetOutcome> outcomes;
-    for (const int status : c.statuses) outcomes.push_back({"t", {}, status});
+    for (const int status : c.statuses) outcomes.push_back({{}, status});
     EXPECT_EQ(WorstExitStatus(outcomes), c.worst);
   }
 }
