@@ -143,10 +143,8 @@ std::string MountPointHere(const std::string& folder) {
 // Why path, given as option, cannot stand in a unit: the folder's rules, said of what it names.
 std::optional<std::string> FilePathProblem(const std::string& option, const std::string& what,
                                            const std::string& path) {
-  auto problem = FolderProblem(path);
+  const auto problem = FolderProblem(path, what);
   if (!problem) return std::nullopt;
-  constexpr std::string_view folderWords = "the folder";
-  if (problem->starts_with(folderWords)) problem->replace(0, folderWords.size(), what);
   return option + ": " + *problem + ": " + path;
 }
 

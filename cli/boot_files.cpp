@@ -141,17 +141,18 @@ bool HoldsControl(std::string_view text) {
   return false;
 }
 
-std::optional<std::string> FolderProblem(std::string_view folder) {
-  if (folder.empty() || folder.front() != '/') return "the folder is not an absolute path";
-  if (HoldsControl(folder)) return "the folder's name holds a control character";
-  if (!IsUtf8(folder)) return "the folder's name is not UTF-8";
-  if (folder.size() > 1 && folder.back() == '/') return "the folder's path ends in /";
+std::optional<std::string> FolderProblem(std::string_view folder, std::string_view what) {
+  const std::string subject(what);
+  if (folder.empty() || folder.front() != '/') return subject + " is not an absolute path";
+  if (HoldsControl(folder)) return subject + "'s name holds a control character";
+  if (!IsUtf8(folder)) return subject + "'s name is not UTF-8";
+  if (folder.size() > 1 && folder.back() == '/') return subject + "'s path ends in /";
   std::string_view rest = folder.substr(1);
   while (folder.size() > 1) {
     const std::size_t slash = rest.find('/');
     const std::string_view part = rest.substr(0, slash);
     if (part.empty() || part == "." || part == "..") {
-      return "the folder's path has an empty, . or .. part";
+      return subject + "'s path has an empty, . or .. part";
     }
     if (slash == std::string_view::npos) break;
     rest.remove_prefix(slash + 1);

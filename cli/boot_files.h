@@ -13,8 +13,9 @@ namespace disktest::cli {
 bool HoldsControl(std::string_view text);
 
 // Why folder cannot stand in the boot files (not absolute, not normalized, a control character,
-// not UTF-8), or none when it can.
-std::optional<std::string> FolderProblem(std::string_view folder);
+// not UTF-8), said of what it names, or none when it can.
+std::optional<std::string> FolderProblem(std::string_view folder,
+                                         std::string_view what = "the folder");
 
 // Whether size is a size text the boot files carry: digits with an optional unit letter k, m, g
 // or t at the end, not 0.

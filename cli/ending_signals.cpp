@@ -26,6 +26,12 @@ void OnEndingSignal(int signal) {
   }
 }
 
+// The signal taken from the pending ones, else the one a handler heard; 0 before either.
+int HeardEndingSignal() {
+  const int taken = takenSignal.load();
+  return taken != 0 ? taken : firstSignal.load();
+}
+
 sigset_t EndingSignalSet() {
   sigset_t set;
   sigemptyset(&set);
@@ -69,8 +75,7 @@ int PendingEndingSignal() {
   for (const int signal : endingSignals) {
     if (sigismember(&pending, signal) == 1) return signal;
   }
-  const int taken = takenSignal.load();
-  return taken != 0 ? taken : firstSignal.load();
+  return HeardEndingSignal();
 }
 
 int TakePendingEndingSignal() {
@@ -79,8 +84,7 @@ int TakePendingEndingSignal() {
   const int signal = ::sigtimedwait(&set, nullptr, &now);
   int none = 0;
   if (signal > 0) takenSignal.compare_exchange_strong(none, signal);
-  const int taken = takenSignal.load();
-  return taken != 0 ? taken : firstSignal.load();
+  return HeardEndingSignal();
 }
 
 std::shared_ptr<const std::atomic<bool>> RestartWithdrawnBySignal() {

@@ -45,12 +45,15 @@ std::variant<WitnessJournal, std::string> ReadWitness(const std::string& witness
                                                       const RunSettings& settings) {
   WitnessIdentity expected = IdentityOfRun(settings);
   const auto address = TcpWitnessAddress(witness);
-  if (address) expected.place = OnThisHost(expected.place);
-  const auto token = TokenOf(address ? tokenFile : std::nullopt);
-  if (const auto* problem = std::get_if<std::string>(&token)) return *problem;
-  auto read = address ? ReadTcpWitness(*address, std::get<std::optional<WitnessToken>>(token),
-                                       expected)
-                      : ReadWitnessJournal(witness);
+  std::variant<WitnessJournal, std::string> read;
+  if (address) {
+    expected.place = OnThisHost(expected.place);
+    const auto token = TokenOf(tokenFile);
+    if (const auto* problem = std::get_if<std::string>(&token)) return *problem;
+    read = ReadTcpWitness(*address, std::get<std::optional<WitnessToken>>(token), expected);
+  } else {
+    read = ReadWitnessJournal(witness);
+  }
   const auto* journal = std::get_if<WitnessJournal>(&read);
   if (journal == nullptr) return read;
   // A journal that a listener kept for this machine, read here as a file.

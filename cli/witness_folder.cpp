@@ -10,6 +10,9 @@ namespace disktest::cli {
 namespace {
 
 constexpr std::string_view journalSuffix = ".witness";
+// The longest header record, all a journal's run is told by.
+constexpr std::size_t headerRecordMax =
+    WitnessRecordHeadBytes + WitnessHeaderPayloadMax + WitnessRecordCrcBytes;
 
 // Only names this listener makes: 32 hex digits and the suffix.
 bool IsJournalName(const std::string& name) {
@@ -38,9 +41,10 @@ WitnessJournalReply NewestJournal(const linux_host::HeldFolder& folder,
   std::int64_t newestModified = 0;
   for (const std::string& name : folder.Names()) {
     if (!IsJournalName(name)) continue;
-    const auto bytes = folder.ReadBounded(name, WitnessJournalBytesMax);
-    if (!bytes) continue;
-    const auto identity = JournalHeaderIdentity(*bytes);
+    // The header alone tells the run: only the newest so far of the place is read whole.
+    const auto head = folder.ReadHead(name, headerRecordMax);
+    if (!head) continue;
+    const auto identity = JournalHeaderIdentity(*head);
     if (!identity || !SameRunPlace(*identity, asked)) continue;
     const std::int64_t modified = folder.ModifiedAt(name).value_or(0);
     if (found != WitnessJournalFound::None &&
@@ -48,6 +52,8 @@ WitnessJournalReply NewestJournal(const linux_host::HeldFolder& folder,
             std::pair(newest.identity.startedAt, newestModified)) {
       continue;
     }
+    const auto bytes = folder.ReadBounded(name, WitnessJournalBytesMax);
+    if (!bytes) continue;
     newestModified = modified;
     auto parsed = ParseWitnessJournal(*bytes);
     if (auto* journal = std::get_if<WitnessJournal>(&parsed)) {

@@ -7,13 +7,10 @@ namespace disktest::cli {
 namespace {
 
 constexpr std::string_view magic = "DTWJ";
-constexpr std::uint8_t headerKind = WitnessHeaderKind;
-constexpr std::uint8_t acknowledgedKind = WitnessAcknowledgedKind;
 // magic, kind, three zero bytes, the payload's length; the CRC after the payload.
 constexpr std::size_t frameBytes = 4 + 4 + 4;
 constexpr std::size_t crcBytes = 4;
-constexpr std::size_t acknowledgedPayload = WitnessAcknowledgedPayload;
-constexpr std::size_t acknowledgedRecordBytes = frameBytes + acknowledgedPayload + crcBytes;
+constexpr std::size_t acknowledgedRecordBytes = frameBytes + WitnessAcknowledgedPayload + crcBytes;
 // Run id, block size, increment, start time, the place's length.
 constexpr std::size_t headerFixedPayload = 16 + 4 + 4 + 8 + 2;
 static_assert(WitnessHeaderPayloadMax == headerFixedPayload + WitnessPlaceMax);
@@ -109,7 +106,6 @@ std::optional<WitnessIdentity> IdentityOfHeaderPayload(std::string_view payload)
   return identity;
 }
 
-
 std::string RunIdText(const std::array<std::uint8_t, 16>& runId) {
   constexpr std::string_view hex = "0123456789abcdef";
   std::string text;
@@ -133,13 +129,13 @@ std::string HeaderPayload(const WitnessIdentity& identity) {
 }
 
 std::string WitnessHeaderRecord(const WitnessIdentity& identity) {
-  return WitnessRecord(headerKind, HeaderPayload(identity));
+  return WitnessRecord(WitnessHeaderKind, HeaderPayload(identity));
 }
 
 std::string AcknowledgedRecord(std::int64_t acknowledgedBytes) {
   std::string payload;
   PutLittle(payload, static_cast<std::uint64_t>(acknowledgedBytes), 8);
-  return WitnessRecord(acknowledgedKind, payload);
+  return WitnessRecord(WitnessAcknowledgedKind, payload);
 }
 
 std::string DescribeProblem(const WitnessJournalProblem& problem) {
@@ -165,7 +161,7 @@ struct HeaderRead {
 
 std::optional<HeaderRead> HeaderAt(std::string_view bytes) {
   const auto header = RecordAt(bytes, WitnessHeaderPayloadMax);
-  if (!header || header->kind != headerKind) return std::nullopt;
+  if (!header || header->kind != WitnessHeaderKind) return std::nullopt;
   const auto identity = IdentityOfHeaderPayload(header->payload);
   if (!identity) return std::nullopt;
   return HeaderRead{*identity, header->bytes};
@@ -187,8 +183,9 @@ std::variant<WitnessJournal, WitnessJournalProblem> ParseWitnessJournal(std::str
   std::size_t at = header->bytes;
   while (at < bytes.size()) {
     const std::string_view rest = bytes.substr(at);
-    const auto record = RecordAt(rest, acknowledgedPayload);
-    if (!record || record->kind != acknowledgedKind || record->payload.size() != acknowledgedPayload) {
+    const auto record = RecordAt(rest, WitnessAcknowledgedPayload);
+    if (!record || record->kind != WitnessAcknowledgedKind ||
+        record->payload.size() != WitnessAcknowledgedPayload) {
       // Only the record being written when the writer stopped can be incomplete.
       if (rest.size() <= acknowledgedRecordBytes) {
         journal.tornLast = true;

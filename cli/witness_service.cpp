@@ -160,7 +160,8 @@ void WitnessService::ServeWriter(WitnessConnection& connection, const std::strin
     const std::string& name;
     ~Release() { service->ReleaseRun(name); }
   } release{this, name};
-  auto created = folder_.CreateAppended(name, WitnessHeaderRecord(*identity));
+  const std::string header = WitnessHeaderRecord(*identity);
+  auto created = folder_.CreateAppended(name, header);
   if (auto* failure = std::get_if<linux_host::FileReplacementFailure>(&created)) {
     log_(run + " refused: its journal could not be made: " +
          linux_host::DescribeFailure(*failure));
@@ -172,8 +173,8 @@ void WitnessService::ServeWriter(WitnessConnection& connection, const std::strin
   Answer(connection, WitnessAnswer::Stable, 0);
   std::int64_t acknowledged = 0;
   std::int64_t records = 0;
-  const std::int64_t recordBytes = static_cast<std::int64_t>(AcknowledgedRecord(0).size());
-  std::int64_t journalBytes = static_cast<std::int64_t>(WitnessHeaderRecord(*identity).size());
+  const auto recordBytes = static_cast<std::int64_t>(AcknowledgedRecord(0).size());
+  const auto headerBytes = static_cast<std::int64_t>(header.size());
   for (;;) {
     auto next = ReceiveRecord(connection, WitnessAcknowledgedPayload, limits_.idleMs,
                               limits_.recordMs, &stop_);
@@ -201,7 +202,7 @@ void WitnessService::ServeWriter(WitnessConnection& connection, const std::strin
       return;
     }
     // A journal stays one that a verify reads, and a peer cannot fill the disk through one.
-    if (journalBytes + recordBytes > WitnessJournalBytesMax) {
+    if (headerBytes + (records + 1) * recordBytes > WitnessJournalBytesMax) {
       log_(run + ": the journal is full, the acknowledgment of byte " + std::to_string(bytes) +
            " refused");
       Answer(connection, WitnessAnswer::NotStable, bytes);
@@ -216,7 +217,6 @@ void WitnessService::ServeWriter(WitnessConnection& connection, const std::strin
     }
     acknowledged = bytes;
     ++records;
-    journalBytes += recordBytes;
     Answer(connection, WitnessAnswer::Stable, bytes);
   }
 }

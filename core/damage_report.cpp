@@ -1,7 +1,6 @@
 #include "core/damage_report.h"
 
 #include <algorithm>
-#include <numeric>
 #include <utility>
 
 namespace disktest {
@@ -62,10 +61,6 @@ std::int64_t DamageReport::LostBytes() const {
 
 std::int64_t DamageReport::ClassBytes(DamageClass kind) const {
   return classBytes_[static_cast<std::size_t>(kind)];
-}
-
-std::int64_t DamageReport::DamagedBytes() const {
-  return std::accumulate(classBytes_.begin(), classBytes_.end(), std::int64_t{0});
 }
 
 std::int64_t DamageReport::ComparedBytes() const {

@@ -131,9 +131,8 @@ class DamageReport {
   // exact however many extents did not fit. Set before the first block is added.
   void SplitAt(std::int64_t offset) { split_ = offset; }
   std::optional<std::int64_t> Split() const { return split_; }
-  // The bytes of every extent, kept or not, before the split and in all.
+  // The bytes of every extent, kept or not, before the split (LostBytes has them all).
   std::int64_t DamagedBytesBeforeSplit() const { return damagedBeforeSplit_; }
-  std::int64_t DamagedBytes() const;
   // Bytes of whole blocks the verify read and compared, damaged or not.
   void SetCheckedBytes(std::int64_t bytes) { checkedBytes_ = bytes; }
 

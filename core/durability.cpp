@@ -12,7 +12,7 @@ Durability DurabilityOf(const DamageReport& damage, std::int64_t checkedSize) {
   durability.acknowledgedLostBytes = std::max<std::int64_t>(acknowledgedBytes - checkedSize, 0);
   // Counted as the blocks came: the extents that did not fit in the report count too.
   durability.acknowledgedLostBytes += damage.DamagedBytesBeforeSplit();
-  durability.unacknowledgedLostBytes = damage.DamagedBytes() - damage.DamagedBytesBeforeSplit();
+  durability.unacknowledgedLostBytes = damage.LostBytes() - damage.DamagedBytesBeforeSplit();
   return durability;
 }
 

@@ -3,6 +3,7 @@
 // removes. For folders where other users may write, or that name another system's /etc.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -42,6 +43,8 @@ class HeldFolder {
   std::variant<std::unique_ptr<AppendedFile>, FileReplacementFailure> CreateAppended(
       const std::string& name, std::string_view first) const;
   platform::Result<std::string> ReadBounded(const std::string& name, std::int64_t maxBytes) const;
+  // The first bytes of the file at name (all of a shorter one), opened as ReadBounded opens it.
+  platform::Result<std::string> ReadHead(const std::string& name, std::size_t bytes) const;
   // When the file at name was last modified, in nanoseconds since 1970; none when it cannot be
   // seen.
   std::optional<std::int64_t> ModifiedAt(const std::string& name) const;

@@ -10,6 +10,8 @@
 #include <string>
 #include <utility>
 
+#include "platform/linux/whole_file.h"
+
 namespace linux_host {
 namespace {
 
@@ -64,6 +66,14 @@ std::variant<std::unique_ptr<AppendedFile>, FileReplacementFailure> HeldFolder::
 platform::Result<std::string> HeldFolder::ReadBounded(const std::string& name,
                                                       std::int64_t maxBytes) const {
   return ReadBoundedFileAt(fd_, name, maxBytes);
+}
+
+platform::Result<std::string> HeldFolder::ReadHead(const std::string& name,
+                                                   std::size_t bytes) const {
+  struct stat info {};
+  auto fd = OpenRegular(fd_, name, O_RDONLY, info);
+  if (!fd) return fd.Error();
+  return ReadToEnd(fd->Get(), bytes);
 }
 
 std::optional<std::int64_t> HeldFolder::ModifiedAt(const std::string& name) const {
