@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/probe_text.h"
+#include "cli/utf8_text.h"
 #include "core/damage_report.h"
 #include "core/medium_size.h"
 
@@ -153,42 +154,13 @@ constexpr Family families[] = {
      [](const MetricsTarget&, const Figures& figures) { return One(NumberOf(figures.announcedBytes)); }},
 };
 
-// The length of the UTF-8 sequence at text[at], or 0 when none starts there.
-std::size_t SequenceLength(std::string_view text, std::size_t at) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char lead = byte(at);
-  if (lead < 0x80) return 1;
-  std::size_t length = 0;
-  unsigned char low = 0x80;
-  unsigned char high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;  // no surrogates
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  if (at + length > text.size()) return 0;
-  if (byte(at + 1) < low || byte(at + 1) > high) return 0;
-  for (std::size_t i = 2; i < length; ++i) {
-    if (byte(at + i) < 0x80 || byte(at + i) > 0xBF) return 0;
-  }
-  return length;
-}
-
 }  // namespace
 
 std::string EscapedLabelValue(std::string_view value) {
   std::string escaped;
   escaped.reserve(value.size());
   for (std::size_t at = 0; at < value.size();) {
-    const std::size_t length = SequenceLength(value, at);
+    const std::size_t length = Utf8SequenceLength(value.substr(at));
     if (length == 0) {
       escaped += "\xEF\xBF\xBD";
       ++at;
