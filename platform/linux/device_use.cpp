@@ -180,11 +180,11 @@ std::string HolderName(const fs::path& sysBlock, const std::string& name) {
 }
 
 // The disks that the root file system lives on, through every device it is built on.
-std::set<std::string> RootDisks(const UsePlaces& places, DeviceTree& tree,
+std::set<std::string> RootDisks(const std::vector<Mount>& mounts, DeviceTree& tree,
                                 std::string& rootDevice) {
   std::set<std::string> disks;
   std::string rootNumber;
-  for (const Mount& mount : Mounts(places.proc)) {
+  for (const Mount& mount : mounts) {
     if (mount.point == "/") rootNumber = mount.number;
   }
   std::vector<std::optional<KnownDevice>> pending = {tree.WithNumber(rootNumber)};
@@ -221,9 +221,10 @@ std::optional<DeviceRefusal> UseOf(const UsePlaces& places, const std::string& d
   if (named.partition && opening.wholeDeviceOnly) {
     return DeviceRefusal{DeviceRefusalKind::Partition, device, DevPath(named.disk), {}, {}};
   }
+  const std::vector<Mount> mounts = Mounts(places.proc);
   if (opening.forWriting) {
     std::string rootDevice;
-    if (RootDisks(places, tree, rootDevice).contains(named.disk)) {
+    if (RootDisks(mounts, tree, rootDevice).contains(named.disk)) {
       return DeviceRefusal{DeviceRefusalKind::RootFileSystem, device, rootDevice, {}, {}};
     }
   }
@@ -232,7 +233,6 @@ std::optional<DeviceRefusal> UseOf(const UsePlaces& places, const std::string& d
   if (!named.partition) {
     for (KnownDevice& part : tree.PartitionsOf(named.name)) held.push_back(std::move(part));
   }
-  const std::vector<Mount> mounts = Mounts(places.proc);
   const std::vector<std::string> swaps = SwapNames(places.proc);
   for (const KnownDevice& part : held) {
     const std::string path = DevPath(part.device.name);
