@@ -141,16 +141,16 @@ mutant device-opened-shared platform/linux/device_opening.cpp \
   'int flags = (opening.forWriting ? O_RDWR : O_RDONLY) | O_CLOEXEC;' \
   'disktest-cli-standin e2e_tests' 'CliDevice.ADeviceAnotherProgramHolds|CliDevice.NothingClaims'
 mutant root-disk-written platform/linux/device_use.cpp \
-  'if (RootDisks(places, known, rootDevice).contains(named.disk)) {' \
-  'if (RootDisks(places, known, rootDevice).contains(named.disk) && false) {' \
+  'if (RootDisks(mounts, tree, rootDevice).contains(named.disk)) {' \
+  'if (RootDisks(mounts, tree, rootDevice).contains(named.disk) && false) {' \
   unit_tests 'DeviceUseOfRoot|DeviceUse.AnUnmountedPartitionOfTheRootDiskIsNeverWritten'
 mutant partition-taken-for-a-whole-device platform/linux/device_use.cpp \
   'if (named.partition && opening.wholeDeviceOnly) {' \
   'if (false) {' \
   'disktest-cli-standin e2e_tests' 'CliPartition.APartitionWhereAWholeDeviceIsNeeded'
 mutant mounted-partition-of-a-whole-device-missed platform/linux/device_use.cpp \
-  'if (k.device.partition && k.device.disk == named.name) held.push_back(&k);' \
-  'if (false) held.push_back(&k);' \
+  'for (KnownDevice& part : tree.PartitionsOf(named.name)) held.push_back(std::move(part));' \
+  'for (KnownDevice& part : std::vector<KnownDevice>{}) held.push_back(std::move(part));' \
   'disktest-cli-standin e2e_tests' 'CliPartition.AWholeDeviceWithAMountedPartition'
 mutant durability-split-from-the-listed-extents-only workers/verify_worker.cpp \
   'if (const auto acknowledged = run.AcknowledgedBytes()) report.SplitAt(*acknowledged);' \
