@@ -44,23 +44,16 @@ class DeviceTree {
   // root file system of a container, btrfs, tmpfs).
   std::optional<KnownDevice> WithNumber(const std::string& number) {
     if (number.empty()) return std::nullopt;
-    if (byNumber_) {
-      std::error_code error;
-      const fs::path link = places_.devBlock / number;
-      if (!fs::exists(fs::symlink_status(link, error))) return std::nullopt;
-      const auto found = AtLink(link);
-      if (found && found->device.number == number) return found;
-    }
-    return FromList([&](const BlockDevice& d) { return d.number == number; });
+    const fs::path link = places_.devBlock / number;
+    std::error_code error;
+    if (byNumber_ && !fs::exists(fs::symlink_status(link, error))) return std::nullopt;
+    return AtLinkOrListed(link, [&](const BlockDevice& d) { return d.number == number; });
   }
 
   // The device that the entry name of under's slaves/ folder is.
   std::optional<KnownDevice> Slave(const KnownDevice& under, const std::string& name) {
-    if (byNumber_) {
-      const auto found = AtLink(under.folder / "slaves" / name);
-      if (found && found->device.name == name) return found;
-    }
-    return FromList([&](const BlockDevice& d) { return d.name == name; });
+    return AtLinkOrListed(under.folder / "slaves" / name,
+                          [&](const BlockDevice& d) { return d.name == name; });
   }
 
   std::vector<KnownDevice> PartitionsOf(const std::string& disk) const {
@@ -80,6 +73,15 @@ class DeviceTree {
     auto device = BlockDeviceInFolder({places_.sysBlock, {}}, folder);
     if (!device) return std::nullopt;
     return Known(places_.sysBlock, *std::move(device));
+  }
+
+  // The device that link leads to where it is the one matches looks for; else the listed one.
+  std::optional<KnownDevice> AtLinkOrListed(const fs::path& link, auto matches) {
+    if (byNumber_) {
+      const auto found = AtLink(link);
+      if (found && matches(found->device)) return found;
+    }
+    return FromList(matches);
   }
 
   std::optional<KnownDevice> FromList(auto matches) {
