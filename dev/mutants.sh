@@ -121,8 +121,8 @@ mutant read-write-leaves-the-pattern workers/read_write_worker.cpp \
   'if (false && !PutBack(readable)) return 0;' \
   e2e_tests 'CliReadWriteOptions'
 mutant read-write-trusts-the-restore workers/read_write_worker.cpp \
-  'if (differs.first != saved.end()) {' \
-  'if (false) {' \
+  'if (std::memcmp(saved.data(), back.data(), saved.size()) == 0) return true;' \
+  'if (true) return true;' \
   fault_tests 'ReadWriteWrongData'
 mutant read-write-counts-unwritten-data-as-lost workers/read_write_worker.cpp \
   '*saved.failed, false);' \
@@ -213,9 +213,11 @@ mutant station-size-names-a-disk cli/station_filter.cpp \
   'return match.key == DiskMatch::Key::Name ||' \
   'return true ||' \
   unit_tests 'AdmissionCase'
+# Two lines: the same assignment also takes a disk that comes in.
 mutant station-tests-disks-there-before cli/station_command.cpp \
-  'present_.insert(disk.name);' \
-  ';' \
+  'present_[disk.name] = disk.sequence;
+      world_.view.SaidOf(disk.path, "here before the station started: left alone");' \
+  'world_.view.SaidOf(disk.path, "here before the station started: left alone");' \
   thread_tests 'Station.TestsADiskOnce'
 
 chosen=("$@")
