@@ -117,8 +117,8 @@ mutant queued-read-keeps-no-stale-bytes workers/pattern_check.cpp \
   'return;' \
   'disktest-cli disktest-cli-standin fault_tests' 'InjectedFaults.ACheckFileChangedMidVerify'
 mutant read-write-leaves-the-pattern workers/read_write_worker.cpp \
-  'if (!PutBack(readable)) return 0;' \
-  'if (false && !PutBack(readable)) return 0;' \
+  'PutBack(readable, whole, readOk);' \
+  'if (false) PutBack(readable, whole, readOk);' \
   e2e_tests 'CliReadWriteOptions'
 mutant read-write-trusts-the-restore workers/read_write_worker.cpp \
   'if (std::memcmp(saved.data(), back.data(), saved.size()) == 0) return true;' \
@@ -129,9 +129,9 @@ mutant read-write-counts-unwritten-data-as-lost workers/read_write_worker.cpp \
   '*saved.failed, true);' \
   fault_tests 'ReadWriteFault'
 mutant read-write-undo-file-without-its-stretch cli/undo_file_stretches.cpp \
-  'file.insert(file.end(), record.begin(), record.end());' \
-  ';' \
-  e2e_tests 'CliReadWrite.Killed'
+  'if (const platform::Status appended = file_->Append(pieces); !appended) {' \
+  'if (const platform::Status appended = file_->Append(pieces.first(0)); !appended) {' \
+  e2e_tests 'CliReadWriteKilled'
 mutant device-opened-without-naming-its-holder platform/linux/device_opening.cpp \
   'if (auto use = UseOf(places, *path, NumberOf(named.st_rdev), opening)) return *std::move(use);' \
   'if (auto use = UseOf(places, *path, NumberOf(named.st_rdev), opening); false) return *use;' \
