@@ -58,8 +58,7 @@ class DeviceTree {
 
   std::vector<KnownDevice> PartitionsOf(const std::string& disk) const {
     std::vector<KnownDevice> parts;
-    for (BlockDevice& part : PartitionsOfDisk({places_.sysBlock, {}}, disk,
-                                              DeviceDetail::NamesAndNumbers)) {
+    for (BlockDevice& part : PartitionsOfDisk({places_.sysBlock, {}}, disk)) {
       parts.push_back(Known(places_.sysBlock, std::move(part)));
     }
     return parts;
