@@ -117,21 +117,21 @@ mutant queued-read-keeps-no-stale-bytes workers/pattern_check.cpp \
   'return;' \
   'disktest-cli disktest-cli-standin fault_tests' 'InjectedFaults.ACheckFileChangedMidVerify'
 mutant read-write-leaves-the-pattern workers/read_write_worker.cpp \
-  'if (!PutBack(readable)) return 0;' \
-  'if (false && !PutBack(readable)) return 0;' \
+  'PutBack(readable, whole, readOk);' \
+  'if (false) PutBack(readable, whole, readOk);' \
   e2e_tests 'CliReadWriteOptions'
 mutant read-write-trusts-the-restore workers/read_write_worker.cpp \
-  'if (differs.first != saved.end()) {' \
-  'if (false) {' \
+  'if (std::memcmp(saved.data(), back.data(), saved.size()) == 0) return true;' \
+  'if (true) return true;' \
   fault_tests 'ReadWriteWrongData'
 mutant read-write-counts-unwritten-data-as-lost workers/read_write_worker.cpp \
   '*saved.failed, false);' \
   '*saved.failed, true);' \
   fault_tests 'ReadWriteFault'
 mutant read-write-undo-file-without-its-stretch cli/undo_file_stretches.cpp \
-  'file.insert(file.end(), record.begin(), record.end());' \
-  ';' \
-  e2e_tests 'CliReadWrite.Killed'
+  'if (const platform::Status appended = file_->Append(pieces); !appended) {' \
+  'if (const platform::Status appended = file_->Append(pieces.first(0)); !appended) {' \
+  e2e_tests 'CliReadWriteKilled'
 mutant device-opened-without-naming-its-holder platform/linux/device_opening.cpp \
   'if (auto use = UseOf(places, *path, NumberOf(named.st_rdev), opening)) return *std::move(use);' \
   'if (auto use = UseOf(places, *path, NumberOf(named.st_rdev), opening); false) return *use;' \
@@ -141,16 +141,16 @@ mutant device-opened-shared platform/linux/device_opening.cpp \
   'int flags = (opening.forWriting ? O_RDWR : O_RDONLY) | O_CLOEXEC;' \
   'disktest-cli-standin e2e_tests' 'CliDevice.ADeviceAnotherProgramHolds|CliDevice.NothingClaims'
 mutant root-disk-written platform/linux/device_use.cpp \
-  'if (RootDisks(places, known, rootDevice).contains(named.disk)) {' \
-  'if (RootDisks(places, known, rootDevice).contains(named.disk) && false) {' \
+  'if (RootDisks(mounts, tree, rootDevice).contains(named.disk)) {' \
+  'if (RootDisks(mounts, tree, rootDevice).contains(named.disk) && false) {' \
   unit_tests 'DeviceUseOfRoot|DeviceUse.AnUnmountedPartitionOfTheRootDiskIsNeverWritten'
 mutant partition-taken-for-a-whole-device platform/linux/device_use.cpp \
   'if (named.partition && opening.wholeDeviceOnly) {' \
   'if (false) {' \
   'disktest-cli-standin e2e_tests' 'CliPartition.APartitionWhereAWholeDeviceIsNeeded'
 mutant mounted-partition-of-a-whole-device-missed platform/linux/device_use.cpp \
-  'if (k.device.partition && k.device.disk == named.name) held.push_back(&k);' \
-  'if (false) held.push_back(&k);' \
+  'for (KnownDevice& part : tree.PartitionsOf(named.name)) held.push_back(std::move(part));' \
+  'for (KnownDevice& part : std::vector<KnownDevice>{}) held.push_back(std::move(part));' \
   'disktest-cli-standin e2e_tests' 'CliPartition.AWholeDeviceWithAMountedPartition'
 mutant durability-split-from-the-listed-extents-only workers/verify_worker.cpp \
   'if (const auto acknowledged = run.AcknowledgedBytes()) report.SplitAt(*acknowledged);' \
@@ -213,9 +213,11 @@ mutant station-size-names-a-disk cli/station_filter.cpp \
   'return match.key == DiskMatch::Key::Name ||' \
   'return true ||' \
   unit_tests 'AdmissionCase'
+# Two lines: the same assignment also takes a disk that comes in.
 mutant station-tests-disks-there-before cli/station_command.cpp \
-  'present_.insert(disk.name);' \
-  ';' \
+  'present_[disk.name] = disk.sequence;
+      world_.view.SaidOf(disk.path, "here before the station started: left alone");' \
+  'world_.view.SaidOf(disk.path, "here before the station started: left alone");' \
   thread_tests 'Station.TestsADiskOnce'
 
 chosen=("$@")

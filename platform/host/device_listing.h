@@ -41,10 +41,9 @@ enum class DeviceDetail { Whole, NamesAndNumbers };
 std::vector<BlockDevice> ListBlockDevices(const DeviceFolders& folders,
                                           DeviceDetail detail = DeviceDetail::Whole);
 
-// The partitions of disk under folders.sysBlock, in natural name order, as ListBlockDevices reads
-// them.
-std::vector<BlockDevice> PartitionsOfDisk(const DeviceFolders& folders, const std::string& disk,
-                                          DeviceDetail detail = DeviceDetail::Whole);
+// The partitions of disk under folders.sysBlock, in natural name order, with their names and
+// numbers only.
+std::vector<BlockDevice> PartitionsOfDisk(const DeviceFolders& folders, const std::string& disk);
 
 // The device whose sysfs folder is folder (a disk's, or a partition's inside its disk's) with its
 // name and number, where its disk is one of folders.sysBlock; none otherwise.

@@ -111,12 +111,9 @@ std::vector<BlockDevice> ListBlockDevices(const DeviceFolders& folders, DeviceDe
   return devices;
 }
 
-std::vector<BlockDevice> PartitionsOfDisk(const DeviceFolders& folders, const std::string& disk,
-                                          DeviceDetail detail) {
-  const fs::path folder = folders.sysBlock / disk;
+std::vector<BlockDevice> PartitionsOfDisk(const DeviceFolders& folders, const std::string& disk) {
   std::vector<BlockDevice> devices;
-  AddPartitions(folder, detail == DeviceDetail::Whole ? LogicalSectorSize(folder) : 0, detail,
-                devices);
+  AddPartitions(folders.sysBlock / disk, 0, DeviceDetail::NamesAndNumbers, devices);
   SortByName(devices);
   return devices;
 }

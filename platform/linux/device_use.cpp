@@ -44,29 +44,21 @@ class DeviceTree {
   // root file system of a container, btrfs, tmpfs).
   std::optional<KnownDevice> WithNumber(const std::string& number) {
     if (number.empty()) return std::nullopt;
-    if (byNumber_) {
-      std::error_code error;
-      const fs::path link = places_.devBlock / number;
-      if (!fs::exists(fs::symlink_status(link, error))) return std::nullopt;
-      const auto found = AtLink(link);
-      if (found && found->device.number == number) return found;
-    }
-    return FromList([&](const BlockDevice& d) { return d.number == number; });
+    const fs::path link = places_.devBlock / number;
+    std::error_code error;
+    if (byNumber_ && !fs::exists(fs::symlink_status(link, error))) return std::nullopt;
+    return AtLinkOrListed(link, [&](const BlockDevice& d) { return d.number == number; });
   }
 
   // The device that the entry name of under's slaves/ folder is.
   std::optional<KnownDevice> Slave(const KnownDevice& under, const std::string& name) {
-    if (byNumber_) {
-      const auto found = AtLink(under.folder / "slaves" / name);
-      if (found && found->device.name == name) return found;
-    }
-    return FromList([&](const BlockDevice& d) { return d.name == name; });
+    return AtLinkOrListed(under.folder / "slaves" / name,
+                          [&](const BlockDevice& d) { return d.name == name; });
   }
 
   std::vector<KnownDevice> PartitionsOf(const std::string& disk) const {
     std::vector<KnownDevice> parts;
-    for (BlockDevice& part : PartitionsOfDisk({places_.sysBlock, {}}, disk,
-                                              DeviceDetail::NamesAndNumbers)) {
+    for (BlockDevice& part : PartitionsOfDisk({places_.sysBlock, {}}, disk)) {
       parts.push_back(Known(places_.sysBlock, std::move(part)));
     }
     return parts;
@@ -80,6 +72,15 @@ class DeviceTree {
     auto device = BlockDeviceInFolder({places_.sysBlock, {}}, folder);
     if (!device) return std::nullopt;
     return Known(places_.sysBlock, *std::move(device));
+  }
+
+  // The device that link leads to where it is the one matches looks for; else the listed one.
+  std::optional<KnownDevice> AtLinkOrListed(const fs::path& link, auto matches) {
+    if (byNumber_) {
+      const auto found = AtLink(link);
+      if (found && matches(found->device)) return found;
+    }
+    return FromList(matches);
   }
 
   std::optional<KnownDevice> FromList(auto matches) {
@@ -180,11 +181,11 @@ std::string HolderName(const fs::path& sysBlock, const std::string& name) {
 }
 
 // The disks that the root file system lives on, through every device it is built on.
-std::set<std::string> RootDisks(const UsePlaces& places, DeviceTree& tree,
+std::set<std::string> RootDisks(const std::vector<Mount>& mounts, DeviceTree& tree,
                                 std::string& rootDevice) {
   std::set<std::string> disks;
   std::string rootNumber;
-  for (const Mount& mount : Mounts(places.proc)) {
+  for (const Mount& mount : mounts) {
     if (mount.point == "/") rootNumber = mount.number;
   }
   std::vector<std::optional<KnownDevice>> pending = {tree.WithNumber(rootNumber)};
@@ -221,9 +222,10 @@ std::optional<DeviceRefusal> UseOf(const UsePlaces& places, const std::string& d
   if (named.partition && opening.wholeDeviceOnly) {
     return DeviceRefusal{DeviceRefusalKind::Partition, device, DevPath(named.disk), {}, {}};
   }
+  const std::vector<Mount> mounts = Mounts(places.proc);
   if (opening.forWriting) {
     std::string rootDevice;
-    if (RootDisks(places, tree, rootDevice).contains(named.disk)) {
+    if (RootDisks(mounts, tree, rootDevice).contains(named.disk)) {
       return DeviceRefusal{DeviceRefusalKind::RootFileSystem, device, rootDevice, {}, {}};
     }
   }
@@ -232,7 +234,6 @@ std::optional<DeviceRefusal> UseOf(const UsePlaces& places, const std::string& d
   if (!named.partition) {
     for (KnownDevice& part : tree.PartitionsOf(named.name)) held.push_back(std::move(part));
   }
-  const std::vector<Mount> mounts = Mounts(places.proc);
   const std::vector<std::string> swaps = SwapNames(places.proc);
   for (const KnownDevice& part : held) {
     const std::string path = DevPath(part.device.name);
